@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it and runs every test:
+#   1. a normal build and its tests,
+#   2. the same with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. the gauge library with ThreadSanitizer,
+#   4. the libFuzzer targets, each for a bounded time.
+# Usage: scripts/test.sh [all|plain|asan|tsan|fuzz]...   (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(all)
+want() { local s; for s in "${stages[@]}"; do [ "$s" = all ] || [ "$s" = "$1" ] && return 0; done; return 1; }
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen LC_ALL=C
+
+run_suite() {   # <build dir> <label> [cmake args...]
+  local dir=$1 label=$2; shift 2
+  echo "=== ${label}: configure and build (${dir})"
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "=== ${label}: tests"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+}
+
+if want plain; then
+  run_suite build "plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+if want asan; then
+  run_suite build-asan "address+undefined sanitizers" -DCMAKE_BUILD_TYPE=Debug \
+    -DQUOR_SANITIZE=address -DQUOR_BUILD_BENCH=OFF
+fi
+if want tsan; then
+  run_suite build-tsan "thread sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUOR_SANITIZE=thread -DQUOR_BUILD_BENCH=OFF
+fi
+if want fuzz && [ -x scripts/fuzz.sh ]; then
+  echo "=== fuzzing"
+  scripts/fuzz.sh
+fi
+echo "=== all test stages passed"
