@@ -1,0 +1,364 @@
+#include "tcLogRotator.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+    const qint64 cnFirstOpenDelayMs = 5;
+    const qint64 cnLastQuarterMs = 900000;
+    const char* const cpFileTimeFormat = "yyyy-MM-dd-hh-mm-ss";
+
+    // Guards gpLogFile. Never held while standard error is written.
+    QBasicMutex gcLogMutex;
+    QFile* gpLogFile = nullptr;
+    std::atomic<bool> gbAddThreadId { false };
+
+    // Set while this thread holds gcLogMutex: a message written meanwhile (by Qt from inside
+    // a file operation, say) must not try to take the lock again.
+    thread_local bool tlbHoldsLogLock = false;
+
+    class tcLogLock
+    {
+    public:
+        tcLogLock() { gcLogMutex.lock(); tlbHoldsLogLock = true; }
+        ~tcLogLock() { tlbHoldsLogLock = false; gcLogMutex.unlock(); }
+        tcLogLock(const tcLogLock&) = delete;
+        tcLogLock& operator=(const tcLogLock&) = delete;
+    };
+
+    // Time stamps: the text of the current second is kept per thread.
+    struct tcStampCache
+    {
+        time_t mnSecond = -1;
+        char mcText[24] = { 0 };
+        int mnLength = 0;
+    };
+    thread_local tcStampCache tlcStamp;
+
+    void appendNowStamp(QByteArray& arLine)
+    {
+        timespec lcNow;
+        clock_gettime(CLOCK_REALTIME, &lcNow);
+        if (lcNow.tv_sec != tlcStamp.mnSecond)
+        {
+            tm lcLocal;
+            localtime_r(&lcNow.tv_sec, &lcLocal);
+            tlcStamp.mnLength = static_cast<int>(strftime(tlcStamp.mcText, sizeof(tlcStamp.mcText), "%Y-%m-%d %H:%M:%S", &lcLocal));
+            tlcStamp.mnSecond = lcNow.tv_sec;
+        }
+        arLine.append(tlcStamp.mcText, tlcStamp.mnLength);
+        char lcMs[8];
+        const int lnMs = static_cast<int>(lcNow.tv_nsec / 1000000);
+        lcMs[0] = '.';
+        lcMs[1] = static_cast<char>('0' + lnMs / 100);
+        lcMs[2] = static_cast<char>('0' + (lnMs / 10) % 10);
+        lcMs[3] = static_cast<char>('0' + lnMs % 10);
+        lcMs[4] = ':';
+        lcMs[5] = ' ';
+        arLine.append(lcMs, 6);
+    }
+
+    thread_local long tlnThreadId = 0;
+
+    long nativeThreadId()
+    {
+        if (tlnThreadId == 0)
+            tlnThreadId = static_cast<long>(syscall(SYS_gettid));
+        return tlnThreadId;
+    }
+
+    // Everything of the line after the time stamp.
+    void appendBody(QByteArray& arLine, QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg)
+    {
+        if (arContext.file)
+            arLine.append(arContext.file);
+        arLine.append(':');
+        arLine.append(QByteArray::number(arContext.line));
+        arLine.append(' ');
+        if (gbAddThreadId.load(std::memory_order_relaxed))
+        {
+            arLine.append("tid:");
+            arLine.append(QByteArray::number(static_cast<qulonglong>(nativeThreadId())));
+            arLine.append(' ');
+        }
+        switch (aeType)
+        {
+        case QtDebugMsg:
+            break;
+        case QtWarningMsg:
+            arLine.append("WARNING: ");
+            break;
+        case QtCriticalMsg:
+            arLine.append("CRITICAL: ");
+            break;
+        case QtFatalMsg:
+            arLine.append("FATAL: ");
+            break;
+        case QtInfoMsg:
+            arLine.append("INFO: ");
+            break;
+        default:
+            return;
+        }
+        arLine.append(arMsg.toUtf8());
+    }
+
+    // This system's stand-in for the debugger output: standard error, one write per line.
+    void writeToDebugger(const QByteArray& arLineWithEnd)
+    {
+        const char* lpData = arLineWithEnd.constData();
+        qint64 lnLeft = arLineWithEnd.size();
+        while (lnLeft > 0)
+        {
+            const ssize_t lnWritten = ::write(STDERR_FILENO, lpData, static_cast<size_t>(lnLeft));
+            if (lnWritten <= 0)
+                return;
+            lpData += lnWritten;
+            lnLeft -= lnWritten;
+        }
+    }
+}
+
+tcLogRotator::tcLogRotator(bool abOwnThread, QObject* apParent)
+    : QObject(apParent)
+    , mpThread(nullptr)
+    , mpTimer(nullptr)
+    , mnDaysToKeep(7)
+    , mcLogDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+{
+    if (abOwnThread)
+    {
+        mpThread = new QThread();
+        mpThread->setObjectName(QStringLiteral("LogRotator"));
+        moveToThread(mpThread);
+        connect(mpThread, &QThread::started, this, &tcLogRotator::initialize);
+    }
+    qInstallMessageHandler(&tcLogRotator::messageHandler);
+}
+
+tcLogRotator::~tcLogRotator()
+{
+    if (mpThread && mpThread->isRunning() && QThread::currentThread() != mpThread)
+    {
+        // The timer lives in the rotator's thread: end it there before the thread stops.
+        QMetaObject::invokeMethod(this, [this]() {
+            delete mpTimer;
+            mpTimer = nullptr;
+        }, Qt::BlockingQueuedConnection);
+    }
+    delete mpTimer;
+    mpTimer = nullptr;
+    if (mpThread)
+    {
+        mpThread->quit();
+        mpThread->wait();
+        delete mpThread;
+        mpThread = nullptr;
+    }
+}
+
+void tcLogRotator::setLogDir(const QString& arDir)
+{
+    mcLogDir = arDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : arDir;
+}
+
+void tcLogRotator::setPrefix(const QString& arPrefix)
+{
+    mcPrefix = arPrefix;
+}
+
+void tcLogRotator::setAddThreadId(bool abAdd)
+{
+    gbAddThreadId.store(abAdd);
+}
+
+QString tcLogRotator::currentLogFile()
+{
+    tcLogLock lcLock;
+    return gpLogFile ? gpLogFile->fileName() : QString();
+}
+
+void tcLogRotator::closeLogFile()
+{
+    QFile* lpFile = nullptr;
+    {
+        tcLogLock lcLock;
+        lpFile = gpLogFile;
+        gpLogFile = nullptr;
+    }
+    delete lpFile;
+}
+
+void tcLogRotator::messageHandler(QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg)
+{
+    QByteArray lcLine;
+    lcLine.reserve(arMsg.size() + 64);
+    appendNowStamp(lcLine);
+    appendBody(lcLine, aeType, arContext, arMsg);
+    lcLine.append('\n');
+
+    if (!tlbHoldsLogLock)
+    {
+        tcLogLock lcLock;
+        if (gpLogFile && gpLogFile->isOpen() && gpLogFile->isWritable())
+            gpLogFile->write(lcLine);
+    }
+    writeToDebugger(lcLine);
+
+    if (aeType == QtFatalMsg)
+        std::abort();
+}
+
+QByteArray tcLogRotator::formatLine(QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg,
+                                    const QDateTime& arTime)
+{
+    QByteArray lcLine = arTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+    lcLine.append(": ");
+    appendBody(lcLine, aeType, arContext, arMsg);
+    return lcLine;
+}
+
+qint64 tcLogRotator::msecsToNextMidnight(const QDateTime& arNow)
+{
+    const QDate lcTomorrow = arNow.date().addDays(1);
+    const QDateTime lcMidnight = arNow.timeSpec() == Qt::TimeZone ? lcTomorrow.startOfDay(arNow.timeZone())
+                                                                  : lcTomorrow.startOfDay(arNow.timeSpec(), arNow.offsetFromUtc());
+    return qMax<qint64>(0, arNow.msecsTo(lcMidnight));
+}
+
+qint64 tcLogRotator::firstDelayMs(const QDateTime& arNow)
+{
+    const qint64 lnLeft = msecsToNextMidnight(arNow);
+    return lnLeft > cnLastQuarterMs ? cnFirstOpenDelayMs : lnLeft;
+}
+
+QString tcLogRotator::logFileName(const QDateTime& arTime) const
+{
+    QString lcName = mcLogDir;
+    if (!lcName.endsWith(QLatin1Char('/')))
+        lcName += QLatin1Char('/');
+    return lcName + QStringLiteral("%1_%2.txt").arg(mcPrefix, arTime.toString(QLatin1String(cpFileTimeFormat)));
+}
+
+bool tcLogRotator::isLogFileName(const QString& arName) const
+{
+    static const QRegularExpression lcTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}$"));
+    const QString lcHead = mcPrefix + QLatin1Char('_');
+    if (!arName.startsWith(lcHead) || !arName.endsWith(QLatin1String(".txt")))
+        return false;
+    const QString lcStamp = arName.mid(lcHead.size(), arName.size() - lcHead.size() - 4);
+    return lcTime.match(lcStamp).hasMatch();
+}
+
+void tcLogRotator::removeOldLogFiles(const QDateTime& arNow)
+{
+    const QDateTime lcLimit = arNow.addDays(-mnDaysToKeep);
+    const QDir lcDir(mcLogDir);
+    const QFileInfoList lcFiles = lcDir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& lcInfo : lcFiles)
+    {
+        if (!isLogFileName(lcInfo.fileName()) || lcInfo.lastModified() >= lcLimit)
+            continue;
+        if (!QFile::remove(lcInfo.absoluteFilePath()))
+            qWarning().noquote() << "Failed to remove old log file: " + lcInfo.absoluteFilePath();
+    }
+}
+
+void tcLogRotator::start()
+{
+    if (mpThread)
+        mpThread->start(QThread::InheritPriority);
+    else
+        QTimer::singleShot(0, this, &tcLogRotator::initialize);
+}
+
+void tcLogRotator::stop()
+{
+    if (mpTimer)
+        mpTimer->stop();
+}
+
+void tcLogRotator::initialize()
+{
+    delete mpTimer;
+    mpTimer = new QTimer();
+    mpTimer->setSingleShot(true);
+    mpTimer->setTimerType(Qt::PreciseTimer);
+    connect(mpTimer, &QTimer::timeout, this, &tcLogRotator::timerTick);
+
+    const QDateTime lcNow = QDateTime::currentDateTime();
+    const qint64 lnDelay = firstDelayMs(lcNow);
+    // Within the last quarter of an hour the first file waits for midnight.
+    mcNextSwitch = lnDelay == cnFirstOpenDelayMs ? QDateTime() : lcNow.addMSecs(lnDelay);
+    armTimer(lnDelay);
+}
+
+void tcLogRotator::armTimer(qint64 anMs)
+{
+    if (mpTimer)
+        mpTimer->start(static_cast<int>(qBound<qint64>(0, anMs, 86400000LL * 2)));
+}
+
+void tcLogRotator::timerTick()
+{
+    const QDateTime lcNow = QDateTime::currentDateTime();
+    if (mcNextSwitch.isValid() && lcNow < mcNextSwitch)
+    {
+        // Woken before midnight (clock adjusted): wait for the rest.
+        armTimer(qMax<qint64>(1, lcNow.msecsTo(mcNextSwitch)));
+        return;
+    }
+    closeLogFile();
+    openLogFile();
+    removeOldLogFiles(QDateTime::currentDateTime());
+
+    const QDateTime lcAfter = QDateTime::currentDateTime();
+    const qint64 lnLeft = msecsToNextMidnight(lcAfter);
+    mcNextSwitch = lcAfter.addMSecs(lnLeft);
+    armTimer(lnLeft);
+}
+
+bool tcLogRotator::openLogFile()
+{
+    {
+        tcLogLock lcLock;
+        if (gpLogFile)
+            return false;
+    }
+    const QString lcName = logFileName(QDateTime::currentDateTime());
+    QDir().mkpath(mcLogDir);
+    QFile* lpFile = new QFile(lcName);
+    const bool lbOpened = lpFile->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered);
+    const QString lcError = lpFile->errorString();
+    {
+        tcLogLock lcLock;
+        if (gpLogFile)
+        {
+            delete lpFile;
+            return false;
+        }
+        gpLogFile = lpFile;
+    }
+    if (lbOpened)
+        emit logFileOpened(lcName);
+    else
+        qCritical() << "tcLogRotator::openLogFile: cannot open" << lcName << lcError;
+    return lbOpened;
+}
