@@ -1,0 +1,8 @@
+#include "tcClock.h"
+
+tcClock::~tcClock() = default;
+
+QDateTime tcClock::now() const
+{
+    return QDateTime::currentDateTime();
+}

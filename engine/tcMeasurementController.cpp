@@ -1,0 +1,146 @@
+#include "tcMeasurementController.h"
+
+#include <QDebug>
+
+#include "tcCalcEngine.h"
+#include "utilities.h"
+
+tcMeasurementController::tcMeasurementController(tcCalcEngine* apEngine)
+    : QObject(nullptr), tcDebugSource(), mcTargetPosition(0, 0), mnAtPosition(0), mpEngine(apEngine)
+{
+}
+
+tcMeasurementController::~tcMeasurementController() = default;
+
+void tcMeasurementController::startSequence()
+{
+    mcTargetPosition = QPointF(0, 0);
+    mnAtPosition = 0;
+    initMeasurement();
+}
+
+tpMeasurementStep tcMeasurementController::currentStep()
+{
+    return tpMeasurementStep();
+}
+
+QList<tpMeasurementStep> tcMeasurementController::stepList()
+{
+    return QList<tpMeasurementStep>();
+}
+
+void tcMeasurementController::computeState()
+{
+}
+
+void tcMeasurementController::atPosition(QPointF)
+{
+}
+
+tpMeasurement tcMeasurementController::finalResult()
+{
+    return tpMeasurement();
+}
+
+tpMeasurement tcMeasurementController::lastScanAt(bool)
+{
+    return tpMeasurement();
+}
+
+int tcMeasurementController::progressPercent()
+{
+    return 0;
+}
+
+QString tcMeasurementController::remainingTimeText()
+{
+    return QString();
+}
+
+void tcMeasurementController::onOperatorAcknowledged()
+{
+}
+
+QVector<QPointF> tcMeasurementController::getMeasurementPoints()
+{
+    return QVector<QPointF>();
+}
+
+void tcMeasurementController::setDuration(int, int, int)
+{
+}
+
+void tcMeasurementController::processImage(QImage)
+{
+}
+
+QString tcMeasurementController::logFileName(tcCalcEngine* apEngine)
+{
+    return QString("WR_%1_measurements.txt").arg(sanitizeFileNamePart(apEngine->workRequestName()));
+}
+
+bool tcMeasurementController::acceptMeasurement(tpMeasurement apScan, bool* apBlockDone)
+{
+    tpMeasurementStep lpStep = currentStep();
+    if (!lpStep || !apScan)
+        return false;
+    const int lnPeaks = apScan->activePeaksMM().size();
+    const int lnRequired = lpStep->peaksRequired();
+    bool lbResult = false;
+    if (mpEngine->playbackMode() || lnRequired == 0 || lnRequired == lnPeaks)
+    {
+        lbResult = lpStep->addMeasurement(apScan, apBlockDone);
+    }
+    else
+    {
+        emit peakError(lnRequired);
+        emit errString(QString("Wrong # peaks... wanted %1 got %2").arg(lnRequired).arg(lnPeaks));
+    }
+    // The progress text is only built when someone listens: this runs for every scan.
+    if (receivers(SIGNAL(measurementInfo(QString))) > 1 || mpEngine->wantsMeasurementInfo())
+        emit measurementInfo(lpStep->progressText());
+    return lbResult;
+}
+
+tpMeasurement tcMeasurementController::computeBlockResult(tpMeasurementStep apStep)
+{
+    if (!apStep)
+        apStep = currentStep();
+    if (!apStep)
+        return tpMeasurement();
+    if (debugLevel() >= 2)
+        qDebug() << "[tcDebugSource 2]" << "Running measurement step block" << apStep->currentBlock()
+                 << apStep->blockAverages().size();
+    tpMeasurement lpAverage = apStep->computeBlockAverage(mpEngine->logDevice());
+    apStep->appendBlockAverage(lpAverage);
+    if (mpEngine->playbackMode() && apStep->hasLensPeaks())
+    {
+        const double lnD01 = mpEngine->computeD0(true);
+        const double lnD02 = mpEngine->computeD0(false);
+        QMap<QString, double> lvOpd = lpAverage->opdValues();
+        lvOpd.insert("XS", mpEngine->playbackXS());
+        mpEngine->computeLensRI(lvOpd, lnD01 / 1000.0, lnD02 / 1000.0, lpAverage);
+        mpEngine->logMeasurement(apStep->name(), lpAverage);
+    }
+    if (lpAverage && lpAverage->status() == 1)
+        emit computeDone(lpAverage);
+    return lpAverage;
+}
+
+tcImageDecorator* tcMeasurementController::imageDecorator()
+{
+    return nullptr;
+}
+
+void tcMeasurementController::createImageDecorator(tcImageFrame*)
+{
+}
+
+QWidget* tcMeasurementController::resultsWidget()
+{
+    return nullptr;
+}
+
+void tcMeasurementController::initMeasurement()
+{
+}

@@ -1,0 +1,20 @@
+#include "tcOperatorPrompt.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+tcOperatorPrompt::~tcOperatorPrompt() = default;
+
+bool tcOperatorPrompt::askYesNo(const QString& acTitle, const QString& acText)
+{
+    return QMessageBox::question(nullptr, acTitle, acText, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool tcOperatorPrompt::askAbortRestart(const QString& acTitle, const QString& acText)
+{
+    QMessageBox lcBox(QMessageBox::Question, acTitle, acText);
+    lcBox.addButton(QObject::tr("Abort"), QMessageBox::ActionRole);
+    QPushButton* lpRestart = lcBox.addButton(QObject::tr("Restart"), QMessageBox::ActionRole);
+    lcBox.exec();
+    return lcBox.clickedButton() == lpRestart;
+}
