@@ -1,11 +1,7 @@
 #include "tcTempCtlSim.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,31 +28,17 @@ bool isWriteCode(int anCode)
     return anCode == 0xd0 || anCode == 0xd2 || anCode == 0xd4 || anCode == 0x21;
 }
 
-void writeAll(int anFd, const std::string& arText)
-{
-    size_t done = 0;
-    while (done < arText.size()) {
-        ssize_t n = ::write(anFd, arText.data() + done, arText.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += size_t(n);
-    }
-}
 } // namespace
 
-tcTempCtlSim::tcTempCtlSim(int anMasterFd, bool ab912)
-    : mnFd(anMasterFd), mb912(ab912), mcLastStep(std::chrono::steady_clock::now())
+tcTempCtlSim::tcTempCtlSim(bool ab912)
+    : mb912(ab912), mcLastStep(std::chrono::steady_clock::now())
 {
     mvRegisters = { { 0x10, 2500 }, { 0x11, 180 }, { 0x12, 60 }, { 0x13, 1 }, { 0x16, 2500 }, { 0x1d, 0 } };
-    mcThread = std::thread([this] { serve(); });
 }
 
 tcTempCtlSim::~tcTempCtlSim()
 {
-    mbStop = true;
-    mcThread.join();
+    stop();
 }
 
 void tcTempCtlSim::setModel912(bool ab912)
@@ -158,34 +140,17 @@ std::string tcTempCtlSim::frame(int anCode, int32_t anValue)
     return out;
 }
 
-void tcTempCtlSim::serve()
+void tcTempCtlSim::onBytes(const char* apData, size_t anLength)
 {
-    std::string pending;
-    while (!mbStop) {
-        pollfd p{ mnFd, POLLIN, 0 };
-        int r = ::poll(&p, 1, 20);
-        if (r <= 0)
-            continue;
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            // Nobody holds the other end: wait for the next opener.
-            ::usleep(20000);
-            if (!(p.revents & POLLIN))
-                continue;
-        }
-        char buf[256];
-        ssize_t n = ::read(mnFd, buf, sizeof buf);
-        if (n <= 0)
-            continue;
-        pending.append(buf, size_t(n));
-        size_t cr;
-        while ((cr = pending.find('\r')) != std::string::npos) {
-            std::string request = pending.substr(0, cr);
-            pending.erase(0, cr + 1);
-            handleRequest(request);
-        }
-        if (pending.size() > 1024)
-            pending.clear();
+    mcPending.append(apData, anLength);
+    size_t cr;
+    while ((cr = mcPending.find('')) != std::string::npos) {
+        const std::string request = mcPending.substr(0, cr);
+        mcPending.erase(0, cr + 1);
+        handleRequest(request);
     }
+    if (mcPending.size() > 1024)
+        mcPending.clear();
 }
 
 void tcTempCtlSim::handleRequest(const std::string& arRequest)
@@ -232,7 +197,7 @@ void tcTempCtlSim::handleRequest(const std::string& arRequest)
     }
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    writeAll(mnFd, reply);
+    send(reply);
 }
 
 std::string tcTempCtlSim::valueReply(int32_t anValue, teFault aeFault) const

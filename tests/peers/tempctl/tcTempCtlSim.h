@@ -1,18 +1,20 @@
 #ifndef TCTEMPCTLSIM_H
 #define TCTEMPCTLSIM_H
 
-#include <atomic>
+#include "tcSimSerialPeer.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 // Simulated temperature controller (models "5R6-900" and "5R6-912") on the
-// controller side of a pseudo-terminal pair. It answers the ASCII register
+// device end of a pseudo-terminal pair (tcSimSerialPeer: start() makes the pair,
+// portPath() is what the code under test opens). It answers the ASCII register
 // protocol from a register table:
 //   request  "*" "00" CC VVVVVVVV SS CR  (16 bytes; SS = low byte of the sum of
 //            the 12 characters after "*")
@@ -23,7 +25,7 @@
 // input), 04 (output) and 05 (alarm word) are live: the temperature moves
 // toward the set point (register 10, hundredths of a degree) with a time
 // constant of a few seconds.
-class tcTempCtlSim
+class tcTempCtlSim : public tcSimSerialPeer
 {
 public:
     enum teFault {
@@ -38,11 +40,8 @@ public:
         eGarbageValue   // value field that is not hexadecimal
     };
 
-    // Serves the given master file descriptor (not owned) on a thread of its own.
-    explicit tcTempCtlSim(int anMasterFd, bool ab912 = true);
-    ~tcTempCtlSim();
-    tcTempCtlSim(const tcTempCtlSim&) = delete;
-    tcTempCtlSim& operator=(const tcTempCtlSim&) = delete;
+    explicit tcTempCtlSim(bool ab912 = true);
+    ~tcTempCtlSim() override;
 
     void setModel912(bool ab912);
     // A fault for the next anCount replies (-1: until changed).
@@ -65,16 +64,17 @@ public:
 
     static std::string frame(int anCode, int32_t anValue);
 
+protected:
+    void onBytes(const char* apData, size_t anLength) override;
+
 private:
-    void serve();
     void handleRequest(const std::string& arRequest);
     std::string valueReply(int32_t anValue, teFault aeFault) const;
     int32_t readRegister(int anCode);
     void advance();
     static int writeCodeFor(int anReadCode);
 
-    int mnFd;
-    std::atomic<bool> mbStop{false};
+    std::string mcPending;
     std::mutex mcLock;
     bool mb912;
     teFault meFault = eNone;
@@ -88,7 +88,6 @@ private:
     std::vector<std::pair<int, int32_t>> mvWrites;
     std::map<int, int> mvReadCounts;
     std::chrono::steady_clock::time_point mcLastStep;
-    std::thread mcThread;
 };
 
 #endif // TCTEMPCTLSIM_H

@@ -1,0 +1,8 @@
+#include "tcMCCTempThread.h"
+
+#include "tcMccDevData.h"
+
+tcMCCTempThread::tcMCCTempThread(tcMccDevData* apData)
+    : tcTempMonitorWorker("MCCTempThread", apData)
+{
+}

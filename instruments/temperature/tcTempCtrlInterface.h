@@ -1,0 +1,121 @@
+#ifndef TCTEMPCTRLINTERFACE_H
+#define TCTEMPCTRLINTERFACE_H
+
+#include <QString>
+#include <QTimer>
+
+#include "tcQuorDevice.h"
+#include "tnSystem.h"
+
+class tcSerialPort;
+
+// One temperature controller of a sample holder (cuvette block, vial warmer or
+// wet cell), models "5R6-900" and "5R6-912", on a serial port at 19200 8N1.
+//
+// Protocol: every request is 16 characters, "*", address "00", a two-digit
+// lower-case hex command code, the 32-bit value in eight lower-case hex digits
+// (0 for reads), a two-digit checksum (low byte of the sum of the 12 characters
+// after "*") and a carriage return. The controller answers with 12 characters:
+// "*", eight hex value digits, two checksum digits and "^"; a request with a bad
+// checksum is answered with the value field "XXXXXXXX".
+//
+// All exchanges block the calling (GUI) thread for up to the reply time-out.
+class tcTempCtrlInterface : public tcQuorDevice
+{
+    Q_OBJECT
+public:
+    tcTempCtrlInterface(tnSystem::teTempCtrlType aeType, QObject* apParent = nullptr);
+    ~tcTempCtrlInterface() override;
+
+    QWidget* createControlsWidget(QWidget* apParent) override;
+    tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;
+    QString statusText() override;
+
+    // Connection and configuration.
+    void setModel(const QString& arModel);
+    QString model() const { return mcModel; }
+    bool setPort(const QString& arPortName);
+    void closePort();
+    void openPort();
+    void initController();
+    QString portName() const { return mcPortName; }
+    int portResult() const { return mnPortResult; }
+
+    // Exchanges.
+    int readCmd(const char* apCmd);
+    bool writeCmd(const char* apCmd, int anValue);
+    static QString buildFrame(const char* apCmd, int anValue);
+    static int convertStr(const char* apField);
+
+    // Named registers.
+    bool setTemp(double adCelsius);
+    double getTemp();
+    bool setPropBW(double adValue);
+    double getPropBW();
+    bool setIntGain(double adValue);
+    double getIntGain();
+    bool setDevGain(double adValue);
+    double getDevGain();
+    bool setSwitchVolt(double adVolts);
+    double getSwitchVolt();
+    bool setOutputEnable(int anEnable);
+    int getOutputEnable();
+
+    // Readings kept by the poll.
+    double temperature() const;
+    double outputPercent() const;
+    double voltage() const;
+    int alarmStatus() const;
+    bool isEnabled() const { return mbEnabled; }
+    tnSystem::teTempCtrlType type() const { return meType; }
+
+    double temperatureDivisor() const { return mdTempDivisor; }
+    double outputDivisor() const { return mdOutputDivisor; }
+    int normalStatusMask() const { return mnNormalStatus; }
+    int failureCount() const { return mnFailCount; }
+
+    QString portErrorText() const;
+    QString infoText() const;
+
+    void writeControllerInitFile(const QString& arPath);
+    void saveRegistersToFile(const QString& arPath);
+
+    // Reply time-out of every exchange (2000 ms); tests shorten it.
+    void setReplyTimeoutMs(int anMs) { mnReplyTimeoutMs = anMs; }
+
+signals:
+    void sig_updateTempCtrl_status(tnSystem::teTempCtrlType aeType);
+    void sig_updateTempCtrl_values(tnSystem::teTempCtrlType aeType);
+
+public slots:
+    void slot_timeout();
+
+private:
+    bool portUsable() const;
+    bool transact(const char* apCmd, int& arValue);
+    bool sendFrame(const char* apCmd, int anValue);
+    bool setScaled(const char* apCmd, const char* apName, double adValue, double adScale);
+    double getScaled(const char* apCmd, const char* apName, double adScale);
+    void closeAfterFailures();
+    static bool isCommandCode(const char* apCmd);
+
+    QString mcModel;
+    const tnSystem::teTempCtrlType meType;
+    bool mbEnabled = false;
+    tcSerialPort* mpPort = nullptr;
+    QString mcPortName;
+    QTimer* mpPollTimer;
+    int mnFailCount = 0;
+    int mnPortResult = 0;
+    int mnRawTemp = 0;
+    int mnRawOutput = -5462;
+    int mnRawInput = -1;
+    int mnAlarmWord = 0;
+    int mnNormalStatus = 0;
+    double mdTempDivisor = 100.0;
+    double mdOutputDivisor = 6.83;
+    double mdInputDivisor = 1000.0;
+    int mnReplyTimeoutMs = 2000;
+};
+
+#endif // TCTEMPCTRLINTERFACE_H
