@@ -1,0 +1,128 @@
+#ifndef TCOTGINTERFACE_H
+#define TCOTGINTERFACE_H
+
+#include <QMutex>
+#include <QScopedPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "tcQuorDevice.h"
+#include "tcWendaroLibrary.h"
+#include "tpDataOtg.h"
+#include "wendaro.h"
+
+class QFile;
+class QTimerEvent;
+
+// The device interface of the optical thickness gauge: owns the process's one instance of
+// the gauge library, connects on a pool thread, turns every scan into a tpDataOtg, records
+// scans to a file and plays them back from one.
+//
+// Threads: the object lives in the GUI thread; the library calls its callbacks on its own
+// threads, which only copy data, write the record file under mcLock and emit signals.
+class tcOTGInterface : public tcQuorDevice
+{
+    Q_OBJECT
+
+public:
+    // Playback periods: the base one and the limits of setPlaybackSpeed.
+    static const int cnBasePlaybackIntervalMs;
+    static const int cnLongestPlaybackIntervalMs;
+    static const int cnShortestPlaybackIntervalMs;
+    // Every entry of a record file: a magic number, the record length, the record.
+    static const qint32 cnRecordMagic;
+    static const qint32 cnRecordLength;
+    static const int cnEntryLength;
+
+    static tcOTGInterface* instance();
+    ~tcOTGInterface() override;
+
+    QWidget* createControlsWidget(QWidget* apParent) override;
+    tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;
+    QString statusText() override;
+
+    void ConnectTCP(const QString& arHost, ushort anPort);
+    bool isConnected() const;
+    int StartOTG(ushort anChannelMask, int anChannelView);
+    int StopOTG();
+    void setSLED(bool abOn);
+    void setTracer(bool abOn);
+    void setChannelGain(int anChannel, float anGain);
+    QString address() const;
+    ushort port() const;
+    void setConnected(bool abConnected);
+    bool isConnecting() const { return mbConnecting.load(); }
+    bool isGaugeReady() const { return mbGaugeReady.load(); }
+
+    // Recording and playback.
+    void setRecordFile(const QString& arName);
+    void closeRecordFile();
+    void setPlaybackFile(const QString& arName);
+    void closePlaybackFile();
+    void setPlaybackSpeed(int anFactor);
+    int playbackInterval() const { return mnPlaybackInterval; }
+    void setLoop(bool abLoop) { mbLoop = abLoop; }
+    bool loop() const { return mbLoop; }
+    bool isRecording() const;
+    bool isPlaybackOpen() const { return mpPlaybackFile != nullptr; }
+    void playOTGData();
+
+signals:
+    void otg_data_available(tpDataOtg apData);
+    void connected(bool abConnected);
+    void otgStarted();
+    void otgStopped();
+    void playbackSpeed(int anFactor);
+
+protected:
+    void timerEvent(QTimerEvent* apEvent) override;
+
+private:
+    friend class tcOTGConnector;
+
+    tcOTGInterface();
+    void createLibraryInstance();
+    void destroyLibraryInstance();
+    void registerCallbacks();
+    void setConnecting(bool abConnecting) { mbConnecting.store(abConnecting); }
+    int openTcp(const QByteArray& arHost, ushort anPort);
+    void waitForConnector();
+    QString libraryVersion();
+    QString unitInfoText();
+    void appendToRecordFile(const CLOtgData& arRecord);
+    void closeRecordFileLocked();
+    bool readPlaybackEntry(CLOtgData& arRecord);
+    void stopPlayback();
+    static void destroyInstance();
+
+    // Library callbacks (library threads).
+    static void onLibraryDebug(void* apUser, int anLevel, const char* apText);
+    static void onLibraryError(void* apUser, const char* apText);
+    static void onTcpConnected(void* apUser);
+    static void onTcpDisconnected(void* apUser, const char* apReason);
+    static void onUnitInfo(void* apUser, const CLUnitInfo* apInfo);
+    static void onCommunicationsConfig(void* apUser, const CLCommInfo* apInfo);
+    static void onOtgOpInfo(void* apUser, const CLOtgOpInfo* apInfo);
+    static void otg_data_CB(void* apUser, const CLOtgData* apData);
+
+    tcWendaroLibrary mcLibrary;
+    CLHandle mpHandle = nullptr;
+    CLUnitInfo mcUnitInfo;
+    std::atomic<bool> mbGaugeReady { false };
+    quint32 mnGaugeAddress = 0;
+    quint16 mnGaugePort = 0;
+    std::atomic<bool> mbConnecting { false };
+    std::atomic<bool> mbSLEDOn { false };
+    // Guards the unit info, the gauge address and port, and the record file.
+    mutable QMutex mcLock;
+
+    std::unique_ptr<QFile> mpRecordFile;
+    qint64 mnRecordFileSize = 0;
+    std::unique_ptr<QFile> mpPlaybackFile;
+    bool mbLoop = false;
+    int mnPlaybackInterval;
+    int mnPlaybackTimer = -1;
+};
+
+#endif // TCOTGINTERFACE_H
