@@ -144,7 +144,7 @@ void tcTempCtlSim::onBytes(const char* apData, size_t anLength)
 {
     mcPending.append(apData, anLength);
     size_t cr;
-    while ((cr = mcPending.find('')) != std::string::npos) {
+    while ((cr = mcPending.find('\r')) != std::string::npos) {
         const std::string request = mcPending.substr(0, cr);
         mcPending.erase(0, cr + 1);
         handleRequest(request);
