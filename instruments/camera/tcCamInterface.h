@@ -1,0 +1,80 @@
+#ifndef TCCAMINTERFACE_H
+#define TCCAMINTERFACE_H
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "tcCameraInfo.h"
+#include "tcQuorDevice.h"
+
+class tcCameraData;
+
+// The camera device: opens one GigE Vision or USB3 Vision camera, applies the "camera"
+// settings group, gives access to its attributes, region of interest and mirroring, and
+// runs the acquisition whose frames wait in a queue of at most 10 for takeImage.
+// Lives in the GUI thread; only the acquisition worker has a thread of its own.
+class tcCamInterface : public tcQuorDevice
+{
+    Q_OBJECT
+public:
+    static tcCamInterface* instance();
+
+    tcCamInterface();
+    ~tcCamInterface() override;
+
+    int connectCamera(const QString& arName, bool abAutoConnect);
+    void setAutoConnect(bool abOn);
+    bool isAcquiring() const;
+    uint32_t sessionId() const;
+    bool startAcquisition();
+    bool stopAcquisition();
+    QImage takeImage();
+
+    QRect setROI(const QRect& arRoi);
+    bool flipX() const;
+    bool flipY() const;
+    void setFlipX(bool abOn);
+    void setFlipY(bool abOn);
+
+    int getFeature(const QString& arName, QVariant& arValue);
+    int getFeatureMin(const QString& arName, QVariant& arValue);
+    int getFeatureMax(const QString& arName, QVariant& arValue);
+    int getFeatureIncrement(const QString& arName, QVariant& arValue);
+    int setFeature(const QString& arName, const QVariant& arValue);
+
+    QString errorText(int anStatus) const;
+    QString lastErrorText() const;
+    QVector<tcCameraInfo> cameraList();
+
+    // The camera's state, for diagnostics and tests.
+    tcCameraData* cameraData() const { return mpCamData; }
+
+    static int variantTypeToImaqdxType(int anVariantType);
+    static int imaqdxTypeToVariantType(int anAttributeType);
+
+    QWidget* createControlsWidget(QWidget* apParent) override;
+    tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;
+    void loadSettings(tpSettings apSettings) override;
+    void saveSettings(tpSettings apSettings) override;
+    QString statusText() override;
+    void setEnabled(bool abEnabled) override;
+
+signals:
+    void connected(bool abConnected);
+    void sig_imageReady();
+
+public slots:
+    void continueAcq();
+
+protected slots:
+    void connectInternal();
+    void OnConnectInternal(bool abConnected);
+
+private:
+    tcCameraData* mpCamData;
+};
+
+#endif // TCCAMINTERFACE_H
