@@ -1,0 +1,64 @@
+#ifndef ENGINETESTENV_H
+#define ENGINETESTENV_H
+
+// Shared test set-up: an offscreen application and a private settings file per test.
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable values in failure messages.
+inline void PrintTo(const QString& acText, std::ostream* apOut)
+{
+    *apOut << '"' << acText.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& acList, std::ostream* apOut)
+{
+    *apOut << '[' << acList.join("; ").toStdString() << ']';
+}
+
+#include "tcDebugSource.h"
+#include "tcSettings.h"
+
+inline QApplication& testApp()
+{
+    static int snArgc = 1;
+    static char sacName[] = "tst_engine";
+    static char* sapArgv[] = {sacName, nullptr};
+    static QApplication* spApp = new QApplication(snArgc, sapArgv);
+    return *spApp;
+}
+
+/// Points the program's settings at a fresh ini file in a temporary folder.
+class tcSettingsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        mpDir.reset(new QTemporaryDir);
+        ASSERT_TRUE(mpDir->isValid());
+        gsSettingsFile = mpDir->filePath("quor.ini");
+        tcDebugSource::setSettingsProvider(static_cast<tpSettings (*)()>(&getSettings));
+    }
+    void TearDown() override
+    {
+        tcDebugSource::setSettingsProvider(nullptr);
+        gsSettingsFile.clear();
+        mpDir.reset();
+    }
+    void setValue(const QString& acKey, const QVariant& acValue)
+    {
+        QSettings lcSettings(gsSettingsFile, QSettings::IniFormat);
+        lcSettings.setValue(acKey, acValue);
+    }
+    QString path(const QString& acName) const { return mpDir->filePath(acName); }
+
+    std::unique_ptr<QTemporaryDir> mpDir;
+};
+
+#endif // ENGINETESTENV_H
