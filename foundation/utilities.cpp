@@ -19,6 +19,8 @@ namespace
 
     int gridSide(double arStart, double arStop, double arStep)
     {
+        if (!std::isfinite(arStep) || arStep == 0.0)
+            return -1;
         const double lnPoints = (arStop - arStart) / arStep + 1.0;
         if (!std::isfinite(lnPoints) || lnPoints < 0.0 || lnPoints > cnMaxGridSide)
             return -1;
@@ -89,7 +91,12 @@ QString countDurationText(qint64 anCount)
 
 QString undecodedErrorText(quint32 anCode)
 {
-    return QStringLiteral("Unable to decode error 0x%1").arg(static_cast<qint32>(anCode), 8, 16, QLatin1Char(' '));
+    // The code as a signed 32-bit number in lower-case hexadecimal, right-aligned in 8 characters.
+    const qint64 lnSigned = static_cast<qint32>(anCode);
+    QString lcDigits = QString::number(lnSigned < 0 ? -lnSigned : lnSigned, 16);
+    if (lnSigned < 0)
+        lcDigits.prepend(QLatin1Char('-'));
+    return QStringLiteral("Unable to decode error 0x%1").arg(lcDigits, 8, QLatin1Char(' '));
 }
 
 QString systemErrorText(quint32 anCode)

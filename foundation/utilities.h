@@ -11,7 +11,7 @@
 const float cnScanSeconds = 0.050505053f;
 
 // Points along x and y of a map grid; (0, 0) for a grid that has no sensible size
-// (a zero, negative or non-finite step, a stop before the start, or an absurd size).
+// (a zero or non-finite step, a step pointing away from the stop, or an absurd size).
 QPair<int, int> mapGridSize(const QPointF& arStart, const QPointF& arStop, const QPointF& arStep);
 int mapGridPointCount(const QPair<int, int>& arSize);
 // Expected scans of a whole map (phases are pairs of wait and measure counts).
