@@ -1,0 +1,190 @@
+#include "tcConexWorker.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+constexpr int cnPollGapMs = 100;
+constexpr int cnMaxClearRounds = 100;
+constexpr int cnReadyFirst = 0x32;
+constexpr int cnReadyLast = 0x38;
+
+const char *workerName(int anIndex)
+{
+    return anIndex == 0 ? "conex_0w" : "conex_1w";
+}
+
+} // namespace
+
+tcConexWorker::tcConexWorker(tpXYCtrlConfig apConfig, int anCtlrIndex)
+    : tcXyCtlrWorker(apConfig, anCtlrIndex, workerName(anCtlrIndex))
+{
+    mvPollList = QStringList{QStringLiteral("??"), QStringLiteral("1TP"), QStringLiteral("1TS"), QStringLiteral("1TE")};
+    if (mcTerminator.isEmpty())
+        mcTerminator = QStringLiteral("\r\n");
+}
+
+int tcConexWorker::writeCommand(QString arCmd)
+{
+    if (arCmd.startsWith(QLatin1Char('2')))
+        arCmd[0] = QLatin1Char('1');
+    return tcXyCtlrWorker::writeCommand(arCmd);
+}
+
+bool tcConexWorker::isQuery(const QString &arPart)
+{
+    static const QRegularExpression cvQuery(QStringLiteral("TB|TE|TH|TP|TS|VA|VE|ZT|\\?"));
+    return arPart.contains(cvQuery);
+}
+
+int tcConexWorker::reportChannel(int) const
+{
+    return ctlrIndex() + 1;
+}
+
+bool tcConexWorker::writeQuery(const QString &arQuery)
+{
+    const int lnResult = writeRaw(arQuery);
+    if (lnResult < 1) {
+        failAndClose(tr("%1:%2 - error %3").arg(QStringLiteral("tcConexWorker::pollForComplete"), arQuery).arg(lnResult));
+        return false;
+    }
+    return true;
+}
+
+bool tcConexWorker::isReadyState(const QString &arReply)
+{
+    if (arReply.size() < 2)
+        return false;
+    bool lbOk = false;
+    const int lnState = arReply.right(2).toInt(&lbOk, 16);
+    return lbOk && lnState >= cnReadyFirst && lnState <= cnReadyLast;
+}
+
+void tcConexWorker::clearErrors()
+{
+    for (int lnRound = 0; lnRound < cnMaxClearRounds && isRunning(); ++lnRound) {
+        if (writeRaw(QStringLiteral("1TE")) < 1) {
+            qWarning() << "tcConexWorker::clearErrors" << "Unable to write to device!";
+            return;
+        }
+        bool lbValid = false;
+        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!lbValid) {
+            if (lcReply != QLatin1String("TIMEOUT"))
+                failAndClose(lcReply);
+            return;
+        }
+        emit ioStatus(ctlrIndex(), QStringLiteral("1TE"), lcReply, 1);
+        if (lcReply.endsWith(QLatin1Char('@')))
+            return;
+    }
+    qWarning() << "tcConexWorker::clearErrors" << "Errors still reported after" << cnMaxClearRounds << "queries";
+}
+
+void tcConexWorker::pollForComplete(int anChannel, QString arWait)
+{
+    QUOR_DEBUG(2) << "tcConexWorker::pollForComplete" << anChannel << arWait;
+    if (anChannel == -1) {
+        QUOR_DEBUG(0) << "tcConexWorker::pollForComplete" << "Channel =" << anChannel;
+        return;
+    }
+    if (arWait.size() <= 1) {
+        QUOR_DEBUG(0) << "tcConexWorker::pollForComplete" << arWait << "is too short";
+        return;
+    }
+    QString lcWait = arWait;
+    if (lcWait.startsWith(QLatin1Char('1')) || lcWait.startsWith(QLatin1Char('2')))
+        lcWait.remove(0, 1);
+    if (lcWait.startsWith(QLatin1String("WS")))
+        waitStopped(arWait);
+    else if (lcWait.startsWith(QLatin1String("WP")))
+        waitPosition(arWait);
+    else if (lcWait.startsWith(QLatin1String("WT")))
+        waitTime(arWait);
+}
+
+void tcConexWorker::waitStopped(const QString &arWait)
+{
+    QElapsedTimer lcStart;
+    lcStart.start();
+    const int lnChannel = ctlrIndex() + 1;
+    emit motorOn(lnChannel, true);
+    for (int i = 0; waitGoesOn(lcStart); ++i) {
+        const QString &lrQuery = mvPollList.at(i % mvPollList.size());
+        if (!writeQuery(lrQuery))
+            return;
+        if (!pause(cnPollGapMs))
+            return;
+        bool lbValid = false;
+        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!lbValid)
+            continue;
+        if (!lrQuery.startsWith(QLatin1String("??")))
+            emit ioStatus(lnChannel, lrQuery, lcReply, 1);
+        if (lrQuery.contains(QLatin1String("TS")) && isReadyState(lcReply))
+            return;
+    }
+    if (waitTimedOut(lcStart))
+        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+}
+
+void tcConexWorker::waitPosition(const QString &arWait)
+{
+    double lnTarget = 0;
+    if (!waitNumber(arWait, lnTarget)) {
+        QUOR_DEBUG(0) << "Unable to parse desired position to WP command" << arWait;
+        return;
+    }
+    QElapsedTimer lcStart;
+    lcStart.start();
+    const int lnChannel = ctlrIndex() + 1;
+    emit motorOn(lnChannel, true);
+    static const QRegularExpression cvEcho(QStringLiteral("^[12][A-Za-z]{2}\\?*"));
+    while (waitGoesOn(lcStart)) {
+        if (!writeQuery(QStringLiteral("1TP")))
+            return;
+        if (!pause(cnPollGapMs))
+            return;
+        bool lbValid = false;
+        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!lbValid)
+            continue;
+        emit ioStatus(lnChannel, QStringLiteral("1TP"), lcReply, 1);
+        bool lbOk = false;
+        const double lnPos = QString(lcReply).remove(cvEcho).toDouble(&lbOk);
+        if (lbOk && std::fabs(lnPos - lnTarget) < mnPositionTolerance)
+            return;
+    }
+    if (waitTimedOut(lcStart))
+        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+}
+
+void tcConexWorker::waitTime(const QString &arWait)
+{
+    double lnMs = 0;
+    if (!waitNumber(arWait, lnMs) || lnMs < 0) {
+        QUOR_DEBUG(0) << "Unable to parse desired position to WP command" << arWait;
+        return;
+    }
+    QElapsedTimer lcStart;
+    lcStart.start();
+    if (!pause(static_cast<int>(qMin(lnMs, 3.6e6)) + 5))
+        return;
+    while (waitGoesOn(lcStart)) {
+        if (!writeQuery(QStringLiteral("1TE")))
+            return;
+        bool lbValid = false;
+        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!lbValid)
+            continue;
+        if (!lcReply.endsWith(QLatin1Char('@')))
+            emit error(tr("Controller error code %1").arg(lcReply.trimmed()));
+        return;
+    }
+    if (waitTimedOut(lcStart))
+        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+}

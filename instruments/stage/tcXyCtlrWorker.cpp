@@ -1,0 +1,336 @@
+#include "tcXyCtlrWorker.h"
+#include "tcSerialPort.h"
+#include "utilities.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QThread>
+#include <cerrno>
+
+namespace {
+
+constexpr int cnIdleWaitMs = 100;
+constexpr int cnRetryOpenMs = 500;
+constexpr int cnDrainTimeoutMs = 1000;
+constexpr unsigned cnDrainChunk = 32;
+constexpr unsigned cnMaxReply = 128;
+constexpr int cnReadErrorNoPort = -4;
+
+std::atomic<int> gnLiveWorkers{0};
+
+} // namespace
+
+tcXyCtlrWorker::tcXyCtlrWorker(tpXYCtrlConfig apConfig, int anCtlrIndex, const char *apName)
+    : tcDebugSource(apName)
+    , mpConfig(apConfig)
+    , mnCtlrIndex(anCtlrIndex)
+    , mnBaud(apConfig->mnBaud)
+{
+    ++gnLiveWorkers;
+    setAutoDelete(false);
+    // The port, the rate and the terminator change only while no worker runs:
+    // each worker keeps its own copy.
+    if (mnCtlrIndex >= 0 && mnCtlrIndex < apConfig->mvPorts.size())
+        mcPortName = apConfig->mvPorts.at(mnCtlrIndex);
+    mcTerminator = apConfig->mcTerminator;
+    tcDebugSource::setDebugLevel(apConfig->mnDebugLevel);
+    QUOR_DEBUG(1) << "tcXyCtlrWorker::tcXyCtlrWorker" << name();
+}
+
+tcXyCtlrWorker::~tcXyCtlrWorker()
+{
+    --gnLiveWorkers;
+}
+
+int tcXyCtlrWorker::liveCount()
+{
+    return gnLiveWorkers;
+}
+
+void tcXyCtlrWorker::run()
+{
+    QThread::currentThread()->setObjectName(QStringLiteral("xyWorker%1").arg(mnCtlrIndex));
+    if (!mbStopped)
+        start();
+    deleteLater();
+}
+
+void tcXyCtlrWorker::start()
+{
+    QUOR_DEBUG(0) << "tcXyCtlrWorker::start" << mnCtlrIndex;
+    {
+        QMutexLocker lcLock(&mcQueueMutex);
+        if (mbStopped)
+            return;
+        mbRunning = true;
+    }
+    runMethod();
+}
+
+void tcXyCtlrWorker::stop()
+{
+    QUOR_DEBUG(0) << "tcXyCtlrWorker::stop" << mnCtlrIndex;
+    emit connected(false);
+    QMutexLocker lcLock(&mcQueueMutex);
+    mbStopped = true;
+    mbRunning = false;
+    mcWakeUp.wakeAll();
+}
+
+int tcXyCtlrWorker::writeCommand(QString arCmd)
+{
+    QMutexLocker lcLock(&mcQueueMutex);
+    if (!mbRunning) {
+        qWarning() << "tcXyCtlrWorker::writeCommand" << "Not running:" << arCmd;
+        return -1;
+    }
+    mvQueue.append(arCmd);
+    QUOR_DEBUG(2) << "tcXyCtlrWorker::writeCommand" << arCmd;
+    mcWakeUp.wakeAll();
+    return 0;
+}
+
+bool tcXyCtlrWorker::pause(int anMs)
+{
+    QElapsedTimer lcTimer;
+    lcTimer.start();
+    QMutexLocker lcLock(&mcQueueMutex);
+    while (mbRunning) {
+        const qint64 lnLeft = anMs - lcTimer.elapsed();
+        if (lnLeft <= 0)
+            break;
+        mcWakeUp.wait(&mcQueueMutex, static_cast<unsigned long>(lnLeft));
+    }
+    return mbRunning;
+}
+
+bool tcXyCtlrWorker::isWaitPart(const QString &arPart)
+{
+    static const QRegularExpression cvWait(QStringLiteral("W[PST]"));
+    return arPart.contains(cvWait);
+}
+
+bool tcXyCtlrWorker::waitNumber(const QString &arWait, double &arValue)
+{
+    QString lcText = arWait.trimmed();
+    const int lnAt = lcText.indexOf(QRegularExpression(QStringLiteral("W[PST]")));
+    if (lnAt < 0)
+        return false;
+    bool lbOk = false;
+    arValue = lcText.mid(lnAt + 2).toDouble(&lbOk);
+    return lbOk && qIsFinite(arValue);
+}
+
+int tcXyCtlrWorker::writeRaw(const QString &arLine)
+{
+    if (!mcPort)
+        return -1;
+    QString lcLine = arLine;
+    if (!lcLine.endsWith(mcTerminator))
+        lcLine += mcTerminator;
+    int lnResult = 1;
+    if (!lcLine.startsWith(QLatin1String("??")))
+        lnResult = mcPort->write(lcLine.toLatin1().constData());
+    QUOR_DEBUG(1) << "W:" << lcLine << lnResult;
+    return lnResult;
+}
+
+QString tcXyCtlrWorker::readResponse(int anTimeoutMs, bool *apValid)
+{
+    *apValid = false;
+    if (!mcPort)
+        return QStringLiteral("ERROR %1").arg(cnReadErrorNoPort);
+    char lcBuffer[cnMaxReply + 1];
+    const char lcEnd = mcTerminator.isEmpty() ? '\r' : mcTerminator.back().toLatin1();
+    const int lnRead = mcPort->readLine(lcBuffer, lcEnd, cnMaxReply, anTimeoutMs);
+    QString lcReply;
+    if (lnRead > 0) {
+        lcReply = QString::fromLatin1(lcBuffer, lnRead).trimmed();
+        *apValid = true;
+    } else if (lnRead == 0) {
+        lcReply = QStringLiteral("TIMEOUT");
+    } else {
+        lcReply = QStringLiteral("ERROR %1").arg(lnRead);
+    }
+    if (debugLevel() == 1)
+        qDebug().noquote() << "R" << lcReply;
+    return lcReply;
+}
+
+void tcXyCtlrWorker::failAndClose(const QString &arText)
+{
+    emit error(arText);
+    closePort();
+}
+
+void tcXyCtlrWorker::closePort()
+{
+    mcPort.reset();
+    mbPortOpen = false;
+}
+
+void tcXyCtlrWorker::drainInput()
+{
+    char lcBuffer[cnDrainChunk];
+    while (mbRunning && mcPort && mcPort->read(lcBuffer, cnDrainChunk, cnDrainTimeoutMs) > 0) {
+    }
+}
+
+bool tcXyCtlrWorker::openPort()
+{
+    if (mcPort)
+        return true;
+    if (mnCtlrIndex < 0 || mnCtlrIndex >= mpConfig->mvPorts.size()) {
+        qWarning() << "tcXyCtlrWorker::openPort" << "Port index out of range" << mnCtlrIndex;
+        return false;
+    }
+    if (mcPortName.isEmpty())
+        return false;
+    mcPort.reset(new tcSerialPort);
+    const QByteArray lcPath = tcSerialPort::devicePath(mcPortName).toLocal8Bit();
+    errno = 0;
+    const int lnStat = mcPort->open(lcPath.constData(), mnBaud);
+    const int lnErrno = errno;
+    bool lbOpen = lnStat == tcSerialPort::eOpenOk;
+    if (lbOpen) {
+        setKey(mcPortName);
+        mbPortOpen = true;
+        drainInput();
+        clearErrors();
+        lbOpen = mcPort != nullptr;
+    } else {
+        closePort();
+    }
+    QUOR_DEBUG(1) << "tcXyCtlrWorker::openPort" << mcPortName << (lbOpen ? "opened" : "failed") << mnBaud << "open_stat=" << lnStat;
+    if (!mbRunning) {
+        closePort();   // stopped meanwhile: the interface no longer listens
+        return false;
+    }
+    emit connected(lbOpen);
+    if (lnStat != tcSerialPort::eOpenOk)
+        emit error(tr("Failed to open port %1: error %2").arg(mcPortName, systemErrorText(static_cast<quint32>(lnErrno)).trimmed()));
+    return lbOpen;
+}
+
+void tcXyCtlrWorker::changeVerbosity(const QString &arLine)
+{
+    qDebug().noquote() << "tcXyCtlrWorker::runMethod" << arLine;
+    const int lnLevel = arLine.right(1).toInt();
+    if (lnLevel > 0) {
+        mnSavedLevel = debugLevel();
+        tcDebugSource::setDebugLevel(lnLevel);
+    } else {
+        tcDebugSource::setDebugLevel(mnSavedLevel);
+    }
+}
+
+void tcXyCtlrWorker::processLine(const QString &arLine)
+{
+    if (arLine.startsWith(QLatin1String("VERBOSE"))) {
+        changeVerbosity(arLine);
+        return;
+    }
+    QUOR_DEBUG(3) << "tcXyCtlrWorker::processLine" << arLine;
+    const QChar lcFirst = arLine.isEmpty() ? QChar() : arLine.at(0);
+    const int lnChannel = (lcFirst == QLatin1Char('1') || lcFirst == QLatin1Char('2')) ? lcFirst.digitValue() : -1;
+    QStringList lvParts = arLine.split(QLatin1Char(';'));
+    QString lcWait;
+    for (int i = 0; i < lvParts.size(); ++i) {
+        if (isWaitPart(lvParts.at(i))) {
+            lcWait = lvParts.takeAt(i);
+            break;
+        }
+    }
+    QString lcCommand = lvParts.join(QLatin1Char(';'));
+    if (!lcCommand.endsWith(mcTerminator))
+        lcCommand += mcTerminator;
+    int lnCount = lvParts.size();
+
+    const int lnWritten = writeRaw(lcCommand);
+    if (lnWritten < 1) {
+        const QString lcText = tr("Error %1 writing to serial port %2").arg(lnWritten).arg(key());
+        qWarning().noquote() << lcText;
+        emit error(lcText);
+        closePort();
+    } else {
+        const double lnBaud10k = mnBaud > 0 ? mnBaud / 10000.0 : 1.0;
+        QThread::msleep(static_cast<unsigned long>(qMax(1, static_cast<int>(lcCommand.size() * 2 / lnBaud10k))));
+        for (int i = 0; lnCount > 0 && i < lnCount; ++i) {
+            const QString &lrPart = lvParts.at(i);
+            QString lcReply;
+            bool lbEndLine = false;
+            if (lrPart.startsWith(QLatin1String("??"))) {
+                bool lbValid = true;
+                while (lbValid) {
+                    const QString lcStale = readResponse(mnReadTimeoutMs, &lbValid);
+                    if (lbValid) {
+                        QUOR_DEBUG(2) << "??:" << lcStale;
+                    }
+                }
+                continue;
+            }
+            if (isQuery(lrPart)) {
+                bool lbValid = false;
+                lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+                if (lbValid) {
+                    --lnCount;
+                } else {
+                    lbEndLine = true;
+                    if (lcReply == QLatin1String("TIMEOUT") && lnCount > 0) {
+                        qWarning() << "tcXyCtlrWorker::processLine" << "Timed out trying to read response cmd_count=" << lnCount << lcReply;
+                    } else {
+                        emit error(tr("%1 reading from serial port %2").arg(lcReply, key()));
+                        closePort();
+                    }
+                }
+            } else {
+                QUOR_DEBUG(2) << i << ": No RV";
+            }
+            QUOR_DEBUG(2) << "mnCtlrIndex=" << mnCtlrIndex << lrPart << lcReply;
+            emit ioStatus(reportChannel(lnChannel), lrPart, lcReply, 1);
+            if (lbEndLine)
+                break;
+        }
+    }
+    if (!lcWait.isEmpty())
+        pollForComplete(lnChannel, lcWait);
+}
+
+void tcXyCtlrWorker::runMethod()
+{
+    mnSavedLevel = debugLevel();
+    QElapsedTimer lcSincePoll;
+    while (mbRunning) {
+        if (!mpConfig->mbEnabled || !openPort()) {
+            closePort();
+            pause(cnRetryOpenMs);
+            continue;
+        }
+        QStringList lvBatch;
+        bool lbWoken = false;
+        {
+            QMutexLocker lcLock(&mcQueueMutex);
+            if (mvQueue.isEmpty() && mbRunning)
+                mcWakeUp.wait(&mcQueueMutex, cnIdleWaitMs);
+            if (!mbRunning)
+                break;
+            lbWoken = !mvQueue.isEmpty();
+            lvBatch.swap(mvQueue);
+        }
+        if (lbWoken) {
+            QUOR_DEBUG(2) << "tcXyCtlrWorker::runMethod" << lvBatch;
+        } else if (mbPolling && (!lcSincePoll.isValid() || lcSincePoll.hasExpired(mnPollPeriodMs))) {
+            lvBatch += mvPollList;
+            lcSincePoll.start();
+        }
+        for (int i = 0; i < lvBatch.size() && mbRunning; ++i) {
+            if (!mcPort) {
+                // The port failed on an earlier line: the rest would fail the same way.
+                qWarning() << "tcXyCtlrWorker::runMethod" << "Port closed, dropped:" << lvBatch.mid(i);
+                break;
+            }
+            processLine(lvBatch.at(i));
+        }
+    }
+    closePort();
+}

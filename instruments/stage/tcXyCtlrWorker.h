@@ -1,0 +1,107 @@
+#ifndef TCXYCTLRWORKER_H
+#define TCXYCTLRWORKER_H
+
+#include "tcDebugSource.h"
+#include "tcXYCtrlConfig.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <QRunnable>
+#include <QStringList>
+#include <QWaitCondition>
+#include <atomic>
+#include <memory>
+
+class tcSerialPort;
+
+// One motion controller's serial port, served on a thread of the stage's pool.
+// The GUI thread queues command lines (writeCommand); the loop opens the port,
+// writes each line, reads the replies of its queries, runs its wait part
+// ("WS", "WP<mm>", "WT<ms>") and polls the controller's status once a second
+// while idle. Every exchange is reported with ioStatus. Only stop, writeCommand
+// and setPolling are called from other threads. The worker deletes itself
+// (deleteLater) when its run has ended; a worker stopped before its run starts
+// never runs its loop.
+class tcXyCtlrWorker : public QObject, public QRunnable, public tcDebugSource
+{
+    Q_OBJECT
+public:
+    tcXyCtlrWorker(tpXYCtrlConfig apConfig, int anCtlrIndex, const char *apName);
+    ~tcXyCtlrWorker() override;
+
+    void run() override;
+
+    int ctlrIndex() const { return mnCtlrIndex; }
+    bool isPortOpen() const { return mbPortOpen; }
+    bool isRunning() const { return mbRunning; }
+    bool isPolling() const { return mbPolling; }
+    void setPolling(bool abOn) { mbPolling = abOn; }
+    // Longest a wait part may take (60 s); set before the worker is started.
+    void setWaitLimit(int anMs) { mnWaitLimitMs = anMs; }
+
+    // Workers that exist (made and not yet deleted), for shutdown and tests.
+    static int liveCount();
+
+public slots:
+    virtual void start();
+    virtual void stop();
+    virtual int writeCommand(QString arCmd);
+
+signals:
+    void connected(bool connected);
+    void ioStatus(int anCh, QString arCmd, QString arResult, int status);
+    void motorOn(int anCh, bool abOn);
+    void debug(QString arMsg);
+    void error(QString arMsg);
+
+protected:
+    virtual void pollForComplete(int anChannel, QString arWait) = 0;
+    virtual void clearErrors() = 0;
+    virtual bool isQuery(const QString &arPart) = 0;
+    // The channel an exchange is reported on, from the line's axis digit (or -1).
+    virtual int reportChannel(int anLineChannel) const { return anLineChannel; }
+
+    int writeRaw(const QString &arLine);
+    QString readResponse(int anTimeoutMs, bool *apValid);
+    void failAndClose(const QString &arText);
+    // Sleeps, waking early when the worker is stopped; false once stopped.
+    bool pause(int anMs);
+    // True while a wait begun at atStart may go on (running and within the limit).
+    bool waitGoesOn(const QElapsedTimer &atStart) const { return mbRunning && !atStart.hasExpired(mnWaitLimitMs); }
+    bool waitTimedOut(const QElapsedTimer &atStart) const { return atStart.hasExpired(mnWaitLimitMs); }
+    // The wait's number after its two letters, e.g. 12.5 from "WP12.5"; false when unreadable.
+    static bool waitNumber(const QString &arWait, double &arValue);
+    static bool isWaitPart(const QString &arPart);
+
+    int mnReadTimeoutMs = 30;
+    float mnPositionTolerance = 0.005f;
+    int mnPollPeriodMs = 1000;
+    QStringList mvPollList;
+    QString mcTerminator;
+
+private:
+    void runMethod();
+    bool openPort();
+    void closePort();
+    void processLine(const QString &arLine);
+    void changeVerbosity(const QString &arLine);
+    void drainInput();
+
+    tpXYCtrlConfig mpConfig;
+    const int mnCtlrIndex;
+    QString mcPortName;
+    int mnBaud;
+    std::unique_ptr<tcSerialPort> mcPort;
+    std::atomic<bool> mbRunning{false};
+    std::atomic<bool> mbStopped{false};
+    std::atomic<bool> mbPolling{true};
+    std::atomic<bool> mbPortOpen{false};
+    int mnWaitLimitMs = 60000;
+    int mnSavedLevel = 0;
+    QStringList mvQueue;
+    QMutex mcQueueMutex;        // guards the queue and the running flag's changes
+    QWaitCondition mcWakeUp;    // woken by writeCommand and stop
+};
+
+#endif // TCXYCTLRWORKER_H

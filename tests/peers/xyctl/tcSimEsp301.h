@@ -1,0 +1,73 @@
+#ifndef TCSIMESP301_H
+#define TCSIMESP301_H
+
+#include "tcSimAxis.h"
+#include "tcSimSerialPeer.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A simulated ESP301 motion controller on a pseudo-terminal (no Qt).
+// Commands end in CR; a line may hold several commands separated by ";", and
+// the replies of its queries come back as one line, joined by ",", ending in
+// CR (or CR LF with setReplyCrLf). Two axes, 0 to 25 mm, moving at their
+// velocity ("nVA", 1 mm/s at first), so moves take real time.
+//
+// Queries: VE?, nID?, nTP?, nMO?, nBA?/nba?, nVA?, nMD? (0 moving, 1 done),
+// TS? (one character: 0x30 plus bit 0 for axis 1 and bit 1 for axis 2 moving),
+// TE? (last error number, 0 when none), TB? ("0, 0, NO ERROR DETECTED" or the
+// oldest error). Silent commands: nMO, nMF, nOR[n] (home to 0), nVA<v>, nBA<v>,
+// nPA<v>, nPR<v>, RS (reset: silent for a while), and the wait mnemonics.
+// Unknown commands queue error 6, targets outside the travel error 7.
+//
+// Fault switches: setSilent (no replies), setGarbage (queries get malformed
+// replies), unplug()/plugIn() (the port vanishes and comes back; the axes keep
+// their state).
+class tcSimEsp301 : public tcSimSerialPeer
+{
+public:
+    tcSimEsp301();
+    ~tcSimEsp301() override;
+
+    void setGarbage(bool abOn);
+    void setReplyCrLf(bool abOn);
+    void setResetSilenceMs(int anMs);
+    void queueError(int anCode);
+    void setPosition(int anAxis, double anPosition);
+
+    double position(int anAxis) const;
+    bool isMoving(int anAxis) const;
+    bool isMotorOn(int anAxis) const;
+    double velocity(int anAxis) const;
+    double backlash(int anAxis) const;
+    // Every command line received (without its CR), in order.
+    std::vector<std::string> received() const;
+    void clearReceived();
+    int countReceived(const std::string &arLine) const;
+
+protected:
+    void onBytes(const char *apData, size_t anLength) override;
+
+private:
+    void handleLine(const std::string &arLine);
+    bool handleCommand(const std::string &arCmd, std::string &arReply);
+    std::string queryAxis(int anAxis, const std::string &arMnemonic);
+    void setAxis(int anAxis, const std::string &arMnemonic, const std::string &arArg);
+    bool validAxis(int anAxis) const { return anAxis == 1 || anAxis == 2; }
+
+    mutable std::mutex mcMutex;
+    std::string mcInput;
+    tcSimAxis mvAxes[2];
+    bool mvMotorOn[2] = {false, false};
+    double mvBacklash[2] = {0.0, 0.0};
+    std::deque<int> mvErrors;
+    std::vector<std::string> mvReceived;
+    bool mbGarbage = false;
+    bool mbCrLf = false;
+    int mnResetSilenceMs = 2000;
+    tcSimAxis::tcClock::time_point mtSilentUntil;
+};
+
+#endif // TCSIMESP301_H
