@@ -21,9 +21,9 @@ public:
     // driven by a test clock.
     typedef std::function<qint64()> tfClock;
 
-    static const int cnBrightnessMin = 0;
-    static const int cnBrightnessMax = 1000;
-    static const int cnBrightnessUnknown = -1;
+    static constexpr int cnBrightnessMin = 0;
+    static constexpr int cnBrightnessMax = 1000;
+    static constexpr int cnBrightnessUnknown = -1;
 
     explicit tcLightingIface(QObject* apParent = nullptr);
     ~tcLightingIface() override;

@@ -17,9 +17,9 @@ class tcLightingIfaceAdvIllum : public tcLightingIface
     Q_OBJECT
 
 public:
-    static const int cnBaudRate = 19200;
-    static const int cnReplyTimeoutMs = 500;
-    static const int cnReplyMaxBytes = 1024;
+    static constexpr int cnBaudRate = 19200;
+    static constexpr int cnReplyTimeoutMs = 500;
+    static constexpr int cnReplyMaxBytes = 1024;
 
     explicit tcLightingIfaceAdvIllum(QObject* apParent = nullptr);
     ~tcLightingIfaceAdvIllum() override;

@@ -18,9 +18,9 @@ class tcLightingIfaceGardasoft : public tcLightingIface
     Q_OBJECT
 
 public:
-    static const quint16 cnDefaultPort = 30313;
+    static constexpr quint16 cnDefaultPort = 30313;
     // Bytes kept while waiting for the '>' that ends a reply.
-    static const int cnMaxPendingBytes = 4096;
+    static constexpr int cnMaxPendingBytes = 4096;
 
     explicit tcLightingIfaceGardasoft(QObject* apParent = nullptr);
     ~tcLightingIfaceGardasoft() override;

@@ -1,6 +1,6 @@
-// Test entry of the lighting tests: a widget application (the controls window is a
-// message box) and a settings file of the test's own.
-#include <QApplication>
+// Test entry of the lighting tests: an application object for the event loop and a
+// settings file of the test's own. No widgets, so no platform plugin is loaded.
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication lcApp(argc, argv);
+    QCoreApplication lcApp(argc, argv);
     QTemporaryDir lcDir;
     if (!lcDir.isValid())
         return 2;

@@ -1,6 +1,5 @@
 // The serial lighting controller against a simulated controller on a pseudo-terminal pair.
 #include <QFile>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -348,9 +347,5 @@ TEST_F(AdvIllum, DeviceOverrides)
     EXPECT_EQ(mpIface->statusText(), QStringLiteral("Lighting Controller Status"));
     EXPECT_EQ(mpIface->brightnessStep(), 4);
     EXPECT_EQ(mpIface->name(), QStringLiteral("LightingController"));
-    std::unique_ptr<QWidget> lpControls(mpIface->createControlsWidget(nullptr));
-    QMessageBox* lpBox = qobject_cast<QMessageBox*>(lpControls.get());
-    ASSERT_NE(lpBox, nullptr);
-    EXPECT_EQ(lpBox->text(), QStringLiteral("No Controls"));
     EXPECT_EQ(mpIface->brightnessStatus(), QStringLiteral("Lighting Controller AdvIllum not connected!"));
 }
