@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -37,14 +39,12 @@ namespace
         return lcRecord;
     }
 
+    // Runs the event loop as the program does (sleeping while idle) until the time is up.
     void runEventsFor(int anMs)
     {
-        QElapsedTimer lcTimer;
-        lcTimer.start();
-        while (lcTimer.elapsed() < anMs)
-        {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        QEventLoop lcLoop;
+        QTimer::singleShot(anMs, Qt::PreciseTimer, &lcLoop, &QEventLoop::quit);
+        lcLoop.exec();
     }
 
     // range(0): speed factor. Counters: records per second, against the intended rate.
@@ -130,10 +130,16 @@ namespace
             });
             QElapsedTimer lcTimer;
             lcTimer.start();
-            while ((!lbDone || static_cast<int>(lvLatencyUs.size()) < lnCount) && lcTimer.elapsed() < 60000)
-            {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            }
+            QEventLoop lcLoop;
+            QTimer lcPoll;
+            QObject::connect(&lcPoll, &QTimer::timeout, &lcLoop, [&] {
+                if ((lbDone && static_cast<int>(lvLatencyUs.size()) >= lnCount) || lcTimer.elapsed() > 60000)
+                {
+                    lcLoop.quit();
+                }
+            });
+            lcPoll.start(100);
+            lcLoop.exec();
             lcSender.join();
             arState.SetIterationTime(lcTimer.nsecsElapsed() / 1e9);
         }
