@@ -68,7 +68,7 @@ FAKE_EXPORT int32_t DAQmxReadAnalogF64(TaskHandle apTask, int32_t anSamplesPerCh
         return (int32_t)err;
     }
     for (int ch = 0; ch < 4; ++ch) {
-        char key[8];
+        char key[16];
         snprintf(key, sizeof key, "ch%d", ch);
         apData[ch] = fakeDaqDouble(key, 20.0 + ch);
     }

@@ -64,10 +64,10 @@ FAKE_EXPORT UlError ulGetDaqDeviceInventory(int anInterfaces, DaqDeviceDescripto
         fakeDaqText("product", "USB-TC", d->productName, sizeof d->productName);
         d->productId = 0x90;
         d->devInterface = 1;
-        char id[48];
+        char id[40];
         fakeDaqText("uniqueId", "01F2A3B4", id, sizeof id);
-        snprintf(d->uniqueId, sizeof d->uniqueId, "%s%ld", id, i);
-        snprintf(d->devString, sizeof d->devString, "%s (%s)", d->productName, d->uniqueId);
+        snprintf(d->uniqueId, sizeof d->uniqueId, "%s%d", id, (int)i);
+        snprintf(d->devString, sizeof d->devString, "%.30s (%.30s)", d->productName, d->uniqueId);
     }
     *apCount = (unsigned)found;
     return ERR_NO_ERROR;
@@ -127,7 +127,7 @@ FAKE_EXPORT UlError ulTInArray(DaqDeviceHandle anHandle, int anLowChan, int anHi
         return ERR_BAD_ARG;
     fakeDaqDelay();
     for (int ch = anLowChan; ch <= anHighChan; ++ch) {
-        char key[8];
+        char key[16];
         snprintf(key, sizeof key, "ch%d", ch);
         apData[ch - anLowChan] = fakeDaqDouble(key, 20.0 + ch);
     }
