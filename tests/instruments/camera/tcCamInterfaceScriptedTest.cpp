@@ -1,0 +1,471 @@
+// The camera interface and its acquisition worker against the scripted camera layer.
+#include <QSettings>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "cameraTestSupport.h"
+#include "tcIMAQThread.h"
+#include "tcScriptedCameraBackend.h"
+#include "tcSettings.h"
+
+using namespace tnCameraTest;
+using B = tcCameraBackend;
+
+namespace
+{
+tcScriptedCameraBackend::tcFeature intFeature(int64_t anValue, int64_t anInc = 1, int anType = B::eAttrI64)
+{
+    tcScriptedCameraBackend::tcFeature f;
+    f.mnType = anType;
+    f.mnInt = anValue;
+    f.mnFloat = double(anValue);
+    f.mnInc = anInc;
+    return f;
+}
+
+tcScriptedCameraBackend::tcFeature floatFeature(double anValue)
+{
+    tcScriptedCameraBackend::tcFeature f;
+    f.mnType = B::eAttrF64;
+    f.mnFloat = anValue;
+    f.mnInt = int64_t(anValue);
+    return f;
+}
+
+class CameraScripted : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mpLayer = new tcScriptedCameraBackend;
+        B::setInstance(mpLayer);
+        mpLayer->addCamera("1a2b", B::eBusEthernet, 0, 0x1A2B);
+        for (const char* pName : {"Width", "Height", "OffsetX", "OffsetY"})
+            mpLayer->setFeature(pName, intFeature(0));
+        mpLayer->setFeature("PacketSize", intFeature(1500));
+        mpLayer->setFeature("GainAuto", intFeature(2, 1, B::eAttrEnum));
+        mpLayer->setFeature("Gain", floatFeature(3.5));
+        mpLayer->setFeature("ExposureAuto", intFeature(1, 1, B::eAttrEnum));
+        mpLayer->setFeature("ExposureTime", floatFeature(1234.5));
+        tcScriptedCameraBackend::tcFeature cReverse = intFeature(0, 1, B::eAttrBool);
+        mpLayer->setFeature("ReverseX", cReverse);
+        mpCam = tcCamInterface::instance();
+        mpCam->setAutoConnect(false);
+        mpCam->setEnabled(true);
+        clearSettings();
+    }
+
+    void TearDown() override
+    {
+        mpCam->setAutoConnect(false);
+        mpCam->cameraData()->disconnect();
+        mpCam->setFlipY(false);
+        spin(20);
+        takeAll(mpCam);
+        B::setInstance(nullptr);
+        delete mpLayer;
+    }
+
+    static void clearSettings()
+    {
+        tpSettings pSettings = getSettings();
+        pSettings->remove(QStringLiteral("camera"));
+        pSettings->setValue(QStringLiteral("camera/x"), 0);
+        pSettings->sync();
+    }
+
+    // Reads the settings file with a reader of its own.
+    static QVariant stored(const QString& arKey)
+    {
+        QSettings cReader(gsSettingsFile, QSettings::IniFormat);
+        return cReader.value(QStringLiteral("camera/") + arKey);
+    }
+
+    bool connectAndWaitForWorker(const QString& arName)
+    {
+        return mpCam->connectCamera(arName, false) == 0 && mpCam->isAcquiring();
+    }
+
+    tcScriptedCameraBackend* mpLayer = nullptr;
+    tcCamInterface* mpCam = nullptr;
+};
+} // namespace
+
+// Must stay first: it needs an interface that has never been given a camera name.
+TEST_F(CameraScripted, ConnectByNameOrSerial)
+{
+    EXPECT_EQ(mpCam->connectCamera(QString(), true), -1);
+    EXPECT_TRUE(mpLayer->openedNames().empty());
+    EXPECT_EQ(mpCam->statusText(), QStringLiteral("Not connected"));
+
+    // an interface name is opened as it is; the camera record stays empty
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
+    EXPECT_EQ(mpLayer->openedNames().back(), "cam0");
+    EXPECT_TRUE(mpCam->statusText().contains(QStringLiteral("Serial number :        0       0\n")));
+    EXPECT_TRUE(mpCam->statusText().contains(QStringLiteral("Camera model  : \n")));
+
+    // "Cam..." is not an interface name: it is looked up as a serial text
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("Cam0"), false), -1);
+    EXPECT_EQ(mpLayer->openedNames().back(), "UUID:Cam0");
+
+    // a serial text in other case finds the camera and fills the record
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01A2B"), false), 0);
+    EXPECT_EQ(mpLayer->openedNames().back(), "UUID:01A2B");
+    EXPECT_EQ(mpCam->cameraData()->serialNumber(), QStringLiteral("01a2b"));
+    EXPECT_TRUE(mpCam->statusText().contains(QStringLiteral("Serial number :        0    1a2b\n")));
+    EXPECT_TRUE(mpCam->statusText().contains(QStringLiteral("Camera model  : Model 1a2b\n")));
+
+    // the open camera by the same name: not reopened; an empty name reopens the stored one
+    size_t nOpened = mpLayer->openedNames().size();
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01A2B"), false), 0);
+    EXPECT_EQ(mpLayer->openedNames().size(), nOpened);
+    EXPECT_EQ(mpCam->connectCamera(QString(), false), 0);
+    EXPECT_EQ(mpLayer->openedNames().size(), nOpened + 1);
+    EXPECT_EQ(mpLayer->openSessions(), 1);
+}
+
+TEST_F(CameraScripted, RefusedPacketSizeEndsDisconnectedButUsbNeedsNone)
+{
+    tcScriptedCameraBackend::tcFeature cPacket = intFeature(1500);
+    cPacket.mnWriteStatus = B::eErrAttributeOutOfRange;
+    mpLayer->setFeature("PacketSize", cPacket);
+    QSignalSpy cStatus(mpCam, &tcQuorDevice::status);
+    QSignalSpy cConnected(mpCam, &tcCamInterface::connected);
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), -1);
+    EXPECT_EQ(mpLayer->openSessions(), 0);
+    ASSERT_FALSE(cStatus.isEmpty());
+    EXPECT_EQ(cStatus.last().at(0).value<tcIndicator::teStatus>(), tcIndicator::eDisconnected);
+    EXPECT_EQ(cStatus.last().at(1).toString(), QStringLiteral("Disconnected"));
+    ASSERT_EQ(cConnected.size(), 1);
+    EXPECT_FALSE(cConnected.at(0).at(0).toBool());
+
+    // a USB3 camera has no packet size: accepted
+    mpLayer->removeFeature("PacketSize");
+    mpLayer->setGige(false);
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
+    EXPECT_EQ(cStatus.last().at(0).value<tcIndicator::teStatus>(), tcIndicator::eConnected);
+}
+
+TEST_F(CameraScripted, AutoConnectRetriesEverySecondUntilDisabled)
+{
+    mpLayer->setOpenStatus(B::eErrNoCamera);
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), true), -1);
+    mpCam->setAutoConnect(true);  // a second call keeps the one timer
+    QElapsedTimer cTimer;
+    cTimer.start();
+    ASSERT_TRUE(waitFor([&] { return mpLayer->openedNames().size() >= 3; }, 15000));
+    EXPECT_GE(cTimer.elapsed(), 1900);  // two retries, one second apart
+
+    // disabled: closed, and the timer no longer reopens it
+    mpCam->setEnabled(false);
+    size_t nAttempts = mpLayer->openedNames().size();
+    spin(2500);
+    EXPECT_EQ(mpLayer->openedNames().size(), nAttempts);
+
+    // enabled and asked again: it retries and connects once the camera is back
+    mpCam->setEnabled(true);
+    mpLayer->setOpenStatus(0);
+    EXPECT_EQ(mpCam->connectCamera(QString(), true), 0);
+    mpCam->setAutoConnect(false);
+}
+
+TEST_F(CameraScripted, DisablingAConnectedCameraWithAutoConnectKeepsItClosed)
+{
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), true), 0);
+    size_t nAttempts = mpLayer->openedNames().size();
+    mpCam->setEnabled(false);
+    EXPECT_EQ(mpCam->sessionId(), 0u);
+    spin(2500);
+    EXPECT_EQ(mpLayer->openedNames().size(), nAttempts);
+    EXPECT_EQ(mpLayer->openSessions(), 0);
+}
+
+TEST_F(CameraScripted, RoiIsAlignedToTheIncrements)
+{
+    EXPECT_TRUE(mpCam->setROI(QRect(0, 0, 100, 100)).isNull());  // no camera
+
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
+    mpLayer->setFeature("OffsetX", intFeature(0, 2));
+    mpLayer->setFeature("OffsetY", intFeature(0, 2));
+    mpLayer->setFeature("Width", intFeature(0, 16));
+    mpLayer->setFeature("Height", intFeature(0, 2));
+    mpLayer->clearWrites();
+    EXPECT_EQ(mpCam->setROI(QRect(203, 101, 1001, 999)), QRect(202, 100, 992, 998));
+    std::vector<std::pair<std::string, std::string>> vExpected = {
+        {"OffsetX", "0"}, {"OffsetY", "0"}, {"Width", "992"}, {"Height", "998"}, {"OffsetX", "202"}, {"OffsetY", "100"}};
+    EXPECT_EQ(mpLayer->writes(), vExpected);
+    EXPECT_TRUE(mpCam->isAcquiring());  // it was acquiring before
+
+    // an increment that cannot be read counts as 4
+    tcScriptedCameraBackend::tcFeature cOffsetX = intFeature(0, 2);
+    cOffsetX.mnIncrementStatus = B::eErrAttributeNotReadable;
+    mpLayer->setFeature("OffsetX", cOffsetX);
+    EXPECT_EQ(mpCam->setROI(QRect(203, 101, 1001, 999)).x(), 200);
+}
+
+TEST_F(CameraScripted, FlipXRestartsTheAcquisitionAndFlipYIsStored)
+{
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
+    ASSERT_TRUE(mpCam->stopAcquisition());
+    EXPECT_FALSE(mpCam->isAcquiring());
+    mpCam->setFlipX(true);
+    EXPECT_TRUE(mpCam->flipX());
+    EXPECT_TRUE(mpCam->isAcquiring());
+    EXPECT_TRUE(mpLayer->isAcquiring());
+    EXPECT_EQ(mpLayer->feature("ReverseX").mnInt, 1);
+    mpCam->setFlipY(true);
+    EXPECT_TRUE(mpCam->flipY());
+}
+
+TEST_F(CameraScripted, SettingsLoadedWithoutCameraApplyAtTheNextConnection)
+{
+    tpSettings pSettings = getSettings();
+    pSettings->setValue(QStringLiteral("camera/PacketSize"), 8000);
+    pSettings->setValue(QStringLiteral("camera/flipY"), true);
+    pSettings->setValue(QStringLiteral("camera/autoGain"), false);
+    pSettings->setValue(QStringLiteral("camera/gainValue"), 6.25);
+    pSettings->sync();
+    mpCam->loadSettings(tpSettings());
+    EXPECT_TRUE(mpLayer->writes().empty());
+    EXPECT_TRUE(mpCam->flipY());
+
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
+    EXPECT_EQ(mpLayer->feature("PacketSize").mnInt, 8000);
+    EXPECT_EQ(mpLayer->feature("GainAuto").mnInt, 0);
+    EXPECT_DOUBLE_EQ(mpLayer->feature("Gain").mnFloat, 6.25);
+    EXPECT_EQ(mpLayer->feature("ExposureAuto").mnInt, 2);
+    EXPECT_DOUBLE_EQ(mpLayer->feature("ExposureTime").mnFloat, 1234.5);  // auto: value not written
+}
+
+TEST_F(CameraScripted, SaveSettingsWritesEachValueFromItsOwnRead)
+{
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
+    mpLayer->setFeature("GainAuto", intFeature(2, 1, B::eAttrEnum));
+    mpLayer->setFeature("Gain", floatFeature(3.5));
+    mpLayer->setFeature("ExposureAuto", intFeature(1, 1, B::eAttrEnum));
+    mpLayer->setFeature("ExposureTime", floatFeature(1234.5));
+    mpCam->saveSettings(tpSettings());
+    EXPECT_EQ(stored(QStringLiteral("autoGain")).toBool(), true);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("gainValue")).toDouble(), 3.5);
+    EXPECT_EQ(stored(QStringLiteral("autoExposure")).toBool(), false);  // 1 is not "Continuous"
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("exposureValue")).toDouble(), 1234.5);
+
+    // a failed exposure read leaves the stored exposure alone (never the gain value)
+    tcScriptedCameraBackend::tcFeature cExposure = floatFeature(99.0);
+    cExposure.mnReadStatus = B::eErrAttributeNotReadable;
+    mpLayer->setFeature("ExposureTime", cExposure);
+    mpLayer->setFeature("Gain", floatFeature(7.0));
+    mpCam->saveSettings(tpSettings());
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("gainValue")).toDouble(), 7.0);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("exposureValue")).toDouble(), 1234.5);
+}
+
+TEST_F(CameraScripted, SaveSettingsWithoutCameraKeepsStoredGainAndExposure)
+{
+    tpSettings pSettings = getSettings();
+    pSettings->setValue(QStringLiteral("camera/autoGain"), false);
+    pSettings->setValue(QStringLiteral("camera/gainValue"), 9.0);
+    pSettings->setValue(QStringLiteral("camera/autoExposure"), false);
+    pSettings->setValue(QStringLiteral("camera/exposureValue"), 50.0);
+    pSettings->sync();
+    mpCam->setFlipY(true);
+    mpCam->saveSettings(tpSettings());
+    EXPECT_EQ(stored(QStringLiteral("autoGain")).toBool(), false);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("gainValue")).toDouble(), 9.0);
+    EXPECT_EQ(stored(QStringLiteral("autoExposure")).toBool(), false);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("exposureValue")).toDouble(), 50.0);
+    EXPECT_EQ(stored(QStringLiteral("flipY")).toBool(), true);
+    EXPECT_EQ(stored(QStringLiteral("PacketSize")).toInt(), 4000);
+}
+
+TEST_F(CameraScripted, StatusTextAndCameraList)
+{
+    mpLayer->addCamera("deadbeef", B::eBusUsb3, 0, 0xDEADBEEF);
+    mpLayer->addCamera("other", 0x1394, 1, 2);
+    QVector<tcCameraInfo> vList = mpCam->cameraList();
+    ASSERT_EQ(vList.size(), 2);
+    EXPECT_EQ(vList[0].interfaceName, QStringLiteral("cam0"));
+    EXPECT_EQ(vList[0].serialText, QStringLiteral("01a2b"));
+    EXPECT_EQ(vList[1].interfaceName, QStringLiteral("cam1"));
+    EXPECT_EQ(vList[1].serialText, QStringLiteral("0deadbeef"));
+
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("0deadbeef"), false), 0);
+    QString cText = mpCam->statusText();
+    EXPECT_TRUE(cText.contains(QStringLiteral("Serial number :        0deadbeef\n")));
+    EXPECT_TRUE(cText.contains(QStringLiteral("Bus Type      : 1431519795\n")));
+    EXPECT_TRUE(cText.startsWith(QStringLiteral("Type          : 0\n")));
+    EXPECT_EQ(cText.count(QLatin1Char('\n')), 10);
+}
+
+TEST_F(CameraScripted, AttributeAccessByType)
+{
+    QVariant cValue(0);
+    EXPECT_EQ(mpCam->getFeature(QStringLiteral("Width"), cValue), int(0xBFF69009u));  // no camera
+    EXPECT_EQ(mpCam->setFeature(QStringLiteral("Width"), 5), int(0xBFF69009u));
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
+
+    EXPECT_EQ(mpCam->setFeature(QStringLiteral("CameraAttributes::ImageFormatControl::Width"), 640), 0);
+    cValue = QVariant(int(0));
+    EXPECT_EQ(mpCam->getFeature(QStringLiteral("Width"), cValue), 0);
+    EXPECT_EQ(cValue.userType(), int(QMetaType::UInt));
+    EXPECT_EQ(cValue.toUInt(), 640u);
+    cValue = QVariant(qlonglong(0));
+    EXPECT_EQ(mpCam->getFeature(QStringLiteral("Width"), cValue), 0);
+    EXPECT_EQ(cValue.userType(), int(QMetaType::ULongLong));
+    cValue = QVariant(0.0);
+    EXPECT_EQ(mpCam->getFeature(QStringLiteral("Gain"), cValue), 0);
+    EXPECT_DOUBLE_EQ(cValue.toDouble(), 3.5);
+    cValue = QVariant(QPoint(1, 2));
+    EXPECT_EQ(mpCam->getFeature(QStringLiteral("Gain"), cValue), int(0xBFF69023u));
+    EXPECT_EQ(cValue, QVariant(QPoint(1, 2)));  // unchanged
+    cValue = QVariant(0);
+    EXPECT_EQ(mpCam->getFeatureIncrement(QStringLiteral("Width"), cValue), 0);
+    EXPECT_EQ(cValue.toInt(), 1);
+    EXPECT_EQ(mpCam->getFeature(QStringLiteral("NoSuchThing"), cValue), int(0xBFF6900Fu));
+    EXPECT_FALSE(mpCam->errorText(int(0xBFF6900Fu)).isEmpty());
+    EXPECT_EQ(mpCam->errorText(0x1234), QStringLiteral("0x1234"));
+
+    EXPECT_EQ(tcCamInterface::imaqdxTypeToVariantType(4), int(QMetaType::Int));
+    EXPECT_EQ(tcCamInterface::imaqdxTypeToVariantType(1), int(QMetaType::LongLong));
+    EXPECT_EQ(tcCamInterface::imaqdxTypeToVariantType(7), int(QMetaType::UnknownType));
+    EXPECT_EQ(tcCamInterface::variantTypeToImaqdxType(QMetaType::QString), 3);
+    EXPECT_EQ(tcCamInterface::variantTypeToImaqdxType(QMetaType::QPoint), -1);
+}
+
+// --- the acquisition worker ---
+
+TEST_F(CameraScripted, WithoutContinueAcqOneFrameASecond)
+{
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
+    QElapsedTimer cTimer;
+    cTimer.start();
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 3; }));
+    EXPECT_GE(cTimer.elapsed(), 1800);
+}
+
+TEST_F(CameraScripted, ContinueAcqPacesAndAnEarlyWakeIsNotLost)
+{
+    // every wake comes while the worker is still fetching, before it waits
+    mpLayer->setFrameHook([](int anFrame) {
+        if (anFrame < 20)
+            QMetaObject::invokeMethod(tcCamInterface::instance(), [] { tcCamInterface::instance()->continueAcq(); },
+                                      Qt::BlockingQueuedConnection);
+    });
+    QSignalSpy cReady(mpCam, &tcCamInterface::sig_imageReady);
+    QElapsedTimer cTimer;
+    cTimer.start();
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 20; }, 30000));
+    // lost wakes would cost a second each
+    EXPECT_LT(cTimer.elapsed(), 10000);
+    mpLayer->setFrameHook(nullptr);
+    mpCam->stopAcquisition();
+    QList<QImage> vFrames = takeAll(mpCam);
+    EXPECT_GE(vFrames.size(), 1);
+    EXPECT_LE(vFrames.size(), 10);
+}
+
+TEST_F(CameraScripted, FullQueueIsDroppedAndCounted)
+{
+    // the display asks for twelve frames but never takes one
+    QMetaObject::Connection cDrive = QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, [this] {
+        if (mpLayer->framesServed() < 12)
+            mpCam->continueAcq();
+    });
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 12; }, 30000));
+    QObject::disconnect(cDrive);
+    mpCam->stopAcquisition();
+    QList<QImage> vFrames = takeAll(mpCam);
+    ASSERT_FALSE(vFrames.isEmpty());
+    EXPECT_LE(vFrames.size(), 10);
+    // frames 0-9 were dropped, frame 10 went with them, frame 11 starts afresh
+    EXPECT_EQ(vFrames.first().constScanLine(0)[0], 11);
+    EXPECT_EQ(mpCam->cameraData()->droppedFrames(), 10);
+}
+
+TEST_F(CameraScripted, FramesAreGreyPaddedAndMirroredOnRequest)
+{
+    mpLayer->setFrameSize(1001, 7, 1008);
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
+    mpCam->stopAcquisition();
+    QImage cFrame = mpCam->takeImage();
+    ASSERT_FALSE(cFrame.isNull());
+    EXPECT_EQ(cFrame.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(cFrame.size(), QSize(1001, 7));
+    EXPECT_EQ(cFrame.scanLine(0)[1000], 0);   // line 0 of frame 0, not the padding
+    EXPECT_EQ(cFrame.scanLine(6)[1000], 6);
+
+    mpCam->setFlipY(true);
+    ASSERT_TRUE(mpCam->startAcquisition());
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 2; }));
+    mpCam->stopAcquisition();
+    cFrame = mpCam->takeImage();
+    ASSERT_FALSE(cFrame.isNull());
+    EXPECT_EQ(cFrame.scanLine(0)[0], 6 + 1);  // last line of frame 1 first
+    EXPECT_EQ(cFrame.scanLine(6)[999], 0 + 1);
+}
+
+TEST_F(CameraScripted, StopBeforeTheWorkerStartsMeansNoLoop)
+{
+    ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
+    ASSERT_TRUE(mpCam->stopAcquisition());
+    ASSERT_TRUE(mpCam->startAcquisition());
+    ASSERT_TRUE(mpCam->stopAcquisition());  // before its 10 ms start
+    spin(1500);
+    EXPECT_EQ(mpLayer->framesServed(), 0);
+    EXPECT_FALSE(mpCam->isAcquiring());
+}
+
+TEST_F(CameraScripted, FrameRateFollowsTheCameraCounter)
+{
+    mpLayer->setFramesPerSecond(30.0);
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    QSignalSpy cRate(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate);
+    ASSERT_TRUE(waitFor([&] { return cRate.size() >= 2; }, 15000));
+    EXPECT_NEAR(cRate.at(1).at(0).toDouble(), 30.0, 3.0);
+}
+
+TEST_F(CameraScripted, FrameErrorEndsTheLoopWithOneError)
+{
+    mpLayer->setFailAtFrame(2, B::eErrCameraRemoved);
+    QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
+    QSignalSpy cError(mpCam, &tcQuorDevice::error);
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return cError.size() >= 1; }));
+    spin(1500);
+    QObject::disconnect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
+    ASSERT_EQ(cError.size(), 1);
+    EXPECT_EQ(cError.at(0).at(0).toString(), QStringLiteral("Camera has been removed."));
+    EXPECT_EQ(mpLayer->framesServed(), 2);
+    EXPECT_TRUE(mpCam->isAcquiring());  // the ended worker stays until the next start or stop
+    EXPECT_FALSE(mpCam->cameraData()->worker()->isLoopActive());
+}
+
+TEST_F(CameraScripted, StopIsPromptWhileAFrameIsAwaited)
+{
+    std::atomic<bool> bFetching{false};
+    mpLayer->setFrameDelayMs(4900);
+    mpLayer->setFrameHook([&](int) { bFetching = true; });
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    mpCam->continueAcq();
+    ASSERT_TRUE(waitFor([&] { return bFetching.load(); }));
+    QElapsedTimer cTimer;
+    cTimer.start();
+    ASSERT_TRUE(mpCam->stopAcquisition());
+    EXPECT_LT(cTimer.elapsed(), 2500);  // not the frame's 4.9 s
+    mpLayer->setFrameHook(nullptr);
+}
+
+TEST_F(CameraScripted, StopIsPromptWhileWaitingForTheDisplay)
+{
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
+    spin(50);  // back in its wait for the display
+    QElapsedTimer cTimer;
+    cTimer.start();
+    ASSERT_TRUE(mpCam->stopAcquisition());
+    EXPECT_LT(cTimer.elapsed(), 800);
+}
