@@ -633,7 +633,8 @@ void tcSimGauge::dropClient(teDrop aeHow)
         f.resize(f.size() / 2);
         sendBytes(f);
     }
-    {
+    if (aeHow != eDropReset) {
+        // Unblocks a write to a client that does not read; a reset must not send a FIN first.
         std::lock_guard<std::mutex> l(mcStateLock);
         if (mnClientFd >= 0)
             ::shutdown(mnClientFd, SHUT_RDWR);
