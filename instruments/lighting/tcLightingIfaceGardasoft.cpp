@@ -89,7 +89,7 @@ void tcLightingIfaceGardasoft::open()
     connect(mpSocket, &QTcpSocket::stateChanged, this, &tcLightingIfaceGardasoft::slot_stateChanged);
     const QString lrMsg = tr("Connecting to %1:%2 ...").arg(mrIpAddress).arg(mnPort);
     emit status(tcIndicator::eConnecting, lrMsg);
-    QUOR_DEBUG(1) << lrMsg;
+    QUOR_DEBUG(1).noquote() << lrMsg;
     startTimer(silenceLimitMs());
     mpSocket->connectToHost(mrIpAddress, mnPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
@@ -274,7 +274,7 @@ void tcLightingIfaceGardasoft::close()
     mbInitRunning = false;
     mcPending.clear();
     restartTimerAfterClose();
-    QUOR_DEBUG(1) << "Closing socket... state =" << socketStateText(mpSocket->state());
+    QUOR_DEBUG(1).noquote() << "Closing socket... state =" << socketStateText(mpSocket->state());
     emit status(tcIndicator::eDisconnected, tr("Disconnected"));
     detachSocket();
 }
@@ -298,7 +298,7 @@ void tcLightingIfaceGardasoft::slot_socketError(QAbstractSocket::SocketError /*a
 
 void tcLightingIfaceGardasoft::slot_stateChanged(QAbstractSocket::SocketState socketState)
 {
-    QUOR_DEBUG(1) << "Socket state changed to" << socketStateText(socketState);
+    QUOR_DEBUG(1).noquote() << "Socket state changed to" << socketStateText(socketState);
 }
 
 QString tcLightingIfaceGardasoft::infoText() const

@@ -131,6 +131,7 @@ TEST_F(Gardasoft, StartUpSequenceAndStatusLight)
 {
     QSignalSpy lcConnected(mpIface.get(), &tcLightingIface::sig_lightingConnected);
     QSignalSpy lcChanged(mpIface.get(), &tcLightingIface::sig_lightingCtrlBrightness_changed);
+    mpIface->setDebugLevel(2); // every diagnostic line of the sequence is written
     mpIface->setEnabled(true);
     mpIface->open();
     ASSERT_FALSE(mvStatus.empty());
