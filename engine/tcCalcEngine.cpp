@@ -29,7 +29,7 @@ void registerEngineMetaTypes()
     qRegisterMetaType<tpMeasurement>("tpMeasurement");
     qRegisterMetaType<tpMeasurementStep>("tpMeasurementStep");
     qRegisterMetaType<tpDataOtg>("tpDataOtg");
-    QMetaType::registerConverter<tpMeasurement, QObject*>([](const tpMeasurement& m) -> QObject* { return m.data(); });
+    // Qt registers the conversion of a shared pointer to a QObject into QObject* itself.
 }
 
 // Sets a flag for the lifetime of the guard.

@@ -54,7 +54,7 @@ tcMeasurement::tcMeasurement(tpDataOtg apData, int anType)
       mnBlockId(0),
       mnSequence(-1),
       mpData(apData),
-      mcTimestamp(QDateTime::currentDateTime()),
+      mnTimestampMs(QDateTime::currentMSecsSinceEpoch()),
       mnLensRI(0),
       mnSalineRI(0),
       mnLensCT(0),
@@ -187,7 +187,7 @@ void tcMeasurement::dump(QTextStream& s) const
     for (double lnValue : mvTempValues)
         lcTemps << QString::number(lnValue, 'f', 6);
     s << "mvTempValues=" << lcTemps.join(",") << "\n";
-    s << "mcTimestamp=" << mcTimestamp.toString(Qt::TextDate) << "\n";
+    s << "mcTimestamp=" << timestamp().toString(Qt::TextDate) << "\n";
     QStringList lcPeaks;
     for (const QPointF& p : mvActivePeaks)
         lcPeaks << pointText(p);

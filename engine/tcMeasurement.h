@@ -53,7 +53,7 @@ public:
     int sequence() const { return mnSequence; }
     QPointF position() const { return mcPosition; }
     QMap<int, double> tempValues() const { return mvTempValues; }
-    QDateTime timestamp() const { return mcTimestamp; }
+    QDateTime timestamp() const { return QDateTime::fromMSecsSinceEpoch(mnTimestampMs); }
     double lensRI() const { return mnLensRI; }
     double salineRI() const { return mnSalineRI; }
     double lensCT() const { return mnLensCT; }
@@ -74,7 +74,7 @@ public:
     void setTempValues(const QMap<int, double>& arValues) { mvTempValues = arValues; }
     void setOpdValues(const QMap<QString, double>& arValues) { mvOpdValues = arValues; }
     void setComment(const QString& acComment) { mcComment = acComment; }
-    void setTimestamp(const QDateTime& acTime) { mcTimestamp = acTime; }
+    void setTimestamp(const QDateTime& acTime) { mnTimestampMs = acTime.toMSecsSinceEpoch(); }
 
     // Results are kept in single precision.
     void setLensRI(float anValue) { mnLensRI = anValue; }
@@ -110,7 +110,7 @@ private:
     tpDataOtg mpData;
     QVector<QPointF> mvActivePeaks;
     QMap<int, double> mvTempValues;
-    QDateTime mcTimestamp;
+    qint64 mnTimestampMs; ///< creation time; kept as the instant, shown as local time
     QPointF mcPosition;
     double mnLensRI;
     double mnSalineRI;

@@ -126,8 +126,14 @@ tpMeasurement tcMeasurementStep::computeBlockAverage(QIODevice* apLog)
     int n = 0;
     int lnMaxPeaks = 0;
     tpMeasurement lpLast;
-    for (const tpMeasurement& m : mvMeasurements)
+    // Scans carry non-decreasing block numbers: the scans of block b sit just before the
+    // scans of later blocks, so the search starts there rather than at the first scan.
+    int lnFirst = mvMeasurements.size();
+    while (lnFirst > 0 && mvMeasurements[lnFirst - 1]->blockId() >= b)
+        --lnFirst;
+    for (int i = lnFirst; i < mvMeasurements.size(); ++i)
     {
+        const tpMeasurement& m = mvMeasurements[i];
         if (m->blockId() != b)
             continue;
         if (m->type() != tcMeasurement::eMeasWait && m->type() != tcMeasurement::eMeasNormal)
