@@ -217,6 +217,7 @@ TEST_F(tcOTGPlaybackTest, RecordFileThatCannotBeOpenedIsReported)
 
 TEST_F(tcOTGPlaybackTest, StatusTextBeforeAnyConnection)
 {
+    EXPECT_NE(QMetaType::type("tpDataOtg"), static_cast<int>(QMetaType::UnknownType));
     const QString lcText = mpOtg->statusText();
     EXPECT_TRUE(lcText.startsWith(QStringLiteral("<br>Wendaro OTG DLL Version 5.3.0"))) << lcText.toStdString();
     EXPECT_TRUE(lcText.endsWith(QStringLiteral("<br>Not connected")));
