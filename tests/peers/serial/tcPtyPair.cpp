@@ -57,7 +57,8 @@ tcPtyPair::~tcPtyPair()
 
 void tcPtyPair::unplug()
 {
-    if (!mcLinkPath.empty())
+    // Only once: a fresh pair may own the link by now.
+    if (!mcLinkPath.empty() && mnMasterFd >= 0)
         unlink(mcLinkPath.c_str());
     if (mnSlaveFd >= 0)
         close(mnSlaveFd);
