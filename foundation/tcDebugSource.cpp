@@ -141,3 +141,13 @@ int tcDebugSource::debugLevelOf(const QString& arName, const QString& arKey)
     }
     return -1;
 }
+
+QList<QPair<QString, int>> tcDebugSource::sourceLevels(const QString& arName)
+{
+    tcRegistry& lcReg = registry();
+    QMutexLocker lcLock(&lcReg.mcMutex);
+    QList<QPair<QString, int>> lvLevels;
+    for (auto lcIt = lcReg.mcSources.constFind(arName); lcIt != lcReg.mcSources.cend() && lcIt.key() == arName; ++lcIt)
+        lvLevels.append(qMakePair(lcIt.value()->mcKey, lcIt.value()->debugLevel()));
+    return lvLevels;
+}

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <atomic>
 
@@ -38,6 +39,9 @@ public:
     static int setDebugLevel(const QString& arName, const QString& arKey, int anLevel);
     // The level of the live source of that name and key, or -1 when there is none.
     static int debugLevelOf(const QString& arName, const QString& arKey);
+    // Key and level of every live source of that name, newest first, read under the registry
+    // lock (for lists that must not keep pointers to sources other threads may destroy).
+    static QList<QPair<QString, int>> sourceLevels(const QString& arName);
 
 private:
     void registerSource();
