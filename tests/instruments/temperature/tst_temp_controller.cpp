@@ -327,6 +327,17 @@ TEST_F(TempCtrlTest, MalformedRepliesAreFailuresAndAValidReplyResetsTheCount)
     EXPECT_EQ(ctrl.readCmd("4g"), 0);
 }
 
+TEST_F(TempCtrlTest, ALateReplyIsNotTakenForTheNextAnswer)
+{
+    tcTempCtrlInterface& ctrl = connectedCtrl();
+    mcSim->setReplyDelayMs(kShortReplyMs + 150);
+    EXPECT_EQ(ctrl.readCmd("40"), 0);
+    mcSim->setReplyDelayMs(0);
+    spinFor(400); // the late answer (2500) is now waiting on the line
+    EXPECT_EQ(ctrl.readCmd("41"), 180);
+    EXPECT_EQ(ctrl.failureCount(), 0);
+}
+
 TEST_F(TempCtrlTest, ChecksumErrorAnswersKeepThePortOpenButCarryNoValue)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
