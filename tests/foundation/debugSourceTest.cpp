@@ -93,6 +93,10 @@ TEST_F(DebugSourceTest, KeysAreAddressesUntilReplaced)
     EXPECT_EQ(lcA.debugLevel(), 2);
     EXPECT_EQ(lcB.debugLevel(), 0);
     EXPECT_EQ(tcDebugSource::debugLevelOf(QStringLiteral("K"), QStringLiteral("three_little_words")), 2);
+    const QList<QPair<QString, int>> lvLevels = tcDebugSource::sourceLevels(QStringLiteral("K"));
+    ASSERT_EQ(lvLevels.size(), 2);
+    EXPECT_EQ(lvLevels.at(0), qMakePair(lcB.key(), 0));
+    EXPECT_EQ(lvLevels.at(1), qMakePair(QStringLiteral("three_little_words"), 2));
     EXPECT_EQ(tcDebugSource::setDebugLevel(QStringLiteral("K"), QStringLiteral("none"), 2), 0);
     EXPECT_EQ(tcDebugSource::debugLevelOf(QStringLiteral("K"), QStringLiteral("none")), -1);
 }
