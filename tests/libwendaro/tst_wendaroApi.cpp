@@ -30,6 +30,13 @@ protected:
         ASSERT_EQ(CLOpenTCPDevice(mpHandle, "127.0.0.1", mcGauge.port()), 0);
         ASSERT_TRUE(mcGauge.waitForClient());
     }
+    // A heartbeat round trip: the library has handled everything the gauge sent before it.
+    void syncWithGauge()
+    {
+        const int answers = mcGauge.heartbeatAnswers();
+        mcGauge.sendFrame(0x00, 1, {});
+        ASSERT_TRUE(waitUntil([&] { return mcGauge.heartbeatAnswers() > answers; }));
+    }
     tcSimGauge::tsFrame lastFrame(uint8_t anId)
     {
         EXPECT_TRUE(mcGauge.waitForFrame(anId));
@@ -405,9 +412,11 @@ TEST_F(WendaroApi, StreamSurvivesFaultInjection)
         mcGauge.setFaults(f);
         const uint64_t sent = mcGauge.recordsSent();
         ASSERT_TRUE(waitUntil([&] { return mcGauge.recordsSent() >= sent + 5; }));
+        syncWithGauge();   // every record sent before the fault took effect has been handled
         const int before = mcRec.mnOtg;
         const uint64_t sent2 = mcGauge.recordsSent();
         ASSERT_TRUE(waitUntil([&] { return mcGauge.recordsSent() >= sent2 + 10; }));
+        syncWithGauge();
         EXPECT_EQ(mcRec.mnOtg, before) << f;
     }
     EXPECT_TRUE(mcRec.hasLog("TCP RX OTG_DATA_RESP dropped"));
