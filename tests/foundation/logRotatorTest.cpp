@@ -34,7 +34,8 @@ namespace
 
     bool midnightIsNear()
     {
-        return tcLogRotator::firstDelayMs(QDateTime::currentDateTime()) != 5;
+        // A minute of margin: the rotator reads the clock again when it starts.
+        return tcLogRotator::msecsToNextMidnight(QDateTime::currentDateTime()) <= 900000 + 60000;
     }
 
     // Removes the handler and closes the log file when a test that started a rotator ends.
