@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <limits>
 
 #include "engineTestEnv.h"
 #include "tcRIController.h"
@@ -512,4 +513,59 @@ TEST_F(tcRunTest, NoLogWithoutLogAll)
     EXPECT_EQ(mpEngine->logDevice(), nullptr);
     mpEngine->setLogFile(QString()); // nothing open: nothing happens
     EXPECT_EQ(mpEngine->logDevice(), nullptr);
+}
+
+TEST_F(tcRunTest, PlaybackFillsLensBlocksAndNeverAnnouncesAFailedOne)
+{
+    prepare();
+    mpRig->mnOtherEvery = 0;
+    mpRig->mnEmptyEvery = 0;
+    mpRig->mbCancelOnAbort = false;
+    mpEngine->setPlaybackMode(true);
+    mpEngine->setTemperatureOk(false); // playback skips the temperature and region checks
+    mpEngine->setXyInRoi(false);
+    const double lnXS = mcModel.ns * mcModel.gapUm(kPos2, true) / 1000.0;
+    mpEngine->setPlaybackXS(lnXS);
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    ASSERT_TRUE(mpRig->runUntil([&] { return mpRig->mvAnnounced.size() >= 1; }, 50));
+    const tpMeasurement b = mpRig->mvAnnounced.first();
+    EXPECT_EQ(b->type(), tcMeasurement::eMeasMBlock);
+    EXPECT_EQ(b->status(), 1);
+    EXPECT_NEAR(b->lensRI(), mcModel.nl, 2e-7);
+    EXPECT_NEAR(b->salineRI(), mcModel.ns, 2e-7);
+    EXPECT_NEAR(b->lensCT(), mcModel.ct, 1e-7);
+    EXPECT_EQ(b->opdValues().value("XS"), lnXS) << "the playback XS stands in for the measured one";
+
+    // A lens block made of 3-peak scans has no lens OPDs: a computation error, status 0, not announced.
+    const int lnAnnounced = mpRig->mvAnnounced.size();
+    const int lnBlocks = ri()->step(tcRIController::ePreMeasureWait)->blockAverages().size();
+    const int lnTaken = ri()->step(tcRIController::ePreMeasureWait)->measurements().size();
+    for (int i = lnTaken % 6; i < 6; ++i)
+        mpEngine->onNewOtgData(mpRig->mcGen.lensScan(kPos1, 500));
+    mpRig->mvAborts.clear();
+    for (int i = 0; i < 6; ++i)
+        mpEngine->onNewOtgData(mpRig->mcGen.salineScan(kPos2, 500));
+    QCoreApplication::processEvents();
+    const QList<tpMeasurement> lvBlocks = ri()->step(tcRIController::ePreMeasureWait)->blockAverages();
+    ASSERT_GE(lvBlocks.size(), lnBlocks + 2);
+    EXPECT_EQ(lvBlocks.last()->status(), 0);
+    EXPECT_EQ(lvBlocks.last()->lensRI(), 0.0);
+    ASSERT_FALSE(mpRig->mvAborts.isEmpty());
+    EXPECT_TRUE(mpRig->mvAborts.last().startsWith("Computation error: result is not finite")) << mpRig->mvAborts.last().toStdString();
+    EXPECT_FALSE(mpRig->mvAnnounced.contains(lvBlocks.last()));
+    EXPECT_EQ(mpRig->mvAnnounced.size(), lnAnnounced + (lvBlocks.size() - lnBlocks - 1));
+}
+
+TEST_F(tcRunTest, UnwritableLogLeavesTheRunWithoutLog)
+{
+    QFile lcBlocker(path("notadir"));
+    ASSERT_TRUE(lcBlocker.open(QIODevice::WriteOnly));
+    lcBlocker.close();
+    setValue("logAll", true);
+    setValue("LogDir", path("notadir"));
+    prepare();
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    EXPECT_EQ(mpEngine->logDevice(), nullptr);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(mpRig->mvComplete.size(), 1);
 }
