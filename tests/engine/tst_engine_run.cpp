@@ -569,3 +569,27 @@ TEST_F(tcRunTest, UnwritableLogLeavesTheRunWithoutLog)
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(mpRig->mvComplete.size(), 1);
 }
+
+TEST_F(tcRunTest, RunCancelledWhileAQuestionIsOpenIgnoresTheAnswer)
+{
+    setValue("numWait", 5);
+    prepare();
+    mpPrompt->mfWhileOpen = [&] { mpEngine->cancel(); };
+    mpPrompt->mvAnswers = {true, true};
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    ASSERT_TRUE(mpRig->runUntil([&] { return !mpPrompt->mvAsked.isEmpty(); }, 20));
+    EXPECT_EQ(mpRig->mvMoves.size(), 1) << "Restart after a cancel does not start the stage again";
+    EXPECT_TRUE(mpRig->mvAborts.isEmpty());
+
+    // The same for the temperature question.
+    mpPrompt->mvAsked.clear();
+    mpEngine->setTemperatureOk(false);
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    ASSERT_TRUE(mpRig->runUntil([&] { return !mpPrompt->mvAsked.isEmpty(); }, 20));
+    EXPECT_TRUE(mpPrompt->mvAsked.first().startsWith("Invalid Temperature|"));
+    for (int i = 0; i < 10; ++i)
+        mpRig->step();
+    EXPECT_EQ(mpRig->mvMoves.size(), 2);
+    EXPECT_TRUE(mpRig->mvAborts.isEmpty());
+    EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
+}
