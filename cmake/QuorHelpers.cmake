@@ -19,15 +19,21 @@ function(quor_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C;${QUOR_TEST_ENV};${T_ENVIRONMENT}")
+  set(_env QT_QPA_PLATFORM=offscreen LC_ALL=C ${QUOR_TEST_ENV} ${T_ENVIRONMENT})
+  list(REMOVE_ITEM _env "")
   if(T_WRAPPER)
     # Wrapped binaries (namespaces, pseudo-terminal pairs) run as one CTest entry.
     add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
   else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS
+      PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # List-valued properties do not survive gtest_discover_tests' PROPERTIES, so they are
+    # set by a file CTest reads after the discovered tests (generator expressions allowed).
+    set(_props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(GENERATE OUTPUT ${_props} CONTENT
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==] LABELS [==[${T_LABELS}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_props})
   endif()
 endfunction()
 
