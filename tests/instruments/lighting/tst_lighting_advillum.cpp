@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "waitUntil.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -336,9 +337,9 @@ TEST_F(AdvIllum, EnabledInterfaceReconnectsOnItsTimer)
     mpIface->setClock(nullptr);
     mpIface->setEnabled(true);
     mpIface->close(); // starts the timer at the silence limit
-    QTRY_VERIFY_WITH_TIMEOUT(mpIface->isConnected(), 10000);
+    WAIT_TRUE(mpIface->isConnected());
     EXPECT_EQ(mcSim.count("ID"), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(mcSim.count("R0") >= 1, 10000);
+    WAIT_TRUE(mcSim.count("R0") >= 1);
 }
 
 TEST_F(AdvIllum, DeviceOverrides)

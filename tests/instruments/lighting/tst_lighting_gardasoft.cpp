@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include "waitUntil.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -75,8 +76,8 @@ protected:
     void openAndInit()
     {
         mpIface->open();
-        QTRY_VERIFY_WITH_TIMEOUT(mpIface->isConnected() && !mpIface->initRunning(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+        WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
+        WAIT_EQ(mpIface->commandsInFlight(), 0);
     }
     QString endpoint() const { return QStringLiteral("127.0.0.1:%1").arg(mcSim.port()); }
 
@@ -137,7 +138,7 @@ TEST_F(Gardasoft, StartUpSequenceAndStatusLight)
     ASSERT_FALSE(mvStatus.empty());
     EXPECT_EQ(mvStatus.front().mnStatus, int(tcIndicator::eConnecting));
     EXPECT_EQ(mvStatus.front().mrMsg, QStringLiteral("Connecting to %1 ...").arg(endpoint()));
-    QTRY_VERIFY_WITH_TIMEOUT(mpIface->isConnected() && !mpIface->initRunning(), 10000);
+    WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
 
     const QStringList lvExpected = {"VR", "VL1,0,0.35", "ST", "RS1,0050"};
     EXPECT_EQ(mcSim.commands(), lvExpected);
@@ -150,7 +151,7 @@ TEST_F(Gardasoft, StartUpSequenceAndStatusLight)
     EXPECT_EQ(mpIface->firmwareText(), QStringLiteral("1.2.3"));
     EXPECT_EQ(mpIface->infoText(),
               QStringLiteral("Gardasoft<br>IP: 127.0.0.1<br>Status: Connected<br>Firmware: 1.2.3<br>"));
-    QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+    WAIT_EQ(mpIface->commandsInFlight(), 0);
     EXPECT_EQ(mpIface->errorString(), QString());
 }
 
@@ -158,7 +159,7 @@ TEST_F(Gardasoft, NoStatusPollWhileStartUpRuns)
 {
     mcSim.setSilent(true);
     mpIface->open();
-    QTRY_VERIFY_WITH_TIMEOUT(mpIface->isConnected() && mcSim.count("VR") == 1, 10000);
+    WAIT_TRUE(mpIface->isConnected() && mcSim.count("VR") == 1);
     for (int i = 0; i < 3; ++i)
         tick(*mpIface);
     QTest::qWait(100);
@@ -170,49 +171,49 @@ TEST_F(Gardasoft, StartUpWithoutBrightnessSendsNoMinusOne)
 {
     mcSim.setStatusReply("ST1,T25");
     mpIface->open();
-    QTRY_VERIFY_WITH_TIMEOUT(mpIface->isConnected() && !mpIface->initRunning(), 10000);
+    WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
     QTest::qWait(100);
     const QStringList lvExpected = {"VR", "VL1,0,0.35", "ST"};
     EXPECT_EQ(mcSim.commands(), lvExpected);
     EXPECT_EQ(mpIface->brightness(), -1);
     tick(*mpIface); // the start-up has ended: the poll runs
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("ST"), 2, 10000);
+    WAIT_EQ(mcSim.count("ST"), 2);
     EXPECT_EQ(mcSim.countStartingWith("RS1"), 0);
 }
 
 TEST_F(Gardasoft, PollsAndWritesBrightness)
 {
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     QSignalSpy lcChanged(mpIface.get(), &tcLightingIface::sig_lightingCtrlBrightness_changed);
     mcSim.setBrightness(505);
     tick(*mpIface);
-    QTRY_COMPARE_WITH_TIMEOUT(lcChanged.count(), 1, 10000);
+    WAIT_EQ(lcChanged.count(), 1);
     EXPECT_EQ(lcChanged.at(0).at(0).toInt(), 505);
     EXPECT_EQ(mpIface->brightnessStatus(), QStringLiteral("Brightness: 50.5%"));
     tick(*mpIface); // same brightness: no signal
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("ST"), 3, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+    WAIT_EQ(mcSim.count("ST"), 3);
+    WAIT_EQ(mpIface->commandsInFlight(), 0);
     EXPECT_EQ(lcChanged.count(), 1);
 
     const int lvValues[] = {5, 1000, 505, 0};
     const char* lvCommands[] = {"RS1,00.5", "RS1,0100", "RS1,50.5", "RS1,0000"};
     for (int i = 0; i < 4; ++i) {
         mpIface->slot_lightingCtrlBrightness_set(lvValues[i]);
-        QTRY_COMPARE_WITH_TIMEOUT(mcSim.count(QString::fromLatin1(lvCommands[i])), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+        WAIT_EQ(mcSim.count(QString::fromLatin1(lvCommands[i])), 1);
+        WAIT_EQ(mpIface->commandsInFlight(), 0);
     }
     mpIface->stepBrightness(true); // from 505, step 1
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("RS1,50.6"), 1, 10000);
+    WAIT_EQ(mcSim.count("RS1,50.6"), 1);
 }
 
 TEST_F(Gardasoft, WriteRefusedWhileTwoCommandsAreUnanswered)
 {
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     mcSim.setSilent(true);
     tick(*mpIface);
     mpIface->slot_lightingCtrlBrightness_set(100);
     mpIface->slot_lightingCtrlBrightness_set(200);
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("RS1,0010"), 1, 10000);
+    WAIT_EQ(mcSim.count("RS1,0010"), 1);
     QTest::qWait(100);
     EXPECT_EQ(mcSim.count("RS1,0020"), 0);
     EXPECT_EQ(mpIface->commandsInFlight(), 2);
@@ -221,42 +222,42 @@ TEST_F(Gardasoft, WriteRefusedWhileTwoCommandsAreUnanswered)
 TEST_F(Gardasoft, SplitRepliesAreCountedWhole)
 {
     mcSim.setSplit(true);
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     EXPECT_EQ(mpIface->firmwareText(), QStringLiteral("1.2.3"));
     EXPECT_EQ(mpIface->brightness(), 500);
     for (int i = 1; i <= 5; ++i) {
         mcSim.setBrightness(100 * i + 5);
         tick(*mpIface);
-        QTRY_COMPARE_WITH_TIMEOUT(mpIface->brightness(), 100 * i + 5, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+        WAIT_EQ(mpIface->brightness(), 100 * i + 5);
+        WAIT_EQ(mpIface->commandsInFlight(), 0);
         mpIface->slot_lightingCtrlBrightness_set(10 * i);
-        QTRY_COMPARE_WITH_TIMEOUT(mcSim.brightness(), 10 * i, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+        WAIT_EQ(mcSim.brightness(), 10 * i);
+        WAIT_EQ(mpIface->commandsInFlight(), 0);
     }
 }
 
 TEST_F(Gardasoft, MergedRepliesAreCountedWhole)
 {
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     mcSim.setMerge(2);
     for (int i = 1; i <= 5; ++i) {
         tick(*mpIface);
         mpIface->slot_lightingCtrlBrightness_set(10 * i);
-        QTRY_COMPARE_WITH_TIMEOUT(mcSim.brightness(), 10 * i, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+        WAIT_EQ(mcSim.brightness(), 10 * i);
+        WAIT_EQ(mpIface->commandsInFlight(), 0);
     }
     EXPECT_EQ(mcSim.countStartingWith("RS1,"), 6);
 }
 
 TEST_F(Gardasoft, RepliesWithoutPromptOrNumberChangeNothing)
 {
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     QSignalSpy lcChanged(mpIface.get(), &tcLightingIface::sig_lightingCtrlBrightness_changed);
     mcSim.setBrightness(700);
     mcSim.setStatusReply("ST1,Sxyz");
     tick(*mpIface);
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("ST"), 2, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(mpIface->commandsInFlight(), 0, 10000);
+    WAIT_EQ(mcSim.count("ST"), 2);
+    WAIT_EQ(mpIface->commandsInFlight(), 0);
     EXPECT_EQ(mpIface->brightness(), 500);
 
     // Without its prompt the reply is not complete: nothing is taken from it, but
@@ -265,7 +266,7 @@ TEST_F(Gardasoft, RepliesWithoutPromptOrNumberChangeNothing)
     mcSim.setNoPrompt(true);
     mnNow += 4000;
     tick(*mpIface);
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("ST"), 3, 10000);
+    WAIT_EQ(mcSim.count("ST"), 3);
     QTest::qWait(200);
     EXPECT_EQ(mpIface->brightness(), 500);
     EXPECT_EQ(mpIface->commandsInFlight(), 1);
@@ -278,7 +279,7 @@ TEST_F(Gardasoft, RepliesWithoutPromptOrNumberChangeNothing)
 TEST_F(Gardasoft, SilenceOfExactlyTheLimitDoesNotTrip)
 {
     mpIface->setEnabled(true);
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     QSignalSpy lcError(mpIface.get(), &tcQuorDevice::error);
     mcSim.setSilent(true);
     mnNow += 5000;
@@ -305,15 +306,14 @@ TEST_F(Gardasoft, SilenceClosesAndReconnects)
     mpIface->setClock(nullptr);
     mpIface->setIntervals(100, 600);
     mpIface->setEnabled(true);
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     QSignalSpy lcError(mpIface.get(), &tcQuorDevice::error);
     mcSim.setSilent(true);
-    QTRY_VERIFY_WITH_TIMEOUT(lcError.count() >= 1, 10000);
+    WAIT_TRUE(lcError.count() >= 1);
     EXPECT_TRUE(lcError.at(0).at(0).toString().startsWith(
         QStringLiteral("Have not received message from LightingController in ")));
     mcSim.setSilent(false);
-    QTRY_VERIFY_WITH_TIMEOUT(mcSim.connectionCount() >= 2 && mpIface->isConnected() && !mpIface->initRunning(),
-                             10000);
+    WAIT_TRUE(mcSim.connectionCount() >= 2 && mpIface->isConnected() && !mpIface->initRunning());
     EXPECT_GE(mcSim.count("VR"), 2);
 }
 
@@ -325,13 +325,13 @@ TEST_F(Gardasoft, RefusedConnectionIsRetried)
     mpIface->setIntervals(60000, 300);
     mpIface->setEnabled(true);
     mpIface->open();
-    QTRY_VERIFY_WITH_TIMEOUT(lcConnected.count() >= 1, 10000);
+    WAIT_TRUE(lcConnected.count() >= 1);
     EXPECT_FALSE(mpIface->isConnected());
     EXPECT_FALSE(mpIface->errorString().isEmpty());
     EXPECT_TRUE(hasStatus(int(tcIndicator::eDisconnected), QStringLiteral("Disconnected")));
     if (!mcSim.listen(lnPort))
         GTEST_SKIP() << "port taken by another process meanwhile";
-    QTRY_VERIFY_WITH_TIMEOUT(mpIface->isConnected() && !mpIface->initRunning(), 10000);
+    WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
     EXPECT_EQ(mvStatus.back().mnStatus, int(tcIndicator::eConnected));
 }
 
@@ -339,12 +339,11 @@ TEST_F(Gardasoft, DroppedConnectionReconnects)
 {
     mpIface->setIntervals(60000, 300);
     mpIface->setEnabled(true);
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     QSignalSpy lcConnected(mpIface.get(), &tcLightingIface::sig_lightingConnected);
     mcSim.dropConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(lcConnected.count() >= 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(mcSim.connectionCount() == 2 && mpIface->isConnected() && !mpIface->initRunning(),
-                             10000);
+    WAIT_TRUE(lcConnected.count() >= 1);
+    WAIT_TRUE(mcSim.connectionCount() == 2 && mpIface->isConnected() && !mpIface->initRunning());
     EXPECT_EQ(mcSim.count("VR"), 2);
     EXPECT_TRUE(hasStatus(int(tcIndicator::eDisconnected), QStringLiteral("Disconnected")));
 }
@@ -352,12 +351,12 @@ TEST_F(Gardasoft, DroppedConnectionReconnects)
 TEST_F(Gardasoft, DisabledInterfaceNeverReopensNorTrips)
 {
     mpIface->setEnabled(false);
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     mcSim.setSilent(true);
     mnNow += 60000;
     tick(*mpIface);
     EXPECT_TRUE(mpIface->isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.count("ST"), 2, 10000);
+    WAIT_EQ(mcSim.count("ST"), 2);
     mpIface->setIntervals(50, 100);
     mpIface->close();
     for (int i = 0; i < 3; ++i)
@@ -392,8 +391,8 @@ TEST_F(Gardasoft, ClosedOrUnconfiguredInterfaceStaysQuiet)
 
 TEST_F(Gardasoft, DeletedWhileConnectedLeavesNothingBehind)
 {
-    openAndInit();
+    ASSERT_NO_FATAL_FAILURE(openAndInit());
     mpIface.reset();
     flushDeletes();
-    QTRY_COMPARE_WITH_TIMEOUT(mcSim.openConnections(), 0, 10000);
+    WAIT_EQ(mcSim.openConnections(), 0);
 }
