@@ -306,9 +306,10 @@ void tcSimGauge::run()
             while (::read(mnWake[0], buf, sizeof buf) > 0) {
             }
         }
+        serveDropRequest();
         if (fds[1].revents & POLLIN)
             acceptClient();
-        if (n == 3 && fds[2].revents)
+        if (n == 3 && fds[2].revents && fds[2].fd == mnClientFd)
             readClient();
         streamTick();
         const int hb = mnHeartbeatMs;
@@ -633,15 +634,28 @@ void tcSimGauge::dropClient(teDrop aeHow)
         f.resize(f.size() / 2);
         sendBytes(f);
     }
-    if (aeHow != eDropReset) {
-        // Unblocks a write to a client that does not read; a reset must not send a FIN first.
-        std::lock_guard<std::mutex> l(mcStateLock);
-        if (mnClientFd >= 0)
-            ::shutdown(mnClientFd, SHUT_RDWR);
-    }
-    closeClient(aeHow == eDropReset);
+    // The server thread closes the socket: it is the one that polls it.
+    mnDropRequest = int(aeHow) + 1;
     char c = 1;
     (void)!::write(mnWake[1], &c, 1);
+    std::unique_lock<std::mutex> l(mcStateLock);
+    mcChanged.wait_for(l, std::chrono::seconds(5), [this] { return mnDropRequest == 0; });
+}
+
+void tcSimGauge::serveDropRequest()
+{
+    const int request = mnDropRequest;
+    if (request == 0)
+        return;
+    const bool reset = request - 1 == eDropReset;
+    if (!reset && mnClientFd >= 0)
+        ::shutdown(mnClientFd, SHUT_RDWR);   // a reset must not send a FIN first
+    closeClient(reset);
+    {
+        std::lock_guard<std::mutex> l(mcStateLock);
+        mnDropRequest = 0;
+    }
+    mcChanged.notify_all();
 }
 
 std::vector<uint8_t> tcSimGauge::garbage()

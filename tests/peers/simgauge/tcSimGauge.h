@@ -131,6 +131,7 @@ private:
     bool writeAll(const uint8_t* apData, size_t anLength);
     bool flush();
     void closeClient(bool abReset);
+    void serveDropRequest();
     std::vector<uint8_t> replyFor(uint8_t anGetId, uint32_t anIndex);
     std::vector<uint8_t> garbage();
 
@@ -154,6 +155,7 @@ private:
     std::atomic<uint16_t> mnChannelMask{0};
     std::atomic<bool> mbSled{false};
     std::atomic<bool> mbTracer{false};
+    std::atomic<int> mnDropRequest{0};
 
     mutable std::mutex mcWriteLock;   // one writer at a time on the client socket
     std::vector<uint8_t> mvOut;       // held-back bytes (eMergeWrites)
