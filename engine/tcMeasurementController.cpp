@@ -108,8 +108,7 @@ tpMeasurement tcMeasurementController::computeBlockResult(tpMeasurementStep apSt
         apStep = currentStep();
     if (!apStep)
         return tpMeasurement();
-    if (debugLevel() >= 2)
-        qDebug() << "[tcDebugSource 2]" << "Running measurement step block" << apStep->currentBlock()
+    QUOR_DEBUG(2) << "Running measurement step block" << apStep->currentBlock()
                  << apStep->blockAverages().size();
     tpMeasurement lpAverage = apStep->computeBlockAverage(mpEngine->logDevice());
     apStep->appendBlockAverage(lpAverage);

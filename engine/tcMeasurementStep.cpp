@@ -56,14 +56,12 @@ bool tcMeasurementStep::addMeasurement(tpMeasurement apScan, bool* apBlockDone)
         apScan->setType(meType, mvMeasurements.size() % mnPerBlock, -1);
         apScan->setBlockId(mnCurrentBlock);
         mvMeasurements.append(apScan);
-        if (debugLevel() >= 1)
-            qDebug() << "[tcMeasurementStep 1]" << "Adding measurement to block" << mnCurrentBlock << "-"
+        QUOR_DEBUG(1) << "Adding measurement to block" << mnCurrentBlock << "-"
                      << mvMeasurements.size() << "-" << mnPerBlock << apScan->activePeaksMM();
         if (mvMeasurements.size() % mnPerBlock == 0)
         {
             ++mnCurrentBlock;
-            if (debugLevel() >= 1)
-                qDebug() << "[tcMeasurementStep 1]" << "Adding new block" << mnCurrentBlock << "of" << mnBlocks;
+            QUOR_DEBUG(1) << "Adding new block" << mnCurrentBlock << "of" << mnBlocks;
         }
         mnBlocksStarted = std::max(mnBlocksStarted, mnCurrentBlock + 1);
         lbTaken = true;
@@ -112,8 +110,7 @@ tpMeasurement tcMeasurementStep::computeBlockAverage(QIODevice* apLog)
 {
     tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
     const int b = mvBlockAverages.size();
-    if (debugLevel() >= 2)
-        qDebug() << "[tcMeasurementStep 2]" << "block" << b << "of" << mnBlocksStarted << "index" << mnIndex;
+    QUOR_DEBUG(2) << "block" << b << "of" << mnBlocksStarted << "index" << mnIndex;
 
     QVector<QPointF> lvSum(kPeakSlots, QPointF(0, 0));
     QMap<QString, double> lvSums;
@@ -139,8 +136,7 @@ tpMeasurement tcMeasurementStep::computeBlockAverage(QIODevice* apLog)
         if (m->type() != tcMeasurement::eMeasWait && m->type() != tcMeasurement::eMeasNormal)
             continue;
         const QVector<QPointF>& lvPeaks = m->activePeaksMM();
-        if (debugLevel() >= 2)
-            qDebug() << "[tcMeasurementStep 2]" << lvPeaks;
+        QUOR_DEBUG(2) << lvPeaks;
         const QMap<QString, double> lvOpd = stepOpdMap(lvPeaks);
         m->setOpdValues(lvOpd);
         for (auto it = lvOpd.constBegin(); it != lvOpd.constEnd(); ++it)
@@ -177,8 +173,7 @@ tpMeasurement tcMeasurementStep::computeBlockAverage(QIODevice* apLog)
         lpResult->setTempValues(lpLast->tempValues());
         lpResult->setPosition(lpLast->position());
     }
-    if (debugLevel() >= 2)
-        qDebug() << "[tcMeasurementStep 2]" << "Averaged" << n << "of" << mvMeasurements.size() << lvSum << lvSums;
+    QUOR_DEBUG(2) << "Averaged" << n << "of" << mvMeasurements.size() << lvSum << lvSums;
     logMeasurement(lpResult, apLog);
     return lpResult;
 }

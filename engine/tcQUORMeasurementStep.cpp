@@ -17,8 +17,7 @@ tcQUORMeasurementStep::~tcQUORMeasurementStep() = default;
 
 void tcQUORMeasurementStep::clearMeasurements()
 {
-    if (debugLevel() >= 2)
-        qDebug() << "[tcMeasurementStep 2]" << "tcQUORMeasurementStep::clearMeasurements";
+    QUOR_DEBUG(2) << "tcQUORMeasurementStep::clearMeasurements";
 }
 
 bool tcQUORMeasurementStep::addMeasurement(tpMeasurement apScan, bool* apBlockDone)

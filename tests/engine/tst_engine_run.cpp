@@ -593,3 +593,38 @@ TEST_F(tcRunTest, RunCancelledWhileAQuestionIsOpenIgnoresTheAnswer)
     EXPECT_TRUE(mpRig->mvAborts.isEmpty());
     EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
 }
+
+namespace
+{
+QStringList* gpMessages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& acText)
+{
+    if (gpMessages)
+        gpMessages->append(acText);
+}
+} // namespace
+
+TEST_F(tcRunTest, DiagnosticsAtHighDebugLevels)
+{
+    setValue("CalcEngine/debugLevel", 2);
+    setValue("tcMeasurementStep/debugLevel", 2);
+    setValue("tcDebugSource/debugLevel", 2);
+    mpEngine.reset(new tcCalcEngine);
+    mpEngine->setOperatorPrompt(mpPrompt);
+    mpEngine->setClock(mpClock);
+    prepare();
+    QStringList lvMessages;
+    gpMessages = &lvMessages;
+    QtMessageHandler lpOld = qInstallMessageHandler(captureMessage);
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    const bool lbDone = runToEnd();
+    qInstallMessageHandler(lpOld);
+    gpMessages = nullptr;
+    ASSERT_TRUE(lbDone);
+    EXPECT_EQ(mpRig->mvComplete.size(), 1);
+    EXPECT_TRUE(lvMessages.contains("[CalcEngine 1] tcCalcEngine::start"));
+    EXPECT_FALSE(lvMessages.filter(QRegularExpression("^\\[tcMeasurementStep 1\\] Adding new block 1 of 10")).isEmpty());
+    const QStringList lvInfo = lvMessages.filter("\nlot=A5\nlens=L\nd01=3.000000\n");
+    ASSERT_EQ(lvInfo.size(), 1);
+    EXPECT_TRUE(lvInfo.first().contains("meType=0 meStatus=1"));
+}
