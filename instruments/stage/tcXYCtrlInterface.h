@@ -25,7 +25,7 @@ class tcXYCtrlInterface : public tcQuorDevice
 {
     Q_OBJECT
 public:
-    enum teType { eESP301 = 0, eConex = 1 };
+    enum teType : int { eESP301 = 0, eConex = 1 };   // other values from the settings start no worker
     Q_ENUM(teType)
     enum teDirection { eXMinus = 1, eXPlus = 2, eYMinus = 3, eYPlus = 4 };
     Q_ENUM(teDirection)
