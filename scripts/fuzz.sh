@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the gauge library's libFuzzer targets with clang (build-fuzz, no Qt) and
+# runs each for a bounded time (FUZZ_SECONDS, default 60), starting from the
+# committed seed corpus. Fails when a target finds a crash, a leak or a sanitizer
+# error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${FUZZ_SECONDS:-60}
+build="$root/build-fuzz"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUOR_BUILD_FUZZ=ON -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-4}" --target fuzz_wendaro_frames fuzz_wendaro_transport fuzz_wendaro_discovery
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in frames transport discovery; do
+  echo "=== fuzz_wendaro_${target}: ${seconds} s"
+  mkdir -p "$work/$target"
+  cp "$root/fuzz/corpus/$target/"* "$work/$target/"
+  # malloc_limit: a single allocation above 64 MB counts as a failure (none is ever needed).
+  if ! (cd "$work" && "$build/fuzz/fuzz_wendaro_${target}" "$work/$target" \
+        -max_total_time="$seconds" -malloc_limit_mb=64 -rss_limit_mb=2048 -max_len=20000 \
+        -print_final_stats=1 2>&1 | tail -n 25); then
+    echo "fuzz_wendaro_${target}: FAILED (reproducer in $work)"
+    status=1
+    trap - EXIT
+  fi
+done
+exit $status
