@@ -55,10 +55,14 @@ void tcLightingIfaceAdvIllum::open()
     startTimer(pollPeriodMs());
     if (mnOpenResult != tcSerialPort::eOpenOk) {
         // A half-configured port is not written to; the next tick tries again.
-        qWarning() << "tcLightingIfaceAdvIllum::open" << lcPath << openResultText(mnOpenResult);
+        // The retries run every second, so a failure is logged once until it changes.
+        if (mnOpenResult != mnReportedOpenResult)
+            qWarning() << "tcLightingIfaceAdvIllum::open" << lcPath << openResultText(mnOpenResult);
+        mnReportedOpenResult = mnOpenResult;
         releasePort();
         return;
     }
+    mnReportedOpenResult = mnOpenResult;
     queryIdentity();
 }
 

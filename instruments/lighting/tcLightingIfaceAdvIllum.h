@@ -55,6 +55,7 @@ private:
     tcSerialPort* mpPort = nullptr;
     QString mrPortName;
     int mnOpenResult = 0;
+    int mnReportedOpenResult = 1;
     QString mrOutput1Ids;
     QString mrOutput2Ids;
     QString mrModelText;
