@@ -31,10 +31,15 @@ if want plain; then
   run_suite build "plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 if want asan; then
+  # Test discovery runs the binaries outside the tests' own environment: the same options here.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
   run_suite build-asan "address+undefined sanitizers" -DCMAKE_BUILD_TYPE=Debug \
     -DQUOR_SANITIZE=address -DQUOR_BUILD_BENCH=OFF
 fi
 if want tsan; then
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   run_suite build-tsan "thread sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUOR_SANITIZE=thread -DQUOR_BUILD_BENCH=OFF
 fi
