@@ -414,3 +414,27 @@ TEST_F(WorkerFixture, ConexPositionAndTimedWaits)
     ASSERT_TRUE(waitFor([&] { return !mvErrors.isEmpty(); }));
     EXPECT_EQ(mvErrors.first(), "Controller error code 1TEC");
 }
+
+TEST_F(WorkerFixture, Esp301RepliesEndingInCrLfAndOverlongReplies)
+{
+    tcSimEsp301 lcSim;
+    useEsp301(lcSim);
+    lcSim.setReplyCrLf(true);
+    lcSim.setPosition(1, 7.5);
+    tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
+    lpWorker->setPolling(false);
+    mcPool.start(lpWorker);
+    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    lpWorker->writeCommand("1TP?");
+    lpWorker->writeCommand("VE?");
+    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?") >= 0; }));
+    EXPECT_EQ(mvIo.at(ioIndex("1TP?")).mcResult, "7.50000");   // the stray LF is trimmed
+    EXPECT_EQ(mvIo.at(ioIndex("VE?")).mcResult, "ESP301 Version 3.09 SIM");
+
+    // A reply that fills the buffer without its terminator fails the port; it reopens.
+    lcSim.setOverlong(true);
+    lpWorker->writeCommand("2TP?");
+    ASSERT_TRUE(waitFor([&] { return hasError("ERROR -3 reading from serial port"); }));
+    lcSim.setOverlong(false);
+    ASSERT_TRUE(waitFor([&] { return connectedTimes(2); }));
+}

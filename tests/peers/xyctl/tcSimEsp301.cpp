@@ -49,6 +49,7 @@ tcSimEsp301::~tcSimEsp301()
 }
 
 void tcSimEsp301::setGarbage(bool abOn) { std::lock_guard<std::mutex> l(mcMutex); mbGarbage = abOn; }
+void tcSimEsp301::setOverlong(bool abOn) { std::lock_guard<std::mutex> l(mcMutex); mbOverlong = abOn; }
 void tcSimEsp301::setReplyCrLf(bool abOn) { std::lock_guard<std::mutex> l(mcMutex); mbCrLf = abOn; }
 void tcSimEsp301::setResetSilenceMs(int anMs) { std::lock_guard<std::mutex> l(mcMutex); mnResetSilenceMs = anMs; }
 void tcSimEsp301::queueError(int anCode) { std::lock_guard<std::mutex> l(mcMutex); mvErrors.push_back(anCode); }
@@ -133,6 +134,7 @@ void tcSimEsp301::handleLine(const std::string &arLine)
     std::string lcReplies;
     bool lbAnyReply = false;
     std::string lcEnd;
+    bool lbOverlong = false;
     {
         std::lock_guard<std::mutex> l(mcMutex);
         if (arLine.empty())
@@ -153,8 +155,11 @@ void tcSimEsp301::handleLine(const std::string &arLine)
             lnStart = lnEnd + 1;
         }
         lcEnd = mbCrLf ? "\r\n" : "\r";
+        lbOverlong = mbOverlong;
     }
-    if (lbAnyReply)
+    if (lbAnyReply && lbOverlong)
+        send(std::string(200, '9'));
+    else if (lbAnyReply)
         send(lcReplies + lcEnd);
 }
 

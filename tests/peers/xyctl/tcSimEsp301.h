@@ -23,7 +23,7 @@
 // Unknown commands queue error 6, targets outside the travel error 7.
 //
 // Fault switches: setSilent (no replies), setGarbage (queries get malformed
-// replies), unplug()/plugIn() (the port vanishes and comes back; the axes keep
+// replies), setOverlong (replies with no end), unplug()/plugIn() (the port vanishes and comes back; the axes keep
 // their state).
 class tcSimEsp301 : public tcSimSerialPeer
 {
@@ -32,6 +32,8 @@ public:
     ~tcSimEsp301() override;
 
     void setGarbage(bool abOn);
+    // Queries get 200 bytes without a terminator.
+    void setOverlong(bool abOn);
     void setReplyCrLf(bool abOn);
     void setResetSilenceMs(int anMs);
     void queueError(int anCode);
@@ -65,6 +67,7 @@ private:
     std::deque<int> mvErrors;
     std::vector<std::string> mvReceived;
     bool mbGarbage = false;
+    bool mbOverlong = false;
     bool mbCrLf = false;
     int mnResetSilenceMs = 2000;
     tcSimAxis::tcClock::time_point mtSilentUntil;
