@@ -941,6 +941,28 @@ int32_t tcAravisBackend::errorString(int32_t anStatus, std::string& arText)
 int32_t tcAravisBackend::convertToGrey(const uint8_t* apData, size_t anSize, uint32_t anPixelFormat, int anWidth,
                                        int anHeight, size_t anLineBytes, tcGreyImage& arImage)
 {
+    switch (anPixelFormat)
+    {
+    case ARV_PIXEL_FORMAT_MONO_8:
+    case ARV_PIXEL_FORMAT_MONO_10:
+    case ARV_PIXEL_FORMAT_MONO_12:
+    case ARV_PIXEL_FORMAT_MONO_14:
+    case ARV_PIXEL_FORMAT_MONO_16:
+    case ARV_PIXEL_FORMAT_BAYER_GR_8:
+    case ARV_PIXEL_FORMAT_BAYER_RG_8:
+    case ARV_PIXEL_FORMAT_BAYER_GB_8:
+    case ARV_PIXEL_FORMAT_BAYER_BG_8:
+    case ARV_PIXEL_FORMAT_RGB_8_PACKED:
+    case ARV_PIXEL_FORMAT_BGR_8_PACKED:
+    case ARV_PIXEL_FORMAT_YUV_422_PACKED:
+    case ARV_PIXEL_FORMAT_YUV_422_YUYV_PACKED: break;
+    default:
+    {
+        char cText[16];
+        std::snprintf(cText, sizeof(cText), "%08x", anPixelFormat);
+        return fail(eErrPixelFormat, std::string("pixel format 0x") + cText);
+    }
+    }
     if (!apData || anWidth <= 0 || anHeight <= 0 || anWidth > 65535 || anHeight > 65535)
         return eErrBusRead;
     size_t nBits = ARV_PIXEL_FORMAT_BIT_PER_PIXEL(anPixelFormat);
@@ -965,16 +987,24 @@ int32_t tcAravisBackend::convertToGrey(const uint8_t* apData, size_t anSize, uin
     case ARV_PIXEL_FORMAT_MONO_14:
     case ARV_PIXEL_FORMAT_MONO_16:
     {
-        int nShift = anPixelFormat == ARV_PIXEL_FORMAT_MONO_10 ? 2
-                     : anPixelFormat == ARV_PIXEL_FORMAT_MONO_12 ? 4
-                     : anPixelFormat == ARV_PIXEL_FORMAT_MONO_14 ? 6 : 8;
+        const int nShift = anPixelFormat == ARV_PIXEL_FORMAT_MONO_10 ? 2
+                           : anPixelFormat == ARV_PIXEL_FORMAT_MONO_12 ? 4
+                           : anPixelFormat == ARV_PIXEL_FORMAT_MONO_14 ? 6 : 8;
         for (int y = 0; y < anHeight; ++y)
         {
-            const uint8_t* pIn = apData + y * nLine;
+            const uint8_t* pIn = apData + size_t(y) * nLine;
+            uint8_t* pLine = pOut + size_t(y) * nWidth;
+            if (nShift == 8)
+            {
+                for (size_t x = 0; x < nWidth; ++x)
+                    pLine[x] = pIn[2 * x + 1];
+                continue;
+            }
             for (size_t x = 0; x < nWidth; ++x)
             {
+                // a sample above its bit depth saturates
                 unsigned nValue = (unsigned(pIn[2 * x + 1]) << 8 | pIn[2 * x]) >> nShift;
-                pOut[y * nWidth + x] = static_cast<uint8_t>(std::min(nValue, 255u));
+                pLine[x] = static_cast<uint8_t>(nValue > 255u ? 255u : nValue);
             }
         }
         return eSuccess;
@@ -984,17 +1014,18 @@ int32_t tcAravisBackend::convertToGrey(const uint8_t* apData, size_t anSize, uin
     case ARV_PIXEL_FORMAT_BAYER_GB_8:
     case ARV_PIXEL_FORMAT_BAYER_BG_8:
         // each pixel takes the mean of its 2x2 cell: one red, two green and one blue sample
-        for (int y = 0; y < anHeight; ++y)
+        for (int y0 = 0; y0 < anHeight; y0 += 2)
         {
-            int y0 = y & ~1;
-            int y1 = std::min(y0 + 1, anHeight - 1);
-            const uint8_t* pA = apData + y0 * nLine;
-            const uint8_t* pB = apData + y1 * nLine;
-            for (size_t x = 0; x < nWidth; ++x)
+            const int y1 = std::min(y0 + 1, anHeight - 1);
+            const uint8_t* pA = apData + size_t(y0) * nLine;
+            const uint8_t* pB = apData + size_t(y1) * nLine;
+            uint8_t* pOutA = pOut + size_t(y0) * nWidth;
+            uint8_t* pOutB = pOut + size_t(y1) * nWidth;
+            for (size_t x0 = 0; x0 < nWidth; x0 += 2)
             {
-                size_t x0 = x & ~size_t(1);
-                size_t x1 = std::min(x0 + 1, nWidth - 1);
-                pOut[y * nWidth + x] = static_cast<uint8_t>((pA[x0] + pA[x1] + pB[x0] + pB[x1] + 2) / 4);
+                const size_t x1 = std::min(x0 + 1, nWidth - 1);
+                const uint8_t nMean = static_cast<uint8_t>((pA[x0] + pA[x1] + pB[x0] + pB[x1] + 2) / 4);
+                pOutA[x0] = pOutA[x1] = pOutB[x0] = pOutB[x1] = nMean;
             }
         }
         return eSuccess;
@@ -1026,10 +1057,6 @@ int32_t tcAravisBackend::convertToGrey(const uint8_t* apData, size_t anSize, uin
         return eSuccess;
     }
     default:
-        return fail(eErrPixelFormat, "pixel format 0x" + [&] {
-            char cText[16];
-            std::snprintf(cText, sizeof(cText), "%08x", anPixelFormat);
-            return std::string(cText);
-        }());
+        return eErrPixelFormat;
     }
 }
