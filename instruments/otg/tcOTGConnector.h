@@ -6,7 +6,7 @@
 
 class tcOTGInterface;
 
-// One blocking connection attempt to the gauge, run on Qt's global thread pool
+// One blocking connection attempt to the gauge, run on the OTG interface's own thread pool
 // (at most about 10 s); the pool deletes it when it has run.
 class tcOTGConnector : public QRunnable
 {

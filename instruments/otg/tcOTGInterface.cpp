@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QMutexLocker>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimerEvent>
 #include <QtEndian>
 #include <cstring>
@@ -62,6 +60,7 @@ tcOTGInterface::tcOTGInterface()
     , mnPlaybackInterval(cnBasePlaybackIntervalMs)
 {
     std::memset(&mcUnitInfo, 0, sizeof(mcUnitInfo));
+    mcConnectorPool.setMaxThreadCount(1);
     qRegisterMetaType<tpDataOtg>("tpDataOtg");
     gpInstance.store(this);
     createLibraryInstance();
@@ -69,7 +68,8 @@ tcOTGInterface::tcOTGInterface()
 
 tcOTGInterface::~tcOTGInterface()
 {
-    waitForConnector();
+    // A connection attempt uses the library instance: it must end before the instance does.
+    mcConnectorPool.waitForDone();
     closeRecordFile();
     closePlaybackFile();
     if (mnPlaybackTimer >= 0)
@@ -132,15 +132,6 @@ void tcOTGInterface::registerCallbacks()
     if (mcLibrary.mpRegisterCallbacks(mpHandle, this, &lcTable) != 0)
     {
         qWarning() << "tcOTGInterface::registerCallbacks" << "the gauge library refused the callback table";
-    }
-}
-
-// A connection attempt holds the library instance on a pool thread; it must end first.
-void tcOTGInterface::waitForConnector()
-{
-    while (mbConnecting.load())
-    {
-        QThread::msleep(10);
     }
 }
 
@@ -209,7 +200,7 @@ void tcOTGInterface::ConnectTCP(const QString& arHost, ushort anPort)
         return;
     }
     emit debug(QStringLiteral("Connecting to %1 / %2").arg(arHost).arg(anPort));
-    QThreadPool::globalInstance()->start(new tcOTGConnector(this, arHost, anPort));
+    mcConnectorPool.start(new tcOTGConnector(this, arHost, anPort));
 }
 
 int tcOTGInterface::openTcp(const QByteArray& arHost, ushort anPort)

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QScopedPointer>
 #include <QString>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 
@@ -87,7 +88,6 @@ private:
     void registerCallbacks();
     void setConnecting(bool abConnecting) { mbConnecting.store(abConnecting); }
     int openTcp(const QByteArray& arHost, ushort anPort);
-    void waitForConnector();
     QString libraryVersion();
     QString unitInfoText();
     void appendToRecordFile(const CLOtgData& arRecord);
@@ -113,6 +113,9 @@ private:
     quint32 mnGaugeAddress = 0;
     quint16 mnGaugePort = 0;
     std::atomic<bool> mbConnecting { false };
+    // Runs the connection attempts: a pool of its own, so that long-running workers on the
+    // global pool cannot hold the gauge's connection back, and so that it can be joined.
+    QThreadPool mcConnectorPool;
     std::atomic<bool> mbSLEDOn { false };
     // Guards the unit info, the gauge address and port, and the record file.
     mutable QMutex mcLock;

@@ -96,7 +96,7 @@ TEST_F(tcOTGInterfaceTest, ConnectsOnceAndDescribesTheGauge)
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());
     EXPECT_TRUE(mpOtg->isConnecting());
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());  // ignored while the first runs
-    ASSERT_TRUE(waitFor([&] { return mpOtg->isGaugeReady() && !mpOtg->isConnecting(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return mpOtg->isGaugeReady() && !mpOtg->isConnecting() && !mpReceiver->mvConnected.isEmpty(); }, 15000));
     ASSERT_TRUE(waitFor([&] { return mpOtg->port() == mcGauge.port(); }));
     EXPECT_EQ(mcGauge.connections(), 1);
     EXPECT_TRUE(mpOtg->isConnected());
