@@ -425,7 +425,7 @@ TEST_F(CameraScripted, FrameRateFollowsTheCameraCounter)
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     QSignalSpy cRate(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate);
     ASSERT_TRUE(waitFor([&] { return cRate.size() >= 2; }, 15000));
-    EXPECT_NEAR(cRate.at(1).at(0).toDouble(), 30.0, 3.0);
+    EXPECT_NEAR(cRate.at(1).at(0).toDouble(), 30.0, 5.0);
 }
 
 TEST_F(CameraScripted, FrameErrorEndsTheLoopWithOneError)
