@@ -457,8 +457,10 @@ void tcOTGInterface::appendToRecordFile(const CLOtgData& arRecord)
             mnRecordFileSize += cnEntryLength;
             return;
         }
-        lcError = tr("Write error on recording file %1: %2; recording stopped")
-                      .arg(mpRecordFile->fileName(), mpRecordFile->errorString());
+        const QString lcReason = mpRecordFile->error() != QFileDevice::NoError
+            ? mpRecordFile->errorString()
+            : tr("%1 of %2 bytes written").arg(lnWritten).arg(cnEntryLength);
+        lcError = tr("Write error on recording file %1: %2; recording stopped").arg(mpRecordFile->fileName(), lcReason);
         if (lnWritten > 0)
         {
             mpRecordFile->resize(mnRecordFileSize);
