@@ -43,3 +43,21 @@ function(quor_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# quor_add_folder_library(<target> [extra commands are up to the caller])
+# A static library of every source directly in the current folder (main.cpp aside),
+# with the folder as its public include directory. Sets QUOR_FOLDER_HAS_SOURCES in the
+# caller's scope; an empty folder makes no target.
+function(quor_add_folder_library target)
+  file(GLOB _sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT _sources)
+    set(QUOR_FOLDER_HAS_SOURCES OFF PARENT_SCOPE)
+    return()
+  endif()
+  add_library(${target} STATIC ${_sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  set(QUOR_FOLDER_HAS_SOURCES ON PARENT_SCOPE)
+endfunction()
