@@ -2,7 +2,6 @@
 #define TCOTGINTERFACE_H
 
 #include <QMutex>
-#include <QScopedPointer>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
