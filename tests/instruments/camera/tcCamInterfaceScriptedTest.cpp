@@ -469,3 +469,17 @@ TEST_F(CameraScripted, StopIsPromptWhileWaitingForTheDisplay)
     ASSERT_TRUE(mpCam->stopAcquisition());
     EXPECT_LT(cTimer.elapsed(), 800);
 }
+
+TEST_F(CameraScripted, InterfaceGoesAwayCleanlyWhileAcquiring)
+{
+    auto* pCam = new tcCamInterface();
+    pCam->setEnabled(true);
+    QSignalSpy cReady(pCam, &tcCamInterface::sig_imageReady);
+    ASSERT_EQ(pCam->connectCamera(QStringLiteral("01a2b"), true), 0);
+    ASSERT_TRUE(pCam->isAcquiring());
+    pCam->continueAcq();
+    ASSERT_TRUE(waitFor([&] { return cReady.size() >= 1; }));
+    delete pCam;  // stops the worker, closes the camera, ends the acquisition thread
+    EXPECT_EQ(mpLayer->openSessions(), 0);
+    spin(50);
+}
