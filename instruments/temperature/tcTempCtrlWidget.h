@@ -1,0 +1,99 @@
+#ifndef TCTEMPCTRLWIDGET_H
+#define TCTEMPCTRLWIDGET_H
+
+#include <QBasicTimer>
+
+#include "tcSettingsWidget.h"
+#include "tnSystem.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class tcTempCtrlInterface;
+
+// Settings page of one temperature controller. While the controller is connected the
+// page works on it directly: model and port reconnect it, set values are written at
+// once, the current readings refresh every second and single registers can be read
+// and written. The settings file is written only by saveSettings().
+class tcTempCtrlWidget : public tcSettingsWidget
+{
+    Q_OBJECT
+public:
+    tcTempCtrlWidget(tcTempCtrlInterface* apCtrl, bool abEditable, QWidget* apParent = nullptr);
+    ~tcTempCtrlWidget() override;
+
+    void loadSettings();
+    void saveSettings();
+    void refreshValues();
+
+    bool isChanged() const { return mbChanged; }
+    tnSystem::teTempCtrlType type() const { return meType; }
+    QString groupName() const;
+    bool isRefreshing() const { return mcRefreshTimer.isActive(); }
+
+    // The page's controls (object names as the settings dialog and tests know them).
+    QGroupBox* groupBox_main;
+    QComboBox* comboBox_model;
+    QComboBox* comboBox_port;
+    QPushButton* pushButton_showSettings;
+    QLabel* label_ctrlInitFile;
+    QLineEdit* lineEdit_ctrlInitFile;
+    QToolButton* toolButton_ctrlInitFile;
+    QGroupBox* groupBox_settings;
+    QDoubleSpinBox* doubleSpinBox_setTemp;
+    QDoubleSpinBox* doubleSpinBox_P;
+    QDoubleSpinBox* doubleSpinBox_I;
+    QDoubleSpinBox* doubleSpinBox_D;
+    QDoubleSpinBox* doubleSpinBox_voltage;
+    QLineEdit* lineEdit_normStatus;
+    QCheckBox* checkBox_outputEnable;
+    QGroupBox* groupBox_values;
+    QLineEdit* lineEdit_currTemp;
+    QLineEdit* lineEdit_currVoltage;
+    QLineEdit* lineEdit_currOutput;
+    QLineEdit* lineEdit_currStatus;
+    QGroupBox* groupBoxRegisters;
+    QLineEdit* lineEditRegAddr;
+    QLineEdit* lineEditRegVal;
+    QPushButton* pushButtonRegRead;
+    QPushButton* pushButtonRegWrite;
+
+    // The register command of the address field: two hexadecimal digits in lower case,
+    // or an empty text when the field holds anything else.
+    static QByteArray registerCommand(const QString& arText);
+
+public slots:
+    void slot_groupBox_main_clicked(bool abChecked);
+    void slot_comboModel_currentIndexChanged(int anIndex);
+    void slot_comboPort_currentIndexChanged(int anIndex);
+    void slot_toolButton_ctrlInitFile_clicked();
+    void slot_doubleSpinBox_changed(double adValue);
+    void slot_pushButton_showSettings();
+    void slot_updateTempCtrl_status(tnSystem::teTempCtrlType aeType);
+    void slot_updateTempCtrl_values(tnSystem::teTempCtrlType aeType);
+    void slot_readRegister();
+    void slot_writeRegister();
+    void slot_outputEnable();
+
+protected:
+    void timerEvent(QTimerEvent* apEvent) override;
+
+private:
+    void buildForm();
+    void markChanged() { mbChanged = true; }
+    QDoubleSpinBox* makeNumberBox(const char* apName);
+    void setNumberBox(QDoubleSpinBox* apBox, double adValue);
+
+    tcTempCtrlInterface* mpCtrl;
+    tnSystem::teTempCtrlType meType;
+    bool mbEditable;
+    bool mbChanged = false;
+    QBasicTimer mcRefreshTimer;
+};
+
+#endif // TCTEMPCTRLWIDGET_H

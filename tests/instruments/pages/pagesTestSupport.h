@@ -1,0 +1,70 @@
+#ifndef PAGESTESTSUPPORT_H
+#define PAGESTESTSUPPORT_H
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// Runs the event loop until the condition holds or the time-out passes.
+inline bool waitUntil(const std::function<bool()>& arCondition, int anTimeoutMs = 5000)
+{
+    QElapsedTimer lcTimer;
+    lcTimer.start();
+    while (!arCondition()) {
+        if (lcTimer.elapsed() > anTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Answers the next modal dialog: runs the handler on it once it is shown, then closes it
+// (reject), so a blocking exec() in the code under test returns.
+inline void answerNextModal(const std::function<void(QWidget*)>& arHandler)
+{
+    auto* lpPoll = new QTimer();
+    lpPoll->setInterval(10);
+    QObject::connect(lpPoll, &QTimer::timeout, [lpPoll, arHandler] {
+        QWidget* lpModal = QApplication::activeModalWidget();
+        if (!lpModal)
+            return;
+        lpPoll->stop();
+        lpPoll->deleteLater();
+        arHandler(lpModal);
+        if (auto* lpDialog = qobject_cast<QDialog*>(lpModal))
+            lpDialog->reject();
+        else
+            lpModal->close();
+    });
+    lpPoll->start();
+}
+
+// Every key of an ini file ("group/key"), read by a reader of its own.
+inline QStringList iniKeys(const QString& arFile)
+{
+    QSettings lcIni(arFile, QSettings::IniFormat);
+    QStringList lvKeys = lcIni.allKeys();
+    lvKeys.sort();
+    return lvKeys;
+}
+
+inline QVariant iniValue(const QString& arFile, const QString& arKey)
+{
+    QSettings lcIni(arFile, QSettings::IniFormat);
+    return lcIni.value(arKey);
+}
+
+inline void setIniValue(const QString& arFile, const QString& arKey, const QVariant& arValue)
+{
+    QSettings lcIni(arFile, QSettings::IniFormat);
+    lcIni.setValue(arKey, arValue);
+}
+
+#endif // PAGESTESTSUPPORT_H

@@ -1,0 +1,296 @@
+// Temperature-controller settings page against the simulated controller.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+#include "pagesTestSupport.h"
+#include "tcReportForm.h"
+#include "tcSettings.h"
+#include "tcTempCtlSim.h"
+#include "tcTempCtrlInterface.h"
+#include "tcTempCtrlWidget.h"
+
+namespace
+{
+class TempCtrlPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mcDir.isValid());
+        gsSettingsFile = mcDir.filePath("quor.ini");
+        mcSim.reset(new tcTempCtlSim(true));
+        ASSERT_TRUE(mcSim->start());
+        mcCtrl.reset(new tcTempCtrlInterface(tnSystem::eCuvetteTempCtrl));
+        mcCtrl->setModel("5R6-912");
+        mcCtrl->setReplyTimeoutMs(300);
+    }
+
+    void TearDown() override
+    {
+        mcPage.reset();
+        mcCtrl.reset();
+        mcSim.reset();
+        gsSettingsFile.clear();
+    }
+
+    tcTempCtrlWidget& makePage(bool abEditable = true)
+    {
+        mcPage.reset(new tcTempCtrlWidget(mcCtrl.get(), abEditable));
+        return *mcPage;
+    }
+
+    // Offers the simulator's port in the page's port list and chooses it.
+    void choosePort(tcTempCtrlWidget& arPage)
+    {
+        const QString lcPath = QString::fromStdString(mcSim->portPath());
+        arPage.comboBox_port->addItem(lcPath + ":sim", lcPath);
+        arPage.comboBox_port->setCurrentIndex(arPage.comboBox_port->count() - 1);
+    }
+
+    int writeCount(int anCode)
+    {
+        int lnCount = 0;
+        for (const auto& lcWrite : mcSim->writes())
+            lnCount += lcWrite.first == anCode ? 1 : 0;
+        return lnCount;
+    }
+
+    QTemporaryDir mcDir;
+    std::unique_ptr<tcTempCtlSim> mcSim;
+    std::unique_ptr<tcTempCtrlInterface> mcCtrl;
+    std::unique_ptr<tcTempCtrlWidget> mcPage;
+};
+
+TEST_F(TempCtrlPageTest, NewSettingsFileShowsThePageDefaultsAndNotConnected)
+{
+    tcTempCtrlWidget& page = makePage();
+    EXPECT_EQ(page.windowTitle(), "Temperature Control");
+    EXPECT_EQ(page.groupBox_main->title(), "Cuvette Temp Controller Settings");
+    EXPECT_EQ(page.comboBox_model->currentText(), "5R6-900");
+    EXPECT_EQ(page.comboBox_model->count(), 2);
+    EXPECT_EQ(page.comboBox_port->itemText(0), "Select a COM port");
+    EXPECT_EQ(page.comboBox_port->currentIndex(), 0);
+    EXPECT_EQ(page.lineEdit_normStatus->text(), "0xa");
+    EXPECT_FALSE(page.checkBox_outputEnable->isChecked());
+    EXPECT_TRUE(page.groupBox_main->isChecked());
+    EXPECT_EQ(page.lineEdit_ctrlInitFile->text(),
+              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/TempCtrlCuvette.ini");
+    EXPECT_EQ(page.lineEdit_currStatus->text(), "<not connected>");
+    EXPECT_TRUE(page.lineEdit_currTemp->text().isEmpty());
+    EXPECT_FALSE(page.groupBox_settings->isEnabled());
+    EXPECT_FALSE(page.isRefreshing());
+    EXPECT_FALSE(page.isChanged());
+    for (QDoubleSpinBox* box : { page.doubleSpinBox_setTemp, page.doubleSpinBox_P, page.doubleSpinBox_I,
+                                 page.doubleSpinBox_D, page.doubleSpinBox_voltage }) {
+        EXPECT_EQ(box->value(), 0.0) << box->objectName().toStdString();
+        EXPECT_EQ(box->minimum(), 0.0);
+        EXPECT_EQ(box->maximum(), 1000.0);
+        EXPECT_EQ(box->singleStep(), 0.01);
+        EXPECT_EQ(box->decimals(), 2);
+    }
+    EXPECT_EQ(page.lineEditRegAddr->inputMask(), "HH");
+    EXPECT_EQ(page.lineEditRegAddr->maxLength(), 2);
+    EXPECT_EQ(page.lineEditRegAddr->placeholderText(), "2 digit Hex value");
+    EXPECT_LE(page.lineEdit_normStatus->maximumWidth(), 60);
+    EXPECT_TRUE(mcSim->requests().empty());
+}
+
+TEST_F(TempCtrlPageTest, SavesOnlyItsOwnGroupAndRoundTrips)
+{
+    setIniValue(gsSettingsFile, "TempCtrlVial/Model", "5R6-912");
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/Model", "5R6-912");
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/NormalStatus", "0x2");
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/OutputEnabled", true);
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/enabled", false);
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/ControllerInitFile", "/data/cuvette.ini");
+    tcTempCtrlWidget& page = makePage();
+    EXPECT_EQ(page.comboBox_model->currentText(), "5R6-912");
+    EXPECT_EQ(page.lineEdit_normStatus->text(), "0x2");
+    EXPECT_TRUE(page.checkBox_outputEnable->isChecked());
+    EXPECT_FALSE(page.groupBox_main->isChecked());
+    EXPECT_EQ(page.lineEdit_ctrlInitFile->text(), "/data/cuvette.ini");
+    page.saveSettings();
+
+    const QStringList keys = iniKeys(gsSettingsFile);
+    const QStringList expected = { "TempCtrlCuvette/ControllerInitFile", "TempCtrlCuvette/Model",
+                                   "TempCtrlCuvette/NormalStatus", "TempCtrlCuvette/OutputEnabled",
+                                   "TempCtrlCuvette/PID-D", "TempCtrlCuvette/PID-I", "TempCtrlCuvette/PID-P",
+                                   "TempCtrlCuvette/SetTemp", "TempCtrlCuvette/SwitchVoltage",
+                                   "TempCtrlCuvette/enabled", "TempCtrlCuvette/port", "TempCtrlVial/Model" };
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/port").toString(), "");
+    EXPECT_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/enabled").toBool(), false);
+    EXPECT_EQ(iniValue(gsSettingsFile, "TempCtrlVial/Model").toString(), "5R6-912");
+
+    tcTempCtrlWidget again(mcCtrl.get(), true);
+    EXPECT_EQ(again.comboBox_model->currentText(), "5R6-912");
+    EXPECT_EQ(again.lineEdit_ctrlInitFile->text(), "/data/cuvette.ini");
+    EXPECT_FALSE(again.groupBox_main->isChecked());
+}
+
+TEST_F(TempCtrlPageTest, ChoosingAPortConnectsFillsTheBoxesWithoutWritingBack)
+{
+    mcSim->setRegister(0x10, 3729);   // 37.29 degrees
+    mcSim->setRegister(0x11, 1250);
+    mcSim->setRegister(0x12, 300);
+    mcSim->setRegister(0x13, 5);
+    mcSim->setRegister(0x16, 12000);
+    tcTempCtrlWidget& page = makePage();
+    choosePort(page);
+
+    EXPECT_EQ(mcCtrl->portResult(), 1);
+    EXPECT_TRUE(page.isChanged());
+    EXPECT_TRUE(page.isRefreshing());
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_setTemp->value(), 37.29);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_P->value(), 12.5);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_I->value(), 3.0);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_D->value(), 0.05);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_voltage->value(), 12.0);
+    EXPECT_TRUE(page.groupBox_settings->isEnabled());
+    EXPECT_TRUE(page.lineEdit_currStatus->text().startsWith("0x"));
+    // What was just read is never written back to the controller.
+    for (int code : { 0x10, 0x11, 0x12, 0x13, 0x16 })
+        EXPECT_EQ(writeCount(code), 0) << std::hex << code;
+    EXPECT_EQ(mcSim->registerValue(0x10), 3729);
+
+    // Choosing the port again still writes nothing back.
+    page.comboBox_port->setCurrentIndex(0);
+    EXPECT_EQ(mcCtrl->portResult(), 0);
+    EXPECT_EQ(page.lineEdit_currStatus->text(), "<not connected>");
+    page.comboBox_port->setCurrentIndex(page.comboBox_port->count() - 1);
+    EXPECT_EQ(writeCount(0x10), 0);
+    EXPECT_EQ(mcSim->registerValue(0x10), 3729);
+
+    // An operator's change is written at once.
+    page.doubleSpinBox_setTemp->setValue(25.5);
+    EXPECT_EQ(mcSim->registerValue(0x10), 2550);
+
+    // The refresh timer fills the live values.
+    ASSERT_TRUE(waitUntil([&] { return !page.lineEdit_currTemp->text().isEmpty(); }, 5000));
+    EXPECT_TRUE(page.lineEdit_currOutput->text().endsWith("%"));
+}
+
+TEST_F(TempCtrlPageTest, ConstructionOnAConnectedControllerSendsNoWrites)
+{
+    ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
+    mcSim->clearLog();
+    mcSim->setRegister(0x10, 2500);
+    mcSim->setAlarmWord(0x04);
+    tcTempCtrlWidget& page = makePage();
+    EXPECT_TRUE(mcSim->writes().empty());
+    EXPECT_FALSE(mcSim->requests().empty());
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_setTemp->value(), 25.0);
+    EXPECT_FALSE(page.isChanged());
+    mcCtrl->slot_timeout();
+    page.slot_updateTempCtrl_status(tnSystem::eCuvetteTempCtrl);
+    EXPECT_EQ(page.lineEdit_currStatus->text(), "0x04");
+}
+
+TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
+{
+    ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
+    mcSim->setRegister(0x10, 2500);
+    tcTempCtrlWidget& page = makePage();
+
+    page.lineEditRegAddr->setText("40");
+    page.pushButtonRegRead->click();
+    EXPECT_EQ(page.lineEditRegVal->text(), "2500");
+
+    page.lineEditRegAddr->setText("10");
+    page.lineEditRegVal->setText("2510");
+    page.pushButtonRegWrite->click();
+    EXPECT_EQ(page.lineEditRegVal->text(), "2510");
+    EXPECT_EQ(mcSim->registerValue(0x10), 2510);
+
+    // Upper-case digits are sent in the protocol's lower case.
+    mcSim->clearLog();
+    page.lineEditRegAddr->setText("4D");
+    page.pushButtonRegRead->click();
+    EXPECT_EQ(mcSim->readCount(0x4d), 1);
+
+    // Addresses that are not two hexadecimal digits are refused without an exchange.
+    for (const char* bad : { "4", "", " 4" }) {
+        mcSim->clearLog();
+        page.lineEditRegAddr->setText(bad);
+        page.pushButtonRegRead->click();
+        EXPECT_EQ(page.lineEditRegVal->text(), "ERROR") << bad;
+        page.lineEditRegVal->setText("1");
+        page.pushButtonRegWrite->click();
+        EXPECT_EQ(page.lineEditRegVal->text(), "ERROR") << bad;
+        EXPECT_TRUE(mcSim->requests().empty()) << bad;
+    }
+    EXPECT_TRUE(tcTempCtrlWidget::registerCommand("zz").isEmpty());
+    EXPECT_EQ(tcTempCtrlWidget::registerCommand("Ab"), QByteArray("ab"));
+
+    // A controller that confirms another value.
+    mcSim->setFault(tcTempCtlSim::eWrongEcho, 1);
+    page.lineEditRegAddr->setText("10");
+    page.lineEditRegVal->setText("2600");
+    page.pushButtonRegWrite->click();
+    EXPECT_EQ(page.lineEditRegVal->text(), "ERROR");
+}
+
+TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
+{
+    ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
+    tcTempCtrlWidget& page = makePage();
+    tcTempCtrlWidget second(mcCtrl.get(), true);
+    const QStringList before = QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files);
+
+    QString title;
+    QString text;
+    answerNextModal([&](QWidget* apModal) {
+        auto* form = qobject_cast<tcReportForm*>(apModal);
+        ASSERT_NE(form, nullptr);
+        title = form->windowTitle();
+        text = form->text();
+        // While the dialog is open the dump lies in a file of its own.
+        EXPECT_GT(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files).size(), before.size());
+    });
+    page.pushButton_showSettings->click();
+    EXPECT_EQ(title, "quor: Cuvette Temp Controller Settings");
+    EXPECT_TRUE(text.contains("[InitializationSettings]")) << text.toStdString();
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files), before);
+
+    answerNextModal([&](QWidget*) {});
+    second.pushButton_showSettings->click();
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files), before);
+}
+
+TEST_F(TempCtrlPageTest, NotEditablePageHidesTheExpertControls)
+{
+    tcTempCtrlWidget& page = makePage(false);
+    page.show();
+    EXPECT_FALSE(page.pushButton_showSettings->isVisible());
+    EXPECT_FALSE(page.lineEdit_ctrlInitFile->isVisible());
+    EXPECT_FALSE(page.toolButton_ctrlInitFile->isVisible());
+    EXPECT_FALSE(page.groupBoxRegisters->isEnabled());
+    EXPECT_FALSE(page.comboBox_port->isEnabled());
+    EXPECT_FALSE(page.groupBox_main->isEnabled());
+}
+
+TEST_F(TempCtrlPageTest, ModelChangeReconnectsWithTheNewScaling)
+{
+    tcTempCtrlWidget& page = makePage();
+    choosePort(page);
+    ASSERT_EQ(mcCtrl->portResult(), 1);
+    page.comboBox_model->setCurrentText("5R6-912");
+    EXPECT_EQ(mcCtrl->model(), "5R6-912");
+    EXPECT_EQ(mcCtrl->portResult(), 1);
+    page.comboBox_model->setCurrentText("5R6-900");
+    EXPECT_EQ(mcCtrl->model(), "5R6-900");
+    EXPECT_EQ(mcCtrl->portResult(), 1);
+}
+}
