@@ -10,9 +10,12 @@
 #include "tcClock.h"
 #include "tcImageDecorator.h"
 #include "tcImageFrame.h"
+#include "tcKvtController.h"
+#include "tcMapController.h"
 #include "tcMeasurementController.h"
 #include "tcOperatorPrompt.h"
 #include "tcRIController.h"
+#include "tcSpotController.h"
 #include "tnSystem.h"
 #include "utilities.h"
 
@@ -70,6 +73,9 @@ tcCalcEngine::tcCalcEngine(QObject* apParent)
       meMode(eCalcNone),
       mpGenericController(nullptr),
       mpRIController(nullptr),
+      mpMapController(nullptr),
+      mpSpotController(nullptr),
+      mpKvtController(nullptr),
       mpPrompt(std::make_shared<tcOperatorPrompt>()),
       mpClock(std::make_shared<tcClock>()),
       mbPromptOpen(false)
@@ -77,10 +83,19 @@ tcCalcEngine::tcCalcEngine(QObject* apParent)
     setKey("calcengine");
     mpGenericController = new tcMeasurementController(this);
     mvControllers.append(mpGenericController);
+    mpMapController = new tcMapController(this);
+    mvControllers.append(mpMapController);
+    mpSpotController = new tcSpotController(this);
+    mvControllers.append(mpSpotController);
     if (gnAppMode == 0)
     {
         mpRIController = new tcRIController(this);
         mvControllers.append(mpRIController);
+    }
+    else if (gnAppMode == 1)
+    {
+        mpKvtController = new tcKvtController(this);
+        mvControllers.append(mpKvtController);
     }
     registerEngineMetaTypes();
     loadSettings(getSettings());
@@ -91,6 +106,16 @@ tcCalcEngine::tcCalcEngine(QObject* apParent)
         connect(mpRIController, &tcMeasurementController::riAtPos2, this, &tcCalcEngine::riAtPos2);
         connect(mpRIController, &tcMeasurementController::measurementDone, this, &tcCalcEngine::RIMeasurementComplete);
     }
+    if (mpKvtController)
+    {
+        connect(mpKvtController, &tcMeasurementController::measurementDone, this, &tcCalcEngine::KVTMeasurementComplete);
+        connect(mpKvtController, &tcKvtController::ellipsesFound, this, &tcCalcEngine::ellipsesFound);
+    }
+    connect(mpMapController, &tcMeasurementController::logStep, this, &tcCalcEngine::logMapStep);
+    connect(mpMapController, &tcMeasurementController::measurementDone, this, &tcCalcEngine::MapMeasurementComplete);
+    connect(mpMapController, &tcMeasurementController::mapBlockDone, this, &tcCalcEngine::mapBlockDone);
+    connect(mpSpotController, &tcMeasurementController::logStep, this, &tcCalcEngine::logSpotStep);
+    connect(mpSpotController, &tcMeasurementController::measurementDone, this, &tcCalcEngine::RIMeasurementComplete);
 }
 
 tcCalcEngine::~tcCalcEngine()
@@ -149,6 +174,12 @@ tcMeasurementController* tcCalcEngine::activeController() const
 {
     if (meMode == eCalcRI && mpRIController)
         return mpRIController;
+    if (meMode == eCalcMap && mpMapController)
+        return mpMapController;
+    if (meMode == eCalcSpot && mpSpotController)
+        return mpSpotController;
+    if (meMode == eCalcKvt && mpKvtController)
+        return mpKvtController;
     return mpGenericController;
 }
 
@@ -241,11 +272,18 @@ void tcCalcEngine::setXYPosition(const QPointF& acPos)
 void tcCalcEngine::setLensType(tpLensType apType)
 {
     mpLensType = apType;
+    // Lens types carry no layers yet: one layer.
+    if (mpKvtController)
+        mpKvtController->setPeaksRequired(1 + 4);
 }
 
-void tcCalcEngine::setSpotParameters(int anDurationSeconds, int anPerBlock, int anBlocks, int)
+void tcCalcEngine::setSpotParameters(int anDurationSeconds, int anPerBlock, int anBlocks, int anMinPeaks)
 {
-    Q_UNUSED(anDurationSeconds);
+    if (mpSpotController)
+    {
+        mpSpotController->setDuration(anDurationSeconds, anPerBlock, anBlocks);
+        mpSpotController->setMinPeaks(anMinPeaks);
+    }
     mnNumAve = anPerBlock;
     mnNumBlock = anBlocks;
 }

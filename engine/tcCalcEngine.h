@@ -28,6 +28,9 @@ class tcImageFrame;
 class tcMeasurementController;
 class tcOperatorPrompt;
 class tcRIController;
+class tcMapController;
+class tcSpotController;
+class tcKvtController;
 
 /// The application mode (0 refractive index, 1 KVT), set once by main from the setting appMode.
 extern int gnAppMode;
@@ -155,6 +158,9 @@ public:
     tcMeasurementController* activeController() const;
     tpMeasurement lastWaveform(bool abPosition1);
     QVector<tcMeasurementController*> controllers() const { return mvControllers; }
+    tcMapController* mapController() const { return mpMapController; }
+    tcSpotController* spotController() const { return mpSpotController; }
+    tcKvtController* kvtController() const { return mpKvtController; }
 
     // Operator questions and time: replaceable so tests answer without blocking.
     void setOperatorPrompt(std::shared_ptr<tcOperatorPrompt> apPrompt);
@@ -250,6 +256,9 @@ private:
     QVector<tcMeasurementController*> mvControllers;
     tcMeasurementController* mpGenericController;
     tcRIController* mpRIController;
+    tcMapController* mpMapController;
+    tcSpotController* mpSpotController;
+    tcKvtController* mpKvtController;
 
     std::shared_ptr<tcOperatorPrompt> mpPrompt;
     std::shared_ptr<tcClock> mpClock;

@@ -20,12 +20,18 @@ public:
     void addDecorator(tcImageDecorator* apDecorator);
     void removeDecorator(tcImageDecorator* apDecorator);
     QList<tcImageDecorator*> decorators() const { return mvDecorators; }
+    double zoomFactor() const { return mnZoomFactor; }
+    void setZoomFactor(double anZoom) { mnZoomFactor = anZoom; }
+
+signals:
+    void roiSelected(QRect acRect);
 
 protected:
     void paintEvent(QPaintEvent* apEvent) override;
 
 private:
     QList<tcImageDecorator*> mvDecorators;
+    double mnZoomFactor = 1.0;
 };
 
 #endif // TCIMAGEFRAME_H

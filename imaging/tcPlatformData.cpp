@@ -2,10 +2,23 @@
 
 #include <cstdlib>
 
+#include "tcCameraCalibration.h"
+
 tcPlatformData::tcPlatformData()
     : QObject(nullptr)
     , tcDebugSource("platform")
+    , mpCalibration(new tcCameraCalibration)
 {
+}
+
+tcPlatformData::~tcPlatformData()
+{
+    delete mpCalibration;
+}
+
+QPointF tcPlatformData::mapToCamera(const QPointF &acStage) const
+{
+    return acStage * mnPixelsPerMm;
 }
 
 tcPlatformData *tcPlatformData::instance()

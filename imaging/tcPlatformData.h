@@ -5,6 +5,9 @@
 #include "tcSettings.h"
 
 #include <QObject>
+#include <QPointF>
+
+class tcCameraCalibration;
 
 // The process-wide relation between the camera image and the XY stage.
 // So far it holds whether the stage's axes are swapped against the camera's.
@@ -18,6 +21,12 @@ public:
     // name means the settings file itself); a null handle takes a fresh one.
     void loadSettings(tpSettings apSettings);
     bool axesSwapped() const { return mbAxesSwapped; }
+    // Camera pixels per stage millimetre.
+    double pixelsPerMm() const { return mnPixelsPerMm; }
+    void setPixelsPerMm(double anValue) { mnPixelsPerMm = anValue; }
+    // Camera pixel of a stage position (mm).
+    QPointF mapToCamera(const QPointF &acStage) const;
+    tcCameraCalibration *cameraCalibration() const { return mpCalibration; }
 
 signals:
     void debug(QString arMsg);
@@ -27,8 +36,11 @@ signals:
 
 private:
     tcPlatformData();
+    ~tcPlatformData() override;
 
     bool mbAxesSwapped = false;
+    double mnPixelsPerMm = 1.0;
+    tcCameraCalibration *mpCalibration = nullptr;
 };
 
 #endif // TCPLATFORMDATA_H

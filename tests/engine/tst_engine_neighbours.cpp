@@ -76,10 +76,12 @@ TEST_F(tcNeighbourTest, OverlaysAreDrawnWhenShownAndLeaveWithTheirObject)
     EXPECT_EQ(lpOrphan->frame(), nullptr);
     delete lpOrphan;
 
-    // The refractive-index engine has no overlay of its own.
+    // The refractive-index engine's only overlay is the cuvette map's.
     tcCalcEngine lcEngine;
     lcEngine.addDecorators(&lcFrame);
-    EXPECT_TRUE(lcFrame.decorators().isEmpty());
+    ASSERT_EQ(lcFrame.decorators().size(), 1);
+    ASSERT_NE(lcFrame.decorators().first()->action(), nullptr);
+    EXPECT_EQ(lcFrame.decorators().first()->action()->text(), QString("Show Mapping"));
 }
 
 TEST_F(tcNeighbourTest, ResultsWidgetReachesTheWindowAndMayDieFirst)

@@ -1,0 +1,402 @@
+#include "tcKvtController.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QThreadPool>
+
+#include <cmath>
+
+#include "tcCalcEngine.h"
+#include "tcCameraCalibration.h"
+#include "tcCircleFinder.h"
+#include "tcImageFrame.h"
+#include "tcKvtImageDecorator.h"
+#include "tcKvtMeasurementStep.h"
+#include "tcKvtResultsWidget.h"
+#include "tcPlatformData.h"
+#include "utilities.h"
+
+tcKvtController::tcKvtController(tcCalcEngine* apEngine)
+    : tcMeasurementController(apEngine),
+      meState(eIdle),
+      mnDuration(1),
+      mnPeaksRequired(0),
+      mnScansPerBlock(1),
+      mnOutOfRound(1.0),
+      mcLensCenter(0, 0),
+      mpFinder(new tcCircleFinder(this))
+{
+    mpFinder->setAutoDelete(false);
+    mpFinder->setBlurType(getSettings()->cameraValue("blurType", 0).toInt());
+    connect(mpFinder, &tcCircleFinder::ellipsesFound, this, &tcKvtController::slot_ellipesFound);
+    mcNoLensText = tr("NO LENS");
+    mcLensFoundText = tr("LENS FOUND");
+    mcLensOkText = tr("LENS OK");
+    mpResultsWidget = new tcKvtResultsWidget(nullptr);
+}
+
+tcKvtController::~tcKvtController()
+{
+    // A search still running holds the finder: wait for it before the finder goes.
+    while (mpFinder->isBusy() && QThreadPool::globalInstance()->activeThreadCount() > 0)
+        QThreadPool::globalInstance()->waitForDone(100);
+    delete mpResultsWidget.data();
+    delete mpDecorator.data();
+}
+
+QString tcKvtController::stateName(int anState)
+{
+    switch (anState)
+    {
+    case eIdle:
+        return "Idle";
+    case eMeasuringOOR:
+        return "Measuring OOR";
+    case eLocating:
+        return "Locating lens center";
+    case eMeasuringOPD:
+        return "Measuring OPD";
+    case eComputing:
+        return "Computing result";
+    case eComplete:
+        return "Complete";
+    case eResetting:
+        return "Resetting to start...";
+    default:
+        return QString("Unknown state %1").arg(anState);
+    }
+}
+
+double tcKvtController::scale()
+{
+    const double k = tcPlatformData::instance()->pixelsPerMm();
+    return std::abs(k) <= 1e-12 ? 1.0 : k;
+}
+
+void tcKvtController::setStatus(const QString& acText, const QColor& acColour)
+{
+    if (mpResultsWidget)
+        mpResultsWidget->setStatus(acText, acColour);
+}
+
+tpMeasurementStep tcKvtController::currentStep()
+{
+    if (meState == eComputing)
+        return tpMeasurementStep();
+    return mvSteps.value(meState);
+}
+
+void tcKvtController::initMeasurement()
+{
+    if (mpResultsWidget)
+        mpResultsWidget->setText(QString());
+    mvSteps.clear();
+    mcStartTime = mpEngine->now();
+    setStatus(mcNoLensText, QColor(Qt::red));
+    tpSettings lpSettings = getSettings();
+    tcKvtMeasurementStep* lpStep = new tcKvtMeasurementStep(stateName(eMeasuringOPD), mnScansPerBlock, 1,
+                                                            mnPeaksRequired, tcMeasurement::eMeasNormal, -1);
+    lpStep->setMaxPSagSpan(lpSettings->value("maxPSagSpan", 0.001).toDouble());
+    // Fewer than one value could never settle.
+    lpStep->setNumPSagsSettle(std::max(1, lpSettings->value("NumPSagsSettle", 3).toInt()));
+    lpStep->setRefractiveIndex(mpEngine->refractiveIndex());
+    mvSteps.insert(eMeasuringOPD, tpMeasurementStep(lpStep));
+    mvSteps.insert(eComputing, tpMeasurementStep(new tcMeasurementStep(stateName(eComputing), 1, 1, 0,
+                                                                       tcMeasurement::eMeasNone, -1)));
+    mnOutOfRound = 1.0;
+    mcLensCenter = QPointF(0, 0);
+    meState = eIdle;
+}
+
+void tcKvtController::processImage(QImage acImage)
+{
+    if (!mpFinder || mpFinder->isBusy())
+        return;
+    mpFinder->mcImage = tcPlatformData::instance()->cameraCalibration()->calibrateImage(acImage);
+    mpFinder->setBusy(true);
+    QThreadPool::globalInstance()->start(mpFinder, 0);
+}
+
+void tcKvtController::slot_ellipesFound(QList<tcRotatedRect> alEllipses)
+{
+    QUOR_DEBUG(2) << "tcKvtController::slot_ellipesFound" << alEllipses.size() << "elllipses reported";
+    if (alEllipses.size() == 1)
+    {
+        mvEllipses.append(alEllipses.first());
+        if (meState != eMeasuringOPD)
+            setStatus(mcLensFoundText, QColor(Qt::yellow));
+        if (meState == eMeasuringOOR)
+            locateLensCenter(alEllipses.first());
+        emit ellipsesFound(alEllipses);
+    }
+    else if (alEllipses.isEmpty())
+    {
+        if (meState != eMeasuringOPD)
+            setStatus(mcNoLensText, QColor(Qt::red));
+        emit ellipsesFound(alEllipses);
+    }
+}
+
+void tcKvtController::locateLensCenter(const tcRotatedRect& e)
+{
+    const double k = scale();
+    const double w = e.rect.width() / k;
+    const double h = e.rect.height() / k;
+    const double lnMajor = std::max(w, h);
+    mnOutOfRound = lnMajor > 0 ? std::min(w, h) / lnMajor : 1.0;
+    mcLensEllipse = e;
+    mcLensCenter = e.rect.center() / k;
+    QUOR_DEBUG(1) << "mcLensCenter=" << mcLensCenter << "mnOutOfRound=" << mnOutOfRound;
+    // The state comes first: an arrival reported during the move request must find it.
+    meState = eLocating;
+    mnAtPosition = 0;
+    mcTargetPosition = mcLensCenter;
+    emit moveToPosition(mcLensCenter);
+}
+
+void tcKvtController::enterState(int anState)
+{
+    meState = anState;
+    emit newState(stateName(anState));
+}
+
+void tcKvtController::computeState()
+{
+    const int lnOld = meState;
+    switch (meState)
+    {
+    case eIdle:
+        if (mpEngine->lensType())
+            meState = eMeasuringOOR;
+        break;
+    case eLocating:
+        if (mnAtPosition == 1)
+            enterState(eMeasuringOPD);
+        break;
+    case eMeasuringOPD:
+    {
+        const tpMeasurementStep lpStep = mvSteps.value(eMeasuringOPD);
+        if (lpStep && lpStep->isComplete())
+        {
+            setStatus(mcLensOkText, QColor(Qt::green));
+            emit logStep(lpStep);
+            enterState(eComputing);
+            computeResult();
+        }
+        break;
+    }
+    case eComputing:
+    {
+        const tpMeasurementStep lpResult = mvSteps.value(eComputing);
+        if (lpResult && lpResult->isComplete())
+        {
+            enterState(eResetting);
+            meState = eComplete;
+        }
+        [[fallthrough]]; // the run ends on this call
+    }
+    case eComplete:
+        emit measurementDone();
+        for (const tpMeasurementStep& lpStep : mvSteps)
+            lpStep->clearMeasurements();
+        meState = eIdle;
+        setStatus(mcNoLensText, QColor(Qt::red));
+        break;
+    default:
+        break;
+    }
+    if (lnOld != meState)
+    {
+        QUOR_DEBUG(1) << "tcKvtController::computeState" << "Changing state from" << stateName(lnOld) << "to"
+                      << stateName(meState);
+    }
+}
+
+void tcKvtController::atPosition(QPointF acPosition)
+{
+    qDebug().noquote() << tr("tcKvtController At Position: (%1,%2)")
+                              .arg(acPosition.x(), 0, 'g', -1)
+                              .arg(acPosition.y(), 0, 'g', -1);
+    if (meState == eLocating)
+        mnAtPosition = 1;
+    computeState();
+}
+
+bool tcKvtController::lensGeometry(const tcRotatedRect& acEllipse, double anPixelsPerMm, double anX2,
+                                   double anMediumIndex, double* apD, double* apS, double* apB)
+{
+    const double k = std::abs(anPixelsPerMm) <= 1e-12 ? 1.0 : anPixelsPerMm;
+    const double D = (acEllipse.majorAxis() + acEllipse.minorAxis()) * 0.5 / k;
+    const double S = anX2 / anMediumIndex;
+    const double B = (S * S + (D * 0.5) * (D * 0.5)) / (S + S);
+    if (apD)
+        *apD = D;
+    if (apS)
+        *apS = S;
+    if (apB)
+        *apB = B;
+    return std::isfinite(D) && std::isfinite(S) && std::isfinite(B) && S != 0;
+}
+
+void tcKvtController::computeResult()
+{
+    tpMeasurementStep lpStep = mvSteps.value(eMeasuringOPD);
+    tpMeasurement lpAverage;
+    if (lpStep)
+    {
+        lpAverage = lpStep->computeStepAverage(mpEngine->logDevice());
+        // The sag is read from the scans that settled, not from the first scan of the step.
+        double lnX2 = 0;
+        if (static_cast<tcKvtMeasurementStep*>(lpStep.data())->settledX2(&lnX2))
+        {
+            QMap<QString, double> lvOpd = lpAverage->opdValues();
+            lvOpd.insert("X2", lnX2);
+            lpAverage->setOpdValues(lvOpd);
+        }
+        lpStep->appendStepAverage(lpAverage);
+    }
+    const tpLensType lpLens = mpEngine->lensType();
+    const QString lcLensName = lpLens ? lpLens->name() : QString();
+    if (!lpLens || std::abs(lpLens->refractiveIndex()) <= 1e-12)
+        qWarning() << "tcKvtController::computeResult" << "Lens " << lcLensName << "RI == 0!";
+    const QMap<QString, double> lvOpd = lpAverage ? lpAverage->opdValues() : QMap<QString, double>();
+    const double lnX2 = lvOpd.value("X2", 0.0);
+    const double n = mpEngine->refractiveIndex();
+    double D = 0, S = 0, B = 0;
+    const bool lbFinite = lensGeometry(mcLensEllipse, tcPlatformData::instance()->pixelsPerMm(), lnX2, n, &D, &S, &B);
+
+    const tpMeasurementStep lpResultStep = mvSteps.value(eComputing);
+    bool lbBuilt = true;
+    tpMeasurement lpResult = buildResult(lpResultStep, tcMeasurement::eMeasFinal, &lbBuilt);
+    if (lpResultStep)
+        lpResultStep->appendBlockAverage(lpResult);
+    lpResult->setLensDiameter(D);
+    lpResult->setLensOOR(mnOutOfRound);
+    lpResult->setPSag(S);
+    lpResult->setLensBCE(B);
+    lpResult->setStatus(lbFinite && lbBuilt ? 1 : 0);
+    mpEngine->setLogFile(QString());
+
+    QString lcText = mpEngine->now().toString(Qt::TextDate) + "\n";
+    lcText += tr("LENS     = %1\n").arg(lcLensName);
+    lcText += tr("DIAMETER = %1\n").arg(D, 0, 'g', -1);
+    lcText += tr("OOR      = %1\n").arg(mnOutOfRound, 0, 'g', -1);
+    for (auto it = lvOpd.constBegin(); it != lvOpd.constEnd(); ++it)
+        lcText += tr("OPD %1 = %2\n").arg(it.key(), 4).arg(it.value(), 0, 'g', -1);
+    lcText += tr("PSAG     = %1\n").arg(S, 0, 'g', -1);
+    lcText += tr("BCE      = %1\n").arg(B, 0, 'g', -1);
+    if (mpResultsWidget)
+        mpResultsWidget->setText(lcText);
+    if (!lbFinite)
+    {
+        // A zero sag or medium index has no base-curve equivalent: never announce it as a result.
+        emit errString(tr("KVT result invalid: sag = %1 mm, medium index = %2").arg(S, 0, 'g', -1).arg(n, 0, 'g', -1));
+        return;
+    }
+    if (lbBuilt)
+        emit computeDone(lpResult);
+}
+
+tpMeasurement tcKvtController::buildResult(tpMeasurementStep apStep, int anType, bool* apOk)
+{
+    if (apOk)
+        *apOk = false;
+    tpMeasurement lpEmpty(new tcMeasurement(tcMeasurement::eMeasNone));
+    const tpMeasurementStep lpSource = mvSteps.value(eMeasuringOPD);
+    if (!lpSource)
+    {
+        emit abort(QString("Measurement error!") + " Kvt Measure invalid.");
+        return lpEmpty;
+    }
+    const QList<tpMeasurement> lvAverages = lpSource->stepAverages();
+    if (lvAverages.size() != 1)
+    {
+        emit errString("Kvt measurement... no averages!");
+        return lpEmpty;
+    }
+    const tpMeasurement& a = lvAverages.first();
+    tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
+    lpResult->setBlockId(0);
+    lpResult->setPeaks(a->activePeaksMM());
+    lpResult->setType(anType, apStep ? apStep->index() : -1, -1);
+    lpResult->setOpdValues(a->opdValues());
+    mpEngine->logMeasurement(apStep ? apStep->name() : QString(), lpResult);
+    if (apOk)
+        *apOk = true;
+    return lpResult;
+}
+
+tpMeasurement tcKvtController::finalResult()
+{
+    const tpMeasurementStep lpStep = mvSteps.value(eComputing);
+    if (!lpStep || lpStep->blockAverages().isEmpty())
+        return tpMeasurement();
+    return lpStep->blockAverages().last();
+}
+
+tpMeasurement tcKvtController::lastScanAt(bool)
+{
+    const tpMeasurementStep lpStep = mvSteps.value(eMeasuringOPD);
+    return lpStep ? lpStep->lastMeasurement() : tpMeasurement();
+}
+
+int tcKvtController::progressPercent()
+{
+    if (mnDuration == 0)
+        return 0;
+    return int(mcStartTime.secsTo(mpEngine->now()) * 100 / mnDuration);
+}
+
+QString tcKvtController::remainingTimeText()
+{
+    const qint64 lnLeft = mpEngine->now().secsTo(mcStartTime.addSecs(mnDuration));
+    return QString("%1 remaining").arg(formatDuration(lnLeft));
+}
+
+void tcKvtController::setDuration(int anSeconds, int, int)
+{
+    mnDuration = anSeconds;
+}
+
+QString tcKvtController::logFileName(tcCalcEngine* apEngine)
+{
+    return QString("WR_%1_measurements.txt").arg(sanitizeFileNamePart(apEngine->workRequestName()));
+}
+
+tpMeasurement tcKvtController::computeBlockResult(tpMeasurementStep apStep)
+{
+    if (!apStep)
+        apStep = currentStep();
+    if (!apStep)
+        return tpMeasurement();
+    QUOR_DEBUG(2) << "Running measurement step block" << apStep->currentBlock() << apStep->blockAverages().size();
+    tpMeasurement lpAverage = apStep->computeBlockAverage(mpEngine->logDevice());
+    apStep->appendBlockAverage(lpAverage);
+    if (lpAverage && lpAverage->status() == 1)
+        emit computeDone(lpAverage);
+    return lpAverage;
+}
+
+tcImageDecorator* tcKvtController::imageDecorator()
+{
+    return mpDecorator.data();
+}
+
+void tcKvtController::createImageDecorator(tcImageFrame* apFrame)
+{
+    delete mpDecorator.data();
+    mpDecorator = new tcKvtImageDecorator(this, apFrame);
+    if (apFrame)
+        connect(apFrame, &tcImageFrame::roiSelected, mpFinder,
+                [this](QRect acRect) { mpFinder->setRoi(QRectF(acRect)); });
+}
+
+tcKvtResultsWidget* tcKvtController::kvtResultsWidget() const
+{
+    return mpResultsWidget.data();
+}
+
+QWidget* tcKvtController::resultsWidget()
+{
+    return mpResultsWidget.data();
+}

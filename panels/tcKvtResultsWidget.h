@@ -1,0 +1,31 @@
+#ifndef TCKVTRESULTSWIDGET_H
+#define TCKVTRESULTSWIDGET_H
+
+#include <QColor>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+/// Results of a KVT measurement: a status label and the report text.
+class tcKvtResultsWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit tcKvtResultsWidget(QWidget* apParent = nullptr);
+    ~tcKvtResultsWidget() override;
+
+    void setText(const QString& acText);
+    void setStatus(const QString& acText, const QColor& acColour);
+
+    QString text() const;
+    QString statusText() const;
+    QColor statusColour() const { return mcStatusColour; }
+
+private:
+    QLabel* mpStatus;
+    QPlainTextEdit* mpText;
+    QColor mcStatusColour;
+};
+
+#endif // TCKVTRESULTSWIDGET_H
