@@ -28,9 +28,10 @@ tcXyCtlrWorker::tcXyCtlrWorker(tpXYCtrlConfig apConfig, int anCtlrIndex, const c
 {
     ++gnLiveWorkers;
     setAutoDelete(false);
-    // The port, the rate and the terminator change only while no worker runs:
-    // each worker keeps its own copy.
-    if (mnCtlrIndex >= 0 && mnCtlrIndex < apConfig->mvPorts.size())
+    // Each worker keeps its own copy of its port, the rate and the terminator:
+    // a stopped worker may still be finishing while the settings change them.
+    mbIndexValid = mnCtlrIndex >= 0 && mnCtlrIndex < apConfig->mvPorts.size();
+    if (mbIndexValid)
         mcPortName = apConfig->mvPorts.at(mnCtlrIndex);
     mcTerminator = apConfig->mcTerminator;
     tcDebugSource::setDebugLevel(apConfig->mnDebugLevel);
@@ -180,7 +181,7 @@ bool tcXyCtlrWorker::openPort()
 {
     if (mcPort)
         return true;
-    if (mnCtlrIndex < 0 || mnCtlrIndex >= mpConfig->mvPorts.size()) {
+    if (!mbIndexValid) {
         qWarning() << "tcXyCtlrWorker::openPort" << "Port index out of range" << mnCtlrIndex;
         return false;
     }

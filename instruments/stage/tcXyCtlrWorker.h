@@ -90,6 +90,7 @@ private:
 
     tpXYCtrlConfig mpConfig;
     const int mnCtlrIndex;
+    bool mbIndexValid = false;
     QString mcPortName;
     int mnBaud;
     std::unique_ptr<tcSerialPort> mcPort;
