@@ -542,10 +542,10 @@ void tcXYCtrlInterface::onESP301IoStatus(int anCh, QString arCmd, QString arResu
     tcXYCtrlConfig &lrCfg = *mpConfig;
     bool lbOk = false;
     if (lcReply.startsWith(QLatin1String("TIMEOUT"))) {
-        qWarning() << lcCmd << ":ESP301 Error code:" << lcReply;
+        qWarning() << "tcXYCtrlInterface::onESP301IoStatus" << lcCmd << ":ESP301 Error code:" << lcReply;
     } else if (lcCmd.startsWith(QLatin1String("TE")) || lcCmd.startsWith(QLatin1String("TB"))) {
         if (!lcReply.startsWith(QLatin1Char('0')))
-            qWarning() << lcCmd << ":ESP301 Error code:" << lcReply;
+            qWarning() << "tcXYCtrlInterface::onESP301IoStatus" << lcCmd << ":ESP301 Error code:" << lcReply;
     } else if (lcCmd.startsWith(QLatin1String("TS"))) {
         if (!lcReply.isEmpty()) {
             const uchar lnByte = static_cast<uchar>(lcReply.at(0).toLatin1());
@@ -599,9 +599,9 @@ void tcXYCtrlInterface::onConexIoStatus(int anCh, QString arCmd, QString arResul
     bool lbOk = false;
     if (lcCmd.contains(cvTE)) {
         if (!lcValue.startsWith(QLatin1Char('@')))
-            qWarning().noquote() << lcCmd + QStringLiteral(" :CONEX Error code: ") + lcReply;
+            qWarning().noquote() << "tcXYCtrlInterface::onConexIoStatus" << lcCmd + QStringLiteral(" :CONEX Error code: ") + lcReply;
     } else if (lcCmd.contains(cvTB)) {
-        qWarning().noquote() << lcCmd + QStringLiteral(" :CONEX Error code: ") + lcReply;
+        qWarning().noquote() << "tcXYCtrlInterface::onConexIoStatus" << lcCmd + QStringLiteral(" :CONEX Error code: ") + lcReply;
     } else if (lcCmd.contains(cvTS)) {
         bool lbErrOk = false, lbStateOk = false;
         const int lnError = lcValue.left(4).toInt(&lbErrOk, 16);

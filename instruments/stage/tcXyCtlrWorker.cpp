@@ -250,7 +250,7 @@ void tcXyCtlrWorker::processLine(const QString &arLine)
     const int lnWritten = writeRaw(lcCommand);
     if (lnWritten < 1) {
         const QString lcText = tr("Error %1 writing to serial port %2").arg(lnWritten).arg(key());
-        qWarning().noquote() << lcText;
+        qWarning().noquote() << "tcXyCtlrWorker::runMethod" << lcText;
         emit error(lcText);
         closePort();
     } else {

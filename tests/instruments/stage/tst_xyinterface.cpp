@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QPointF>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -21,6 +22,38 @@
 #include <memory>
 
 namespace {
+
+// Warnings written while it lives (the parsers run in the test's thread).
+class tcWarningCapture
+{
+public:
+    tcWarningCapture() { spCurrent = this; mpPrevious = qInstallMessageHandler(&tcWarningCapture::handle); }
+    ~tcWarningCapture() { qInstallMessageHandler(mpPrevious); spCurrent = nullptr; }
+    bool contains(const QString &arText) const
+    {
+        QMutexLocker lcLock(&mcMutex);
+        for (const QString &lrLine : mvWarnings) {
+            if (lrLine.contains(arText))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static void handle(QtMsgType aeType, const QMessageLogContext &, const QString &arMsg)
+    {
+        if (aeType == QtWarningMsg && spCurrent) {
+            QMutexLocker lcLock(&spCurrent->mcMutex);
+            spCurrent->mvWarnings.append(arMsg);
+        }
+    }
+
+    static tcWarningCapture *spCurrent;
+    QtMessageHandler mpPrevious = nullptr;
+    mutable QMutex mcMutex;
+    QStringList mvWarnings;
+};
+tcWarningCapture *tcWarningCapture::spCurrent = nullptr;
 
 struct tsResult
 {
@@ -436,4 +469,23 @@ TEST_F(InterfaceFixture, SpeedIsOnlyStoredWhileNotConnected)
     EXPECT_EQ(lcSim.countReceived("1VA4"), 1);   // from the initialisation only
     mpStage->setSpeed(7);
     ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("1VA7") == 1 && lcSim.countReceived("2VA7") == 1; }));
+}
+
+TEST_F(InterfaceFixture, ControllerErrorRepliesAreLoggedAndStillShown)
+{
+    tcWarningCapture lcWarnings;
+    tcSimConex lcX(false), lcY(true);
+    connectConex(lcX, lcY, {{"xyInitFile", QString()}});
+    ASSERT_TRUE(waitFor([&] { return lcX.countReceived("1ID?") >= 1; }));
+    EXPECT_FALSE(lcWarnings.contains("1TE :CONEX Error code: 1TE@"));
+    mpStage->setPolling(false);
+    lcX.powerCycle();                 // not referenced: the move is refused
+    mpStage->sendCommand("1PA3", 0);
+    mpStage->sendCommand("1TE", 0);
+    ASSERT_TRUE(waitFor([&] { return hasResult("1TE", "1TEH"); }));
+    EXPECT_TRUE(lcWarnings.contains("1TE :CONEX Error code: 1TEH"));
+
+    mpStage->sendCommand("2TB", 1);   // always logged
+    ASSERT_TRUE(waitFor([&] { return hasResult("2TB", "2TB@"); }));
+    EXPECT_TRUE(lcWarnings.contains("1TB :CONEX Error code: 1TB@ No error"));
 }
