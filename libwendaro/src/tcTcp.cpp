@@ -54,7 +54,8 @@ int tcTcp::start(int)
 
 void tcTcp::shutdownEngine()
 {
-    closeAll();
+    // The stop flag goes first: a worker woken by the close must not connect again
+    // (that connection would be reported a second time).
     mbStop = true;
     closeAll();
     tnPosixSocket::wake(mnWakeFd);
@@ -82,8 +83,14 @@ void tcTcp::closePendingSockets()
 
 void tcTcp::idle(int anMs)
 {
-    if (tnPosixSocket::pollIn(-1, mnWakeFd, anMs) == tnPosixSocket::eWoken)
-        tnPosixSocket::drainWake(mnWakeFd);
+    // Sleeps the whole time; a wake-up only cuts it short when the engine stops.
+    const uint32_t start = tnPosixTime::tickMs();
+    uint32_t elapsed = 0;
+    while (!mbStop && elapsed < uint32_t(anMs)) {
+        if (tnPosixSocket::pollIn(-1, mnWakeFd, int(uint32_t(anMs) - elapsed)) == tnPosixSocket::eWoken)
+            tnPosixSocket::drainWake(mnWakeFd);
+        elapsed = tnPosixTime::tickMs() - start;
+    }
 }
 
 void tcTcp::closeConnection(int anSlot, const char* apReason)

@@ -461,8 +461,9 @@ TEST_F(WendaroApi, DestroyWhileStreaming)
     ASSERT_TRUE(waitUntil([&] { return mcRec.mnOtg >= 1000; }));
     ASSERT_EQ(CLDestroyInstance(mpHandle), 0);
     mpHandle = nullptr;
-    EXPECT_EQ(mcRec.mnDisconnected, 1);
-    EXPECT_EQ(mcRec.reasons().back(), "destructor");
+    const auto reasons = mcRec.reasons();
+    ASSERT_EQ(reasons.size(), 1u) << reasons.front();
+    EXPECT_EQ(reasons.back(), "destructor");
     const int after = mcRec.mnOtg;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(mcRec.mnOtg, after);   // no callback after destruction
