@@ -48,7 +48,6 @@ void tcTcpClient::run()
             if (mnServerAddress == 0)
                 continue;
             if (connectToServer()) {
-                slot(0).connections++;
                 if (!stopping())
                     onConnected();
             }
@@ -104,6 +103,7 @@ bool tcTcpClient::connectToServer()
     s.socket = fd;
     s.serverAddress = address;
     s.lastActivity = tnPosixTime::tickMs();
+    s.connections++;
     s.inUse = true;
     return true;
 }
