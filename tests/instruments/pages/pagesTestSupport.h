@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QSettings>
 #include <QStringList>
 #include <QThread>
@@ -20,6 +21,7 @@ inline bool waitUntil(const std::function<bool()>& arCondition, int anTimeoutMs 
         if (lcTimer.elapsed() > anTimeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;
