@@ -24,7 +24,8 @@ tcKvtController::tcKvtController(tcCalcEngine* apEngine)
       mnScansPerBlock(1),
       mnOutOfRound(1.0),
       mcLensCenter(0, 0),
-      mpFinder(new tcCircleFinder(this))
+      mpFinder(new tcCircleFinder(this)),
+      mbRunValid(false)
 {
     mpFinder->setAutoDelete(false);
     mpFinder->setBlurType(getSettings()->cameraValue("blurType", 0).toInt());
@@ -93,6 +94,17 @@ void tcKvtController::initMeasurement()
     mvSteps.clear();
     mcStartTime = mpEngine->now();
     setStatus(mcNoLensText, QColor(Qt::red));
+    mnOutOfRound = 1.0;
+    mcLensCenter = QPointF(0, 0);
+    meState = eIdle;
+    const double lnMedium = mpEngine->refractiveIndex();
+    mbRunValid = std::isfinite(lnMedium) && std::abs(lnMedium) > 1e-12;
+    if (!mbRunValid)
+    {
+        // Every sag would be divided by it: the sag could never settle.
+        emit abort(tr("Invalid medium refractive index %1: the lens sag cannot be measured.").arg(lnMedium));
+        return;
+    }
     tpSettings lpSettings = getSettings();
     tcKvtMeasurementStep* lpStep = new tcKvtMeasurementStep(stateName(eMeasuringOPD), mnScansPerBlock, 1,
                                                             mnPeaksRequired, tcMeasurement::eMeasNormal, -1);
@@ -103,9 +115,6 @@ void tcKvtController::initMeasurement()
     mvSteps.insert(eMeasuringOPD, tpMeasurementStep(lpStep));
     mvSteps.insert(eComputing, tpMeasurementStep(new tcMeasurementStep(stateName(eComputing), 1, 1, 0,
                                                                        tcMeasurement::eMeasNone, -1)));
-    mnOutOfRound = 1.0;
-    mcLensCenter = QPointF(0, 0);
-    meState = eIdle;
 }
 
 void tcKvtController::processImage(QImage acImage)
@@ -162,6 +171,8 @@ void tcKvtController::enterState(int anState)
 
 void tcKvtController::computeState()
 {
+    if (!mbRunValid)
+        return;
     const int lnOld = meState;
     switch (meState)
     {

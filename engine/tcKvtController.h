@@ -98,6 +98,7 @@ private:
     QString mcNoLensText;
     QString mcLensFoundText;
     QString mcLensOkText;
+    bool mbRunValid; ///< the run started with a usable medium index
 };
 
 #endif // TCKVTCONTROLLER_H
