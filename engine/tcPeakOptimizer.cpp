@@ -113,7 +113,8 @@ void tcPeakOptimizer::process(QVector<QPointF> avPeaks, QPointF acPosition)
     const int lnOld = meState;
     const bool lbLens = avPeaks.size() > 4;
     const double lnAmplitude = amplitudeOf(avPeaks);
-    const double lnMetric = pairMetric(avPeaks);
+    // Off the lens the third and fourth peaks are not the lens surfaces: no lens signal.
+    const double lnMetric = lbLens ? pairMetric(avPeaks) : 0.0;
     if (meState != 0 && ++mnSteps > cnMaxSteps)
     {
         fail(tr("Lens center optimization stopped after %1 steps without a result.").arg(cnMaxSteps));
