@@ -513,7 +513,7 @@ void tcOTGInterface::setPlaybackSpeed(int anFactor)
         return;
     }
     mnPlaybackInterval = lnInterval;
-    emit playbackSpeed(anFactor);
+    emit playbackSpeed(lnFactor);
     if (mnPlaybackTimer >= 0)
     {
         killTimer(mnPlaybackTimer);

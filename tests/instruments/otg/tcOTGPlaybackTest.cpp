@@ -166,13 +166,15 @@ TEST_F(tcOTGPlaybackTest, SpeedSetsTheIntervalAndSignalsOnlyChanges)
 {
     EXPECT_EQ(mpOtg->playbackInterval(), 50);
     const std::vector<std::pair<int, int>> lvFactors = { { 5, 10 }, { 5, 10 }, { 2, 25 }, { 3, 16 },
-                                                         { 100, 10 }, { 1, 50 }, { 0, 50 }, { -3, 50 } };
+                                                         { 100, 10 }, { 1, 50 }, { 0, 50 }, { -3, 50 },
+                                                         { 5, 10 }, { 0, 50 } };
     for (const auto& lcPair : lvFactors)
     {
         mpOtg->setPlaybackSpeed(lcPair.first);
         EXPECT_EQ(mpOtg->playbackInterval(), lcPair.second) << "factor " << lcPair.first;
     }
-    EXPECT_EQ(mpReceiver->mvSpeeds, (QList<int>{ 5, 2, 3, 100, 1 }));
+    // A factor below 1 plays at normal speed and is announced as 1.
+    EXPECT_EQ(mpReceiver->mvSpeeds, (QList<int>{ 5, 2, 3, 100, 1, 5, 1 }));
 }
 
 // Through the timer: records come while the measurement laser is on; with it off the
@@ -204,6 +206,26 @@ TEST_F(tcOTGPlaybackTest, TimerPlaysOnlyWithTheLaserOnAndResumes)
     }
     EXPECT_TRUE(mpReceiver->mbAllInGuiThread);
     EXPECT_FALSE(mpOtg->isPlaybackOpen());
+}
+
+// Five-fold speed chosen while playing: the timer goes on at the new interval to the end.
+TEST_F(tcOTGPlaybackTest, SpeedChangeWhilePlayingKeepsPlaying)
+{
+    const QString lcFile = path("fast.otg");
+    ASSERT_TRUE(writeFile(lcFile, entries(3)));
+    mpOtg->setPlaybackFile(lcFile);
+    mpOtg->setSLED(true);
+    ASSERT_EQ(mpOtg->StartOTG(1, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return mpReceiver->mvRecords.size() >= 1; }));
+    mpOtg->setPlaybackSpeed(5);
+    EXPECT_EQ(mpOtg->playbackInterval(), 10);
+    EXPECT_EQ(mpReceiver->mvSpeeds, QList<int>{ 5 });
+    ASSERT_TRUE(waitFor([&] { return mpReceiver->mnStopped >= 1; }));
+    ASSERT_EQ(mpReceiver->mvRecords.size(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(mpReceiver->mvRecords[i]->scan_index, 100 + i);
+    }
 }
 
 TEST_F(tcOTGPlaybackTest, RecordFileThatCannotBeOpenedIsReported)
