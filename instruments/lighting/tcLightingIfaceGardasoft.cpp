@@ -66,10 +66,11 @@ int tcLightingIfaceGardasoft::brightnessFromStatus(const QString& arReply)
         const double ldPercent = QLocale::c().toDouble(lrField.mid(1), &lbOk);
         if (!lbOk || !std::isfinite(ldPercent))
             return cnBrightnessUnknown;
-        const long lnTenths = std::lround(ldPercent * 10.0);
-        if (lnTenths < cnBrightnessMin || lnTenths > cnBrightnessMax)
+        // Tenths of a percent, truncated; compared before the conversion to int.
+        const double ldTenths = std::trunc(ldPercent * 10.0);
+        if (ldTenths < cnBrightnessMin || ldTenths > cnBrightnessMax)
             return cnBrightnessUnknown;
-        return int(lnTenths);
+        return int(ldTenths);
     }
     return cnBrightnessUnknown;
 }

@@ -126,9 +126,9 @@ void tcTempMonitor::connectWorker(QObject* apWorker)
     if (!connect(&mcWorkerThread, &QThread::finished, worker, &QObject::deleteLater))
         qWarning() << "connect(&mcWorkerThread, &QThread::finished, worker, &QObject::deleteLater))";
     if (!connect(this, &tcTempMonitor::startMonitor, worker, &tcTempMonitorWorker::start, Qt::QueuedConnection))
-        qWarning() << iface << "::startMonitor";
+        qWarning().noquote() << QString("%1::startMonitor").arg(iface);
     if (!connect(this, &tcTempMonitor::stopMonitor, worker, &tcTempMonitorWorker::stop, Qt::QueuedConnection))
-        qWarning() << iface << "::stopMonitor";
+        qWarning().noquote() << QString("%1::stopMonitor").arg(iface);
     if (!connect(worker, &tcTempMonitorWorker::connected, this, &tcTempMonitor::connected))
         qWarning() << "connected(bool)";
     if (!connect(worker, &tcTempMonitorWorker::tempData, this, &tcTempMonitor::tempData))

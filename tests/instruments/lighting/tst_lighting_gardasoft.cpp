@@ -114,6 +114,7 @@ TEST(GardasoftFormat, BrightnessFromStatusReply)
         {"ST1,S0", 0},      {"ST1,S100", 1000},  {"ST1", -1},         {"ST1,T25", -1},
         {"STS50", -1},      {"ST1,Sxyz", -1},    {"ST1,S", -1},       {"ST1,S100.1", -1},
         {"ST1,S-3", -1},    {"ST1,Snan", -1},    {"ST1,Sabc,S20", -1}, {"", -1},
+        {"ST1,S50.57", 505}, {"ST1,S100.05", 1000}, {"ST1,S1e300", -1},
     };
     for (const tsCase& lrCase : lvCases)
         EXPECT_EQ(tcLightingIfaceGardasoft::brightnessFromStatus(QString::fromLatin1(lrCase.mpReply)),
