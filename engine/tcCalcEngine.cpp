@@ -81,12 +81,13 @@ tcCalcEngine::tcCalcEngine(QObject* apParent)
       mbPromptOpen(false)
 {
     setKey("calcengine");
-    mpGenericController = new tcMeasurementController(this);
-    mvControllers.append(mpGenericController);
+    // Creation order (map, spot, generic, then the mode's own) is also the order of addDecorators.
     mpMapController = new tcMapController(this);
     mvControllers.append(mpMapController);
     mpSpotController = new tcSpotController(this);
     mvControllers.append(mpSpotController);
+    mpGenericController = new tcMeasurementController(this);
+    mvControllers.append(mpGenericController);
     if (gnAppMode == 0)
     {
         mpRIController = new tcRIController(this);

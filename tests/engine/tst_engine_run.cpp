@@ -10,8 +10,10 @@
 #include <limits>
 
 #include "engineTestEnv.h"
+#include "tcMapController.h"
 #include "tcRIController.h"
 #include "tcRiResultsWidget.h"
+#include "tcSpotController.h"
 #include "tcStageRig.h"
 #include "tnSystem.h"
 #include "utilities.h"
@@ -323,9 +325,18 @@ TEST_F(tcRunTest, OtherChannelsEmptyRecordsAndIdleMode)
     EXPECT_EQ(lcNew[0][0].value<tpMeasurement>()->sequence(), 0);
     mpEngine->onNewOtgData(tpDataOtg());
 
+    // Controllers in creation order: map, spot, generic, then the refractive-index one.
+    const QVector<tcMeasurementController*> lvControllers = mpEngine->controllers();
+    ASSERT_EQ(lvControllers.size(), 4);
+    EXPECT_EQ(lvControllers[0], static_cast<tcMeasurementController*>(mpEngine->mapController()));
+    EXPECT_EQ(lvControllers[1], static_cast<tcMeasurementController*>(mpEngine->spotController()));
+    EXPECT_STREQ(lvControllers[2]->metaObject()->className(), "tcMeasurementController");
+    EXPECT_EQ(lvControllers[3], static_cast<tcMeasurementController*>(ri()));
+    EXPECT_EQ(mpEngine->activeController(), lvControllers[2]);
+
     // KVT mode in the refractive-index application runs the idle controller.
     mpEngine->start(tcCalcEngine::eCalcKvt);
-    EXPECT_EQ(mpEngine->activeController(), mpEngine->controllers().first());
+    EXPECT_EQ(mpEngine->activeController(), lvControllers[2]);
     mpEngine->onNewOtgData(mpRig->mcGen.lensScan(kPos1, 0));
     EXPECT_EQ(lcCalc.count(), 0);
 }
@@ -501,6 +512,65 @@ TEST_F(tcRunTest, PerRunLogFileNameAndContent)
                            "Pre-measure wait for position 2 AVE 0 0", "Measuring position 2 AVE 0 0",
                            "Computing result FINAL 0 0"}));
     EXPECT_TRUE(lcRun.contains(QString("mnLensRI=%1\n").arg(mpRig->mvComplete[0]->lensRI(), 0, 'f', 6)));
+}
+
+TEST_F(tcRunTest, LogFileNameGivenEarlierIsKeptUntilCancelAndLogAllOffLeavesTheLogAlone)
+{
+    setValue("logAll", true);
+    setValue("LogDir", path("logroot"));
+    prepare();
+    const QString lcOwn = path("own.txt");
+    mpEngine->setLogFileName(lcOwn);
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    EXPECT_EQ(mpEngine->logFileName(), lcOwn);
+    ASSERT_NE(mpEngine->logDevice(), nullptr);
+    EXPECT_EQ(static_cast<QFile*>(mpEngine->logDevice())->fileName(), lcOwn);
+    // A second start without a cancel reuses the name and opens the same file again.
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    EXPECT_EQ(mpEngine->logFileName(), lcOwn);
+    EXPECT_FALSE(QDir(path("logroot")).exists()) << "no name was composed";
+    // cancel clears only the name; the file stays open.
+    mpEngine->cancel();
+    EXPECT_TRUE(mpEngine->logFileName().isEmpty());
+    ASSERT_NE(mpEngine->logDevice(), nullptr);
+    {
+        QFile lcFile(lcOwn);
+        ASSERT_TRUE(lcFile.open(QIODevice::ReadOnly | QIODevice::Text));
+        EXPECT_EQ(QString::fromUtf8(lcFile.readAll()).count(QString(54, '#') + "\n#\n# "), 2);
+    }
+
+    // With logAll off a start neither opens nor closes a log (the window's own log stays).
+    setValue("logAll", false);
+    mpEngine->setLogFile(path("window.csv"));
+    QIODevice* lpWindowLog = mpEngine->logDevice();
+    ASSERT_NE(lpWindowLog, nullptr);
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    EXPECT_EQ(mpEngine->logDevice(), lpWindowLog);
+    EXPECT_TRUE(mpEngine->logFileName().isEmpty());
+}
+
+TEST_F(tcRunTest, FailedResultIsKeptWithStatusZeroAndTheSequenceStillCompletes)
+{
+    prepare();
+    mpEngine->setLensType(tpLensType());
+    mpRig->mbCancelOnAbort = false;
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    ASSERT_TRUE(mpRig->runUntil([&] { return mpRig->mnDone > 0; }, 2000));
+    EXPECT_EQ(mpRig->mvAborts, QStringList({"No Lens information, cannot compute corrected Nl!"}));
+    EXPECT_TRUE(mpRig->mvComplete.isEmpty()) << "no measurementComplete for a failed result";
+    const tpMeasurement r = ri()->finalResult();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status(), 0);
+    EXPECT_EQ(r->type(), tcMeasurement::eMeasFinal);
+    EXPECT_EQ(r->lensRI(), 0.0);
+    EXPECT_EQ(r->activePeaksMM().size(), 32);
+    EXPECT_FALSE(mpRig->mvAnnounced.contains(r));
+    EXPECT_EQ(mpRig->mvAnnounced.size(), 32) << "only the block averages are announced";
+    EXPECT_EQ(mpRig->mvStates.mid(mpRig->mvStates.size() - 3),
+              QStringList({"Computing result", "Resetting to start...", "Complete"}));
+    EXPECT_EQ(mpRig->mvMoves, QList<QPointF>({kPos1, kPos2, kPos1}));
+    EXPECT_TRUE(qobject_cast<tcRiResultsWidget*>(ri()->resultsWidget())->ri().isEmpty());
+    EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
 }
 
 TEST_F(tcRunTest, NoLogWithoutLogAll)
