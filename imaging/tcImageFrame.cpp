@@ -16,6 +16,8 @@ void tcImageFrame::addDecorator(tcImageDecorator* apDecorator)
     if (!apDecorator || mvDecorators.contains(apDecorator))
         return;
     mvDecorators.append(apDecorator);
+    // Also an overlay made for another view leaves this list when it is destroyed.
+    connect(apDecorator, &QObject::destroyed, this, [this, apDecorator] { mvDecorators.removeAll(apDecorator); });
     if (QAction* lpAction = apDecorator->action())
         connect(lpAction, &QAction::triggered, this, QOverload<>::of(&QWidget::update));
 }

@@ -76,6 +76,14 @@ TEST_F(tcNeighbourTest, OverlaysAreDrawnWhenShownAndLeaveWithTheirObject)
     EXPECT_EQ(lpOrphan->frame(), nullptr);
     delete lpOrphan;
 
+    // An overlay made for another view is dropped from this one too when it goes.
+    tcImageFrame lcOther;
+    auto* lpForeign = new tcCountingDecorator(&lcOther, false);
+    lcFrame.addDecorator(lpForeign);
+    delete lpForeign;
+    EXPECT_TRUE(lcFrame.decorators().isEmpty());
+    lcFrame.render(&lcImage);
+
     // The refractive-index engine's only overlay is the cuvette map's.
     tcCalcEngine lcEngine;
     lcEngine.addDecorators(&lcFrame);
