@@ -199,8 +199,14 @@ TEST_F(AdvIllum, NoIdentityReplyLeavesItNotConnectedAndRetries)
     EXPECT_EQ(mpIface->errorString(), QStringLiteral("Device not found"));
     EXPECT_EQ(lcConnected.count(), 2);
     EXPECT_EQ(mcSim.count("IV"), 0);
+    // The close that starts the next open announces itself before it forgets the result.
+    QStringList lvSeen;
+    const QMetaObject::Connection lcSeen = QObject::connect(
+        mpIface.get(), &tcLightingIface::sig_lightingConnected, [&] { lvSeen << mpIface->errorString(); });
     tick(*mpIface); // enabled: opens again
+    QObject::disconnect(lcSeen);
     EXPECT_EQ(mcSim.count("ID"), 2);
+    EXPECT_EQ(lvSeen, QStringList({QStringLiteral("Device not found"), QStringLiteral("Device not found")}));
     mcSim.setSilentFor("");
     tick(*mpIface);
     EXPECT_TRUE(mpIface->isConnected());

@@ -168,6 +168,30 @@ TEST_F(TempCtrlTest, ConnectingProbesThenAppliesInitFileAndSettingsInOrder)
     EXPECT_EQ(ctrl.infoText(), QString("Port: %1<br>").arg(QString::fromStdString(mcSim->portPath())));
 }
 
+TEST_F(TempCtrlTest, EachTypeReadsItsOwnGroupAndDefaults)
+{
+    struct
+    {
+        tnSystem::teTempCtrlType meType;
+        const char* mpGroup;
+        std::vector<std::pair<int, int32_t>> mvWrites;
+    } cases[] = {
+        { tnSystem::eCuvetteTempCtrl, "TempCtrlCuvette", { { 0x10, 2500 }, { 0x11, 180 }, { 0x12, 60 }, { 0x13, 1 }, { 0x16, 2500 } } },
+        { tnSystem::eVialTempCtrl, "TempCtrlVial", { { 0x10, 2510 }, { 0x11, 200 }, { 0x12, 100 }, { 0x13, 1 }, { 0x16, 5000 } } },
+        { tnSystem::eWetCellTempCtrl, "TempCtrlWetCell", { { 0x10, 2500 }, { 0x11, 180 }, { 0x12, 60 }, { 0x13, 1 }, { 0x16, 2500 } } },
+    };
+    for (const auto& c : cases) {
+        QFile::remove(gsSettingsFile);
+        setKey(QString("%1/enabled").arg(c.mpGroup), true);
+        mcSim->clearLog();
+        tcTempCtrlInterface& ctrl = makeCtrl(c.meType);
+        ASSERT_TRUE(ctrl.setPort(QString::fromStdString(mcSim->portPath()))) << c.mpGroup;
+        EXPECT_TRUE(ctrl.isEnabled()) << c.mpGroup;
+        EXPECT_EQ(mcSim->writes(), c.mvWrites) << c.mpGroup;
+        EXPECT_EQ(ctrl.normalStatusMask(), 10) << c.mpGroup;
+    }
+}
+
 TEST_F(TempCtrlTest, NormalStatusReadsWithCPrefixes)
 {
     struct { const char* mpText; int mnMask; } cases[] = { { "0x0a", 10 }, { "010", 8 }, { "12", 12 }, { "0xE", 14 } };
