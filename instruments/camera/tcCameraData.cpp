@@ -172,8 +172,8 @@ int tcCameraData::openCamera()
     mnStatus = layer()->openCamera(cName.toLocal8Bit().toStdString(), nSession);
     if (mnStatus != 0)
     {
-        qWarning() << "Unable to open camera" << ("\"" + cName + "\"") << " status = " << mnStatus.load()
-                   << ("(" + errorText(mnStatus) + ")");
+        qWarning().noquote() << QStringLiteral("Unable to open camera \"%1\" status = %2 (%3)")
+                                    .arg(cName, QString::number(mnStatus.load()), errorText(mnStatus));
         return mnStatus;
     }
     mnSessionId = nSession;

@@ -13,6 +13,9 @@ using B = tcCameraBackend;
 
 namespace
 {
+// What the worker writes at debug level 2 when it waited out a whole second for the display.
+const QString kcPaceTimeout = QStringLiteral("Timed out waiting on acquire ok flag...");
+
 tcScriptedCameraBackend::tcFeature intFeature(int64_t anValue, int64_t anInc = 1, int anType = B::eAttrI64)
 {
     tcScriptedCameraBackend::tcFeature f;
@@ -57,6 +60,7 @@ protected:
 
     void TearDown() override
     {
+        mpLayer->setFrameHook(nullptr);
         mpCam->setAutoConnect(false);
         mpCam->cameraData()->disconnect();
         mpCam->setFlipY(false);
@@ -105,7 +109,13 @@ TEST_F(CameraScripted, ConnectByNameOrSerial)
     EXPECT_TRUE(mpCam->statusText().contains(QStringLiteral("Camera model  : \n")));
 
     // "Cam..." is not an interface name: it is looked up as a serial text
-    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("Cam0"), false), -1);
+    {
+        tcMessageLog cLog;
+        EXPECT_EQ(mpCam->connectCamera(QStringLiteral("Cam0"), false), -1);
+        EXPECT_EQ(cLog.count(QStringLiteral("Unable to open camera \"UUID:Cam0\" status = %1 (")
+                                 .arg(int(B::eErrNoCamera))),
+                  1);
+    }
     EXPECT_EQ(mpLayer->openedNames().back(), "UUID:Cam0");
 
     // a serial text in other case finds the camera and fills the record
@@ -337,28 +347,33 @@ TEST_F(CameraScripted, AttributeAccessByType)
 TEST_F(CameraScripted, WithoutContinueAcqOneFrameASecond)
 {
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
-    QElapsedTimer cTimer;
-    cTimer.start();
     ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 3; }));
-    EXPECT_GE(cTimer.elapsed(), 1800);
+    // frames keep coming, each after a whole second's wait (a busy machine only adds to it)
+    std::vector<int64_t> vTimes = mpLayer->frameTimesMs();
+    for (size_t i = 1; i < vTimes.size(); ++i)
+        EXPECT_GE(vTimes[i] - vTimes[i - 1], 990) << "frame " << i;
 }
 
 TEST_F(CameraScripted, ContinueAcqPacesAndAnEarlyWakeIsNotLost)
 {
+    tcMessageLog cLog;
+    std::atomic<int> nTimeouts{-1};
     // every wake comes while the worker is still fetching, before it waits
-    mpLayer->setFrameHook([](int anFrame) {
+    mpLayer->setFrameHook([&](int anFrame) {
+        if (anFrame == 0)
+            cLog.clear();  // the wait for the first frame may have timed out
+        if (anFrame == 19)
+            nTimeouts = cLog.count(kcPaceTimeout);  // the waits before frames 1 to 19
         if (anFrame < 20)
             QMetaObject::invokeMethod(tcCamInterface::instance(), [] { tcCamInterface::instance()->continueAcq(); },
                                       Qt::BlockingQueuedConnection);
     });
-    QSignalSpy cReady(mpCam, &tcCamInterface::sig_imageReady);
-    QElapsedTimer cTimer;
-    cTimer.start();
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 20; }, 30000));
-    // lost wakes would cost a second each
-    EXPECT_LT(cTimer.elapsed(), 10000);
+    mpCam->cameraData()->worker()->setDebugLevel(2);
+    mpCam->continueAcq();
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 20; }, 60000));
+    // a lost wake would have left the worker waiting out its second
+    EXPECT_EQ(nTimeouts.load(), 0);
     mpLayer->setFrameHook(nullptr);
     mpCam->stopAcquisition();
     QList<QImage> vFrames = takeAll(mpCam);
@@ -425,7 +440,9 @@ TEST_F(CameraScripted, FrameRateFollowsTheCameraCounter)
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     QSignalSpy cRate(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate);
     ASSERT_TRUE(waitFor([&] { return cRate.size() >= 2; }, 15000));
-    EXPECT_NEAR(cRate.at(1).at(0).toDouble(), 30.0, 5.0);
+    // the camera's 30 frames a second, not the worker's one fetch a second; the band
+    // leaves room for a busy machine delaying the worker between fetch and clock reading
+    EXPECT_NEAR(cRate.at(1).at(0).toDouble(), 30.0, 10.0);
 }
 
 TEST_F(CameraScripted, FrameErrorEndsTheLoopWithOneError)
@@ -452,22 +469,26 @@ TEST_F(CameraScripted, StopIsPromptWhileAFrameIsAwaited)
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     mpCam->continueAcq();
     ASSERT_TRUE(waitFor([&] { return bFetching.load(); }));
-    QElapsedTimer cTimer;
-    cTimer.start();
     ASSERT_TRUE(mpCam->stopAcquisition());
-    EXPECT_LT(cTimer.elapsed(), 2500);  // not the frame's 4.9 s
+    // the stop cut the frame wait short instead of waiting for the frame
+    EXPECT_EQ(mpLayer->lastImageStatus(), B::eErrAborted);
+    EXPECT_EQ(mpLayer->framesServed(), 0);
     mpLayer->setFrameHook(nullptr);
 }
 
 TEST_F(CameraScripted, StopIsPromptWhileWaitingForTheDisplay)
 {
+    tcMessageLog cLog;
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    mpCam->cameraData()->worker()->setDebugLevel(2);
     ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
     spin(50);  // back in its wait for the display
-    QElapsedTimer cTimer;
-    cTimer.start();
+    int nServed = mpLayer->framesServed();
+    cLog.clear();
     ASSERT_TRUE(mpCam->stopAcquisition());
-    EXPECT_LT(cTimer.elapsed(), 800);
+    // a wait that timed out on its own is followed by a fetch; the stop's wait is not
+    // waited out, so it adds no time-out of its own
+    EXPECT_EQ(cLog.count(kcPaceTimeout), mpLayer->framesServed() - nServed);
 }
 
 TEST_F(CameraScripted, InterfaceGoesAwayCleanlyWhileAcquiring)

@@ -114,6 +114,18 @@ int tcScriptedCameraBackend::framesServed()
     return mnFrames;
 }
 
+std::vector<int64_t> tcScriptedCameraBackend::frameTimesMs()
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    return mvFrameTimesMs;
+}
+
+int32_t tcScriptedCameraBackend::lastImageStatus()
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    return mnLastImageStatus;
+}
+
 int tcScriptedCameraBackend::configureCount()
 {
     std::lock_guard<std::mutex> l(mcMutex);
@@ -303,17 +315,22 @@ int32_t tcScriptedCameraBackend::getImage(uint32_t anSession, tcGreyImage& arIma
     // a frame that takes long to arrive, as a stop must be able to cut short
     int64_t nEnd = nowMs() + std::min(nDelay, nDelay > anTimeoutMs ? anTimeoutMs : nDelay);
     bool bTimedOut = nDelay > anTimeoutMs;
+    int32_t nWaitStatus = bTimedOut ? eErrTimeout : eSuccess;
     while (nowMs() < nEnd)
     {
         if (apKeepGoing && !apKeepGoing->load())
-            return eErrAborted;
+        {
+            nWaitStatus = eErrAborted;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (bTimedOut)
-        return eErrTimeout;
     std::lock_guard<std::mutex> l(mcMutex);
+    mnLastImageStatus = nWaitStatus;
+    if (nWaitStatus != eSuccess)
+        return nWaitStatus;
     if (mnFailAtFrame >= 0 && nFrame >= mnFailAtFrame)
-        return mnFailStatus;
+        return mnLastImageStatus = mnFailStatus;
     int nLine = mnLineBytes ? mnLineBytes : mnWidth;
     arImage.mnWidth = mnWidth;
     arImage.mnHeight = mnHeight;
@@ -324,6 +341,7 @@ int32_t tcScriptedCameraBackend::getImage(uint32_t anSession, tcGreyImage& arIma
             arImage.mvPixels[size_t(y) * nLine + x] = uint8_t((y + nFrame) & 0xFF);
     arBufferNumber = mnFps > 0.0 ? uint32_t(double(nowMs() - mnStartMs) * mnFps / 1000.0) : uint32_t(nFrame);
     ++mnFrames;
+    mvFrameTimesMs.push_back(nowMs());
     return eSuccess;
 }
 

@@ -47,6 +47,8 @@ public:
     std::vector<std::pair<std::string, std::string>> writes();  // name, value as text
     void clearWrites();
     int framesServed();
+    std::vector<int64_t> frameTimesMs();  // when each frame was served (steady clock)
+    int32_t lastImageStatus();            // result of the latest frame wait
     int configureCount();
     bool isAcquiring();
     int openSessions();
@@ -89,6 +91,8 @@ private:
     int mnFailAtFrame = -1;
     int32_t mnFailStatus = 0;
     int mnFrames = 0;
+    std::vector<int64_t> mvFrameTimesMs;
+    int32_t mnLastImageStatus = 0;
     int64_t mnStartMs = 0;
     std::function<void(int)> mcHook;
 };
