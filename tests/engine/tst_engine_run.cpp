@@ -305,6 +305,38 @@ TEST_F(tcRunTest, WrongPeakCountIsReportedUnlessPlayingBack)
     EXPECT_EQ(lcPeak.count(), 1);
 }
 
+TEST_F(tcRunTest, ScansDuringMovesAndTheComputationAreNotTakenEvenInPlayback)
+{
+    prepare();
+    mpRig->mbCancelOnAbort = false;
+    mpRig->mnOtherEvery = 0;
+    mpRig->mnEmptyEvery = 0;
+    // Playback takes scans of any peak count: only the state decides here.
+    mpEngine->setPlaybackMode(true);
+    mpEngine->setPlaybackXS(mcModel.ns * mcModel.gapUm(kPos2, true) / 1000.0);
+    int lnScans = 0;
+    QObject::connect(mpEngine.get(), &tcCalcEngine::newMeasurement, [&](tpMeasurement m) {
+        if (m->data())
+            ++lnScans;
+    });
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(mpRig->mvAborts.isEmpty()) << mpRig->mvAborts.join("; ").toStdString();
+    QStringList lvStates = mpRig->mvTaken.keys();
+    lvStates.sort();
+    EXPECT_EQ(lvStates, QStringList({kCentre, kOff, kWait, kWait2}));
+    int lnTaken = 0;
+    for (const QList<QVector<double>>& lv : mpRig->mvTaken)
+        lnTaken += lv.size();
+    EXPECT_EQ(lnTaken, 60 + 60 + 12 + 60);
+    // Every wrapped scan is announced, also the 9 not taken: 3 on the way to position 1, 2 more on
+    // the way to position 2 (the rig counts the scan that asked for the move), 1 in "Computing
+    // result" (it starts the move back), 2 more on the way back and 1 in "Complete".
+    EXPECT_EQ(lnScans, mpEngine->scanCounter());
+    EXPECT_EQ(lnScans - lnTaken, 3 + 2 + 1 + 2 + 1);
+    EXPECT_EQ(mpRig->mvComplete.size(), 1);
+}
+
 TEST_F(tcRunTest, OtherChannelsEmptyRecordsAndIdleMode)
 {
     prepare();
