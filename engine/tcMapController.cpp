@@ -110,19 +110,17 @@ QPointF tcMapController::gridPoint(int anIndex)
     const QPointF lcStep = mpEngine->mapStep();
     const double x = lnColumn * lcStep.x() + lcStart.x();
     const double y = r * lcStep.y() + lcStart.y();
-    qDebug().noquote() << QString(",INDEX, %1, rowNumber, %2, incrementing, %3, rowIndex, %4, xdeltasFromStart, %5,"
-                                  " startx,%6, starty,%7, stepx,%8, stepy,%9, posx,%10, posy,%11")
-                              .arg(anIndex)
-                              .arg(r)
-                              .arg(lbIncrementing ? "true" : "false")
-                              .arg(c)
-                              .arg(lnColumn)
-                              .arg(lcStart.x())
-                              .arg(lcStart.y())
-                              .arg(lcStep.x())
-                              .arg(lcStep.y())
-                              .arg(x)
-                              .arg(y);
+    // Written for every point at any level: built in one pass, it is cheap even for large grids.
+    const QString lcLine = QStringLiteral(",INDEX, ") + QString::number(anIndex) + QStringLiteral(", rowNumber, ")
+                           + QString::number(r) + QStringLiteral(", incrementing, ")
+                           + (lbIncrementing ? QStringLiteral("true") : QStringLiteral("false"))
+                           + QStringLiteral(", rowIndex, ") + QString::number(c) + QStringLiteral(", xdeltasFromStart, ")
+                           + QString::number(lnColumn) + QStringLiteral(", startx,") + QString::number(lcStart.x())
+                           + QStringLiteral(", starty,") + QString::number(lcStart.y()) + QStringLiteral(", stepx,")
+                           + QString::number(lcStep.x()) + QStringLiteral(", stepy,") + QString::number(lcStep.y())
+                           + QStringLiteral(", posx,") + QString::number(x) + QStringLiteral(", posy,")
+                           + QString::number(y);
+    qDebug().noquote() << lcLine;
     return QPointF(x, y);
 }
 

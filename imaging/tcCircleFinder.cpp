@@ -106,13 +106,16 @@ void tcCircleFinder::run()
     const QImage lcImage = mcImage;
     const QList<tcRotatedRect> lvEllipses = findEllipses(lcImage, roi(), mnBlurType.load());
     QUOR_DEBUG(1) << "tcCircleFinder::run" << lvEllipses.size() << "ellipses";
-    mbBusy.store(false);
     emit ellipsesFound(lvEllipses);
     if (lvEllipses.isEmpty())
     {
         emit circleFound(QPointF(), 0);
-        return;
     }
-    const tcRotatedRect& e = lvEllipses.first();
-    emit circleFound(e.rect.center(), int((e.majorAxis() + e.minorAxis()) / 4.0));
+    else
+    {
+        const tcRotatedRect& e = lvEllipses.first();
+        emit circleFound(e.rect.center(), int((e.majorAxis() + e.minorAxis()) / 4.0));
+    }
+    // Last: once it is clear, the owner may start the finder again or delete it.
+    mbBusy.store(false);
 }
