@@ -1,5 +1,8 @@
 #include "tcCamInterface.h"
 
+#include "tcCameraControls.h"
+#include "tcCameraSettings.h"
+
 #include "tcCameraData.h"
 #include "tcIMAQThread.h"
 
@@ -256,15 +259,26 @@ QString tcCamInterface::statusText()
     return cText;
 }
 
-QWidget* tcCamInterface::createControlsWidget(QWidget*)
+QWidget* tcCamInterface::createControlsWidget(QWidget* apParent)
 {
-    // the controls window is made by its own class; none exists without it
-    return nullptr;
+    // an empty window: showControls fills one with the attributes
+    return new tcCameraControls(this, apParent);
 }
 
-tcSettingsWidget* tcCamInterface::createSettingsWidget(bool, QWidget*)
+void tcCamInterface::showControls(QWidget* apParent, bool abExpert)
 {
-    return nullptr;
+    auto* pControls = new tcCameraControls(this, apParent);
+    pControls->setAttribute(Qt::WA_DeleteOnClose);
+    pControls->setWindowFlags(pControls->windowFlags() | Qt::Window);
+    pControls->setExpert(abExpert);
+    pControls->enumerate();
+    pControls->show();
+    pControls->raise();
+}
+
+tcSettingsWidget* tcCamInterface::createSettingsWidget(bool abEditable, QWidget* apParent)
+{
+    return new tcCameraSettings(this, abEditable, apParent);
 }
 
 void tcCamInterface::loadSettings(tpSettings apSettings)

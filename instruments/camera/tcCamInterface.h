@@ -55,6 +55,10 @@ public:
     static int variantTypeToImaqdxType(int anVariantType);
     static int imaqdxTypeToVariantType(int anAttributeType);
 
+    // Opens a new camera controls window over every attribute (top level without a parent,
+    // deleted when closed); attribute writes in it need expert mode.
+    void showControls(QWidget* apParent = nullptr, bool abExpert = false);
+
     QWidget* createControlsWidget(QWidget* apParent) override;
     tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;
     void loadSettings(tpSettings apSettings) override;
