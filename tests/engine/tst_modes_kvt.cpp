@@ -323,6 +323,19 @@ TEST_F(tcKvtTest, SagIsTakenFromTheSettledScans)
     EXPECT_EQ(kvt()->state(), tcKvtController::eIdle);
 }
 
+TEST_F(tcKvtTest, ResultTextsWithoutMeasuringStep)
+{
+    // Before any run there is no measuring step.
+    const tpMeasurement lpEmpty = kvt()->buildResult(tpMeasurementStep(), tcMeasurement::eMeasFinal);
+    ASSERT_TRUE(lpEmpty);
+    EXPECT_EQ(lpEmpty->type(), tcMeasurement::eMeasNone);
+    EXPECT_EQ(mvAborts, QStringList({"Measurement error! Kvt Measure invalid."}));
+    mpEngine->setLensType(mpLens);
+    mpEngine->start(tcCalcEngine::eCalcKvt);
+    kvt()->buildResult(kvt()->step(4), tcMeasurement::eMeasFinal);
+    EXPECT_EQ(mvErrors, QStringList({"Kvt measurement... no averages!"}));
+}
+
 TEST_F(tcKvtTest, ZeroSagOrMediumIndexIsNeverAValidResult)
 {
     mpEngine->setLensType(mpLens);

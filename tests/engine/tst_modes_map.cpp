@@ -462,3 +462,18 @@ TEST_F(tcMapTest, OverlayRadiusAndSettings)
     lcFrame.render(&lcImage);
     EXPECT_EQ(lcImage.pixel(15, 10), QColor(Qt::magenta).rgb());
 }
+
+TEST_F(tcMapTest, ZeroWaitCountsDoNotStall)
+{
+    setMap({0, 0}, {1, 0}, {1, 1}, {0, 1, 0, 1, 0, 1});
+    ASSERT_TRUE(mcLogger.openStepLog(path("steps.txt")));
+    mpEngine->start(tcCalcEngine::eCalcMap);
+    EXPECT_EQ(map()->totalScans(), 2 * 1 + 1 + 1 + 1);
+    ASSERT_TRUE(runMap(500));
+    EXPECT_TRUE(mpRig->mvAborts.isEmpty());
+    EXPECT_EQ(mnComplete, 1);
+    const QStringList lv = readLines(mpDir->path() + "/CuvetteMap_CUV-7.csv");
+    ASSERT_EQ(lv.size(), 35);
+    EXPECT_EQ(lv[4], "wait block,0");
+    EXPECT_NEAR(lv[26].section(',', 2, 2).toDouble(), idealXS(QPointF(1, 0)), 1e-5);
+}
