@@ -330,10 +330,8 @@ bool tcCameraData::startAcquire()
 bool tcCameraData::stopAcquire(const QString& arMessage)
 {
     releaseWorker();
-    uint32_t nSession = mnSessionId.load();
-    if (nSession == 0)
-        return false;
-    mnStatus = layer()->unconfigureAcquisition(nSession);
+    // without a camera the layer refuses the session: the status says why
+    mnStatus = layer()->unconfigureAcquisition(mnSessionId.load());
     return checkStatus(mnStatus, arMessage);
 }
 

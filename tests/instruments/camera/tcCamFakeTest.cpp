@@ -1,6 +1,5 @@
 // The camera interface on the real camera layer, against the library's in-process fake
 // camera (GigE and USB3 discovery off: nothing leaves the process).
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "cameraTestSupport.h"
@@ -195,13 +194,17 @@ TEST_F(CameraFake, RoiAndMirroringWhileAcquiring)
 TEST_F(CameraFake, FramesPacedByTheDisplayWithTheRateReported)
 {
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
-    QSignalSpy cRate(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate);
+    // collected in this thread: the worker emits in its own
+    QList<double> vRates;
+    QObject cReceiver;
+    QObject::connect(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate, &cReceiver,
+                     [&vRates](double anRate) { vRates.append(anRate); });
     QList<QImage> vFrames;
     driveDisplay(&vFrames);
     mpCam->continueAcq();
     ASSERT_TRUE(waitFor([&] { return vFrames.size() >= 30; }, 20000));
-    ASSERT_TRUE(waitFor([&] { return cRate.size() >= 2; }));
-    double nRate = cRate.last().at(0).toDouble();
+    ASSERT_TRUE(waitFor([&] { return vRates.size() >= 2; }));
+    double nRate = vRates.last();
     EXPECT_GT(nRate, 1.0);
     EXPECT_LT(nRate, 200.0);
     EXPECT_EQ(vFrames.first().size(), QSize(640, 480));

@@ -312,6 +312,8 @@ TEST_F(CameraScripted, AttributeAccessByType)
     QVariant cValue(0);
     EXPECT_EQ(mpCam->getFeature(QStringLiteral("Width"), cValue), int(0xBFF69009u));  // no camera
     EXPECT_EQ(mpCam->setFeature(QStringLiteral("Width"), 5), int(0xBFF69009u));
+    EXPECT_FALSE(mpCam->stopAcquisition());  // the layer's refusal is the last status
+    EXPECT_EQ(mpCam->lastErrorText(), QString::fromStdString(B::statusText(B::eErrInvalidSession)));
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
 
     EXPECT_EQ(mpCam->setFeature(QStringLiteral("CameraAttributes::ImageFormatControl::Width"), 640), 0);
@@ -412,15 +414,17 @@ TEST_F(CameraScripted, FramesAreGreyPaddedAndMirroredOnRequest)
     EXPECT_EQ(cFrame.size(), QSize(1001, 7));
     EXPECT_EQ(cFrame.scanLine(0)[1000], 0);   // line 0 of frame 0, not the padding
     EXPECT_EQ(cFrame.scanLine(6)[1000], 6);
+    takeAll(mpCam);  // a slow test may have let the first run queue more
 
     mpCam->setFlipY(true);
+    const int nFrame = mpLayer->framesServed();  // the number of the next frame
     ASSERT_TRUE(mpCam->startAcquisition());
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() > nFrame; }));
     mpCam->stopAcquisition();
     cFrame = mpCam->takeImage();
     ASSERT_FALSE(cFrame.isNull());
-    EXPECT_EQ(cFrame.scanLine(0)[0], 6 + 1);  // last line of frame 1 first
-    EXPECT_EQ(cFrame.scanLine(6)[999], 0 + 1);
+    EXPECT_EQ(cFrame.scanLine(0)[0], uint8_t(6 + nFrame));  // the frame's last line first
+    EXPECT_EQ(cFrame.scanLine(6)[999], uint8_t(0 + nFrame));
 }
 
 TEST_F(CameraScripted, StopBeforeTheWorkerStartsMeansNoLoop)
@@ -438,11 +442,15 @@ TEST_F(CameraScripted, FrameRateFollowsTheCameraCounter)
 {
     mpLayer->setFramesPerSecond(30.0);
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    QSignalSpy cRate(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate);
-    ASSERT_TRUE(waitFor([&] { return cRate.size() >= 2; }, 15000));
+    // collected in this thread: the worker emits in its own
+    QList<double> vRates;
+    QObject cReceiver;
+    QObject::connect(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate, &cReceiver,
+                     [&vRates](double anRate) { vRates.append(anRate); });
+    ASSERT_TRUE(waitFor([&] { return vRates.size() >= 2; }, 15000));
     // the camera's 30 frames a second, not the worker's one fetch a second; the band
     // leaves room for a busy machine delaying the worker between fetch and clock reading
-    EXPECT_NEAR(cRate.at(1).at(0).toDouble(), 30.0, 10.0);
+    EXPECT_NEAR(vRates.at(1), 30.0, 10.0);
 }
 
 TEST_F(CameraScripted, FrameErrorEndsTheLoopWithOneError)
@@ -495,11 +503,12 @@ TEST_F(CameraScripted, InterfaceGoesAwayCleanlyWhileAcquiring)
 {
     auto* pCam = new tcCamInterface();
     pCam->setEnabled(true);
-    QSignalSpy cReady(pCam, &tcCamInterface::sig_imageReady);
+    std::atomic<int> nReady{0};  // counted in the worker's thread
+    QObject::connect(pCam, &tcCamInterface::sig_imageReady, [&nReady] { ++nReady; });
     ASSERT_EQ(pCam->connectCamera(QStringLiteral("01a2b"), true), 0);
     ASSERT_TRUE(pCam->isAcquiring());
     pCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return cReady.size() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return nReady.load() >= 1; }));
     delete pCam;  // stops the worker, closes the camera, ends the acquisition thread
     EXPECT_EQ(mpLayer->openSessions(), 0);
     spin(50);
