@@ -62,8 +62,9 @@ int tcSerialPort::readLine(char *apBuffer, char acTerminator, unsigned anMaxCoun
         return eLineOverflow;
     if (mnFd < 0 || !apBuffer)
         return eIoNotOpen;
-    const bool lbForever = anTimeoutMs <= 0;
-    const auto ltDeadline = tcClock::now() + std::chrono::milliseconds(lbForever ? 0 : anTimeoutMs);
+    // 0 waits without limit; a negative time-out has passed already.
+    const bool lbForever = anTimeoutMs == 0;
+    const auto ltDeadline = tcClock::now() + std::chrono::milliseconds(anTimeoutMs > 0 ? anTimeoutMs : 0);
     unsigned lnStored = 0;
     while (lnStored < anMaxCount) {
         if (!lbForever && tcClock::now() >= ltDeadline) {

@@ -34,7 +34,8 @@
 //             with the bytes received so far NUL-terminated in the buffer; -1 when
 //             the port is not open; -2 when the device fails; -3 when the maximum
 //             count is 0 or was filled without the terminator (no NUL stored).
-//             A time-out of 0 waits for the terminator without limit.
+//             A time-out of 0 waits for the terminator without limit; a
+//             negative one returns 0 at once.
 // write():    1 when every byte of the text was written, -1 otherwise.
 class tcSerialPort
 {

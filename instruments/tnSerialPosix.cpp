@@ -68,8 +68,10 @@ int8_t configure(int anFd, int anBaudRate)
     if (tcgetattr(anFd, &lsTio) != 0)
         return cnGetStateFailed;
     speed_t lnSpeed;
-    if (!speedFor(anBaudRate, lnSpeed))
+    if (!speedFor(anBaudRate, lnSpeed)) {
+        errno = EINVAL;
         return cnSetStateFailed;
+    }
     cfmakeraw(&lsTio);
     lsTio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
     lsTio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -90,20 +92,32 @@ int8_t configure(int anFd, int anBaudRate)
 int8_t openDevice(const char *apPath, int anBaudRate, int &arFd)
 {
     arFd = -1;
-    if (!apPath || !*apPath)
+    if (!apPath || !*apPath) {
+        errno = ENOENT;
         return cnNotFound;
+    }
     struct stat lsStat;
     if (stat(apPath, &lsStat) != 0)
         return notFoundOr(errno);
-    if (!S_ISCHR(lsStat.st_mode))
+    if (!S_ISCHR(lsStat.st_mode)) {
+        errno = ENODEV;   // the reason the owner reports
         return cnOpenFailed;
+    }
 
     const int lnFd = ::open(apPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (lnFd < 0)
         return notFoundOr(errno);
     // The path may have changed between stat and open: check what was opened.
-    if (fstat(lnFd, &lsStat) != 0 || !S_ISCHR(lsStat.st_mode) || flock(lnFd, LOCK_EX | LOCK_NB) != 0) {
+    int lnReason = 0;
+    if (fstat(lnFd, &lsStat) != 0)
+        lnReason = errno;
+    else if (!S_ISCHR(lsStat.st_mode))
+        lnReason = ENODEV;
+    else if (flock(lnFd, LOCK_EX | LOCK_NB) != 0)
+        lnReason = errno == EWOULDBLOCK ? EBUSY : errno;
+    if (lnReason != 0) {
         ::close(lnFd);
+        errno = lnReason;   // the reason the owner reports
         return cnOpenFailed;
     }
     arFd = lnFd;

@@ -542,10 +542,10 @@ void tcXYCtrlInterface::onESP301IoStatus(int anCh, QString arCmd, QString arResu
     tcXYCtrlConfig &lrCfg = *mpConfig;
     bool lbOk = false;
     if (lcReply.startsWith(QLatin1String("TIMEOUT"))) {
-        qWarning() << "tcXYCtrlInterface::onESP301IoStatus" << lcCmd << ":ESP301 Error code:" << lcReply;
+        qWarning().noquote() << "tcXYCtrlInterface::onESP301IoStatus" << lcCmd << ":ESP301 Error code:" << lcReply;
     } else if (lcCmd.startsWith(QLatin1String("TE")) || lcCmd.startsWith(QLatin1String("TB"))) {
         if (!lcReply.startsWith(QLatin1Char('0')))
-            qWarning() << "tcXYCtrlInterface::onESP301IoStatus" << lcCmd << ":ESP301 Error code:" << lcReply;
+            qWarning().noquote() << "tcXYCtrlInterface::onESP301IoStatus" << lcCmd << ":ESP301 Error code:" << lcReply;
     } else if (lcCmd.startsWith(QLatin1String("TS"))) {
         if (!lcReply.isEmpty()) {
             const uchar lnByte = static_cast<uchar>(lcReply.at(0).toLatin1());

@@ -79,11 +79,11 @@ public slots:
     tcXYCtrlInterface::teType controllerType() const;
 
 signals:
+    void connected(bool connected);
     void position(QPointF acPos);
     void result(QString arCmd, QString arResult);
     void xyStatus(uchar anByte);
     void motorOn(int anCh, bool abOn);
-    void connected(bool connected);
 
 private slots:
     void onIoStatus(int anCh, QString arCmd, QString arResult, int anStatus);

@@ -262,7 +262,7 @@ void tcXyCtlrWorker::processLine(const QString &arLine)
             bool lbEndLine = false;
             if (lrPart.startsWith(QLatin1String("??"))) {
                 bool lbValid = true;
-                while (lbValid) {
+                while (lbValid && mbRunning) {   // a chattering device must not hold a stopped worker
                     const QString lcStale = readResponse(mnReadTimeoutMs, &lbValid);
                     if (lbValid) {
                         QUOR_DEBUG(2) << "??:" << lcStale;

@@ -158,6 +158,9 @@ TEST_F(SerialPortTest, ReadLineOverflowAndZeroMaximum)
     EXPECT_EQ(mcPort.readLine(lcBuf, '^', 0, 2000), -3);    // at once, nothing read
     EXPECT_LT(msSince(ltStart), 1000);
     EXPECT_EQ(mcPort.readLine(lcBuf, '^', 0, 0), -3);
+    EXPECT_EQ(mcPort.readLine(lcBuf, '^', 12, -1), 0);    // a time-out that has passed: at once
+    EXPECT_EQ(lcBuf[0], '\0');
+    EXPECT_LT(msSince(ltStart), 1000);
 
     peerWrite(*mcPair, "0123456789AB^");
     EXPECT_EQ(mcPort.readLine(lcBuf, '^', 12, 2000), -3);
@@ -236,11 +239,11 @@ TEST_F(SerialPortTest, WritesEverythingAndEmptyWritesNothing)
 
 TEST_F(SerialPortTest, PurgeDiscardsWaitingInput)
 {
-    peerWrite(*mcPair, "stale");
-    peerRead(*mcPair, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_NE(mcPort.purge(), 0);
+    // One write: once its first byte has been read, the rest waits in the driver.
+    peerWrite(*mcPair, "Xstale");
     char lcBuf[8];
+    ASSERT_EQ(mcPort.read(lcBuf, 1, 5000), 1);
+    EXPECT_NE(mcPort.purge(), 0);
     EXPECT_EQ(mcPort.read(lcBuf, 5, 200), 0);
 }
 

@@ -313,6 +313,19 @@ TEST_F(InterfaceFixture, Esp301StatusByteSetsTheMotorFlags)
     EXPECT_FALSE(lbX);
 }
 
+TEST_F(InterfaceFixture, Esp301ErrorRepliesAreLoggedAndStillShown)
+{
+    tcWarningCapture lcWarnings;
+    tcSimEsp301 lcSim;
+    connectEsp301(lcSim);
+    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0") == 1; }));
+    mpStage->setPolling(false);
+    lcSim.queueError(7);
+    mpStage->sendCommand("TE?", 0);
+    ASSERT_TRUE(waitFor([&] { return hasResult("TE?", "7"); }));
+    EXPECT_TRUE(lcWarnings.contains("TE? :ESP301 Error code: 7"));
+}
+
 TEST_F(InterfaceFixture, AxisSwapGivesXTheTargetsYAndYItsX)
 {
     QFile lcMap(mcTemp.filePath("xymap.ini"));

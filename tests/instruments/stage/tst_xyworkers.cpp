@@ -12,6 +12,9 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -305,6 +308,37 @@ TEST_F(WorkerFixture, MissingPortIsReportedEveryHalfSecond)
     ASSERT_TRUE(waitFor([&] { return mvConnected.count(false) >= 3; }));
     EXPECT_FALSE(connectedTimes(1));
     EXPECT_TRUE(hasError("Failed to open port " + QString::fromStdString(mcDir) + "/nothing: error"));
+}
+
+TEST_F(WorkerFixture, BusyPortOrRegularFileIsReportedWithItsReason)
+{
+    tcSimEsp301 lcSim;
+    useEsp301(lcSim);
+    tcSerialPort lcOther;   // another program holds the port
+    ASSERT_EQ(lcOther.open(lcSim.portPath().c_str(), 921600), tcSerialPort::eOpenOk);
+    makeWorker<tcESP301Worker>(0);
+    mcPool.start(mvWorkers.back());
+    ASSERT_TRUE(waitFor([&] { return mvConnected.count(false) >= 2; }));
+    EXPECT_TRUE(hasError(QString::fromStdString(lcSim.portPath()) + ": error " + QString::fromLocal8Bit(std::strerror(EBUSY))))
+        << mvErrors.join("; ").toStdString();
+    lcOther.close();
+    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+
+    // A settings entry naming a regular file is refused without touching the file.
+    const std::string lcFile = mcDir + "/plain";
+    std::ofstream(lcFile) << "data";
+    mpConfig->mvPorts = QStringList{QString::fromStdString(lcFile)};
+    mvErrors.clear();
+    makeWorker<tcESP301Worker>(0);
+    mcPool.start(mvWorkers.back());
+    ASSERT_TRUE(waitFor([&] { return !mvErrors.isEmpty(); }));
+    EXPECT_EQ(mvErrors.first(), "Failed to open port " + QString::fromStdString(lcFile) + ": error "
+                                    + QString::fromLocal8Bit(std::strerror(ENODEV)));
+    std::ifstream lcIn(lcFile);
+    std::string lcText;
+    std::getline(lcIn, lcText);
+    EXPECT_EQ(lcText, "data");
+    ::unlink(lcFile.c_str());
 }
 
 TEST_F(WorkerFixture, CommandsOutsideARunAreDroppedAndAStoppedWorkerNeverRuns)
