@@ -9,7 +9,6 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -28,7 +27,7 @@ int tcDiscovery::open()
         return 0;
     std::vector<tsSocket> sockets;
     for (const auto& a : tnPosixAdapters::ipv4Adapters()) {
-        std::printf("Adding addr %s\n", tcString::dottedAddress(a.address).c_str());
+        tcWendaroLog::write(0, "Adding addr %s\n", tcString::dottedAddress(a.address).c_str());
         sockets.push_back({-1, a.index, a.address});
     }
     // Gauges may answer by broadcast, which a socket bound to one address never sees.

@@ -46,9 +46,9 @@ bool tcTransportTransfer::append(const tsBlock& b)
     if (!mbActive || !b.valid || b.idWord != mnIdWord || b.transferId != mnTransferId || b.count != mnCount
         || b.index != mnReceived || b.bytes > kMaxBlockBytes)
         return false;
-    if (uint64_t(mvBuffer.size()) + b.bytes > innerLength())
-        return false;   // more data than the message announced
-    mvBuffer.insert(mvBuffer.end(), b.data, b.data + b.bytes);
+    // Data beyond the announced inner length is never looked at, so it is not kept either.
+    const size_t take = std::min<size_t>(b.bytes, innerLength() - mvBuffer.size());
+    mvBuffer.insert(mvBuffer.end(), b.data, b.data + take);
     ++mnReceived;
     return true;
 }

@@ -3,7 +3,7 @@
 // Block payload: +0 id word (inner id in bits 24-31, inner length in bits 0-23),
 // +6 transfer id, +8 block index, +10 block count, +12 data bytes (<= 16320), +14 data.
 // The buffer never grows beyond the inner length announced by block 0 (at most
-// 16 MiB), whatever the block count claims.
+// 16 MiB), whatever the block count claims; block data past it is accepted but not kept.
 #ifndef TCTRANSPORTTRANSFER_H
 #define TCTRANSPORTTRANSFER_H
 

@@ -51,7 +51,7 @@ int32_t CLGetDllVersion(char* buffer, int32_t length)
     const char* version = tcWendaroDllObj::kVersion;
     const int32_t n = int32_t(std::strlen(version));
     if (buffer && length > 0)
-        std::memcpy(buffer, version, size_t(std::min(length, n + 1)));
+        std::strncpy(buffer, version, size_t(length));   // no terminating zero when length <= 5
     return n;
 }
 

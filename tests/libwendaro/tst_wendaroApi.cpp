@@ -491,6 +491,7 @@ TEST(WendaroApiPlain, VersionRegistrationAndStats)
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(CLGetDllVersion(buf, 40), 5);
     EXPECT_STREQ(buf, "5.3.0");
+    EXPECT_EQ(buf[39], 0);   // a bounded copy of the whole length, zero-filled after the text
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(CLGetDllVersion(buf, 3), 5);
     EXPECT_EQ(std::string(buf, 4), "5.3x");

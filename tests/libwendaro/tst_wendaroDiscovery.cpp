@@ -34,7 +34,10 @@ TEST(WendaroDiscovery, LocateListsEachGaugeOnceAndIgnoresBadReplies)
         ASSERT_TRUE(responders.back()->start(g.serial, gauge.port(), g.serial == 1001 ? "ABCDEFGH" : "OTG-S1"));
         responders.back()->setFaults(g.faults);
     }
+    // The adapters found go to the log, never to the process's standard output.
+    testing::internal::CaptureStdout();
     CLHandle h = CLCreateInstance();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     tcCallbackRecorder rec;
     CLCallbacks t = rec.table();
     CLRegisterCallbacks(h, &rec, &t);

@@ -64,8 +64,16 @@ TEST(WendaroTransport, HostileBlockHeaders)
     feed(t, block((0xA7u << 24) | 8u, 1, 0, 65535, std::vector<uint8_t>(8, 0)));
     EXPECT_TRUE(t.active());
     EXPECT_EQ(t.received(), 8u);
-    // Data beyond the announced inner length is refused.
-    EXPECT_FALSE(feed(t, block((0xA7u << 24) | 8u, 1, 1, 65535, std::vector<uint8_t>(4, 0))));
+    // Data beyond the announced inner length is accepted as a block but not kept.
+    EXPECT_TRUE(feed(t, block((0xA7u << 24) | 8u, 1, 1, 65535, std::vector<uint8_t>(4, 0))));
+    EXPECT_EQ(t.received(), 8u);
+    EXPECT_EQ(t.blocksReceived(), 2);
+    // A last block padded past the inner length still completes the message.
+    tcTransportTransfer padded;
+    std::vector<uint8_t> data(20, 9);
+    feed(padded, block((0xA7u << 24) | 12u, 2, 0, 1, data));
+    ASSERT_TRUE(padded.complete());
+    EXPECT_EQ(padded.received(), 12u);
     // A byte count larger than the frame carries is refused (no stale bytes).
     tcTransportTransfer u;
     feed(u, block((0xA7u << 24) | 100u, 1, 0, 2, std::vector<uint8_t>(10, 0), 50));
