@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QEvent>
 #include <QSettings>
 #include <QStringList>
@@ -27,6 +28,12 @@ inline bool waitUntil(const std::function<bool()>& arCondition, int anTimeoutMs 
     return true;
 }
 
+// Runs the event loop for a while (for checks that something did NOT happen).
+inline void spinFor(int anMs)
+{
+    waitUntil([] { return false; }, anMs);
+}
+
 // Answers the next modal dialog: runs the handler on it once it is shown, then closes it
 // (reject), so a blocking exec() in the code under test returns.
 inline void answerNextModal(const std::function<void(QWidget*)>& arHandler)
@@ -39,7 +46,10 @@ inline void answerNextModal(const std::function<void(QWidget*)>& arHandler)
             return;
         lpPoll->stop();
         lpPoll->deleteLater();
+        QPointer<QWidget> lpGuard(lpModal);
         arHandler(lpModal);
+        if (!lpGuard || !lpGuard->isVisible())
+            return;   // the handler answered it
         if (auto* lpDialog = qobject_cast<QDialog*>(lpModal))
             lpDialog->reject();
         else
