@@ -52,9 +52,11 @@ TEST(WendaroDiscovery, LocateListsEachGaugeOnceAndIgnoresBadReplies)
     }
     EXPECT_EQ(n, 4);
     EXPECT_EQ(serials, (std::set<uint32_t>{1001, 2002, 2003, 7007}));
-    for (int i = 0; i < n; ++i)   // a model of 8 characters keeps all 8
-        if (list[size_t(i)].serial_number == 1001)
+    for (int i = 0; i < n; ++i) {   // a model of 8 characters keeps all 8
+        if (list[size_t(i)].serial_number == 1001) {
             EXPECT_STREQ(list[size_t(i)].model, "ABCDEFGH");
+        }
+    }
     EXPECT_TRUE(rec.hasLog("duplicate entry discarding"));
     EXPECT_TRUE(rec.hasLog("RX Discovery Query All   Sender:10.9.0.1"));
     EXPECT_TRUE(rec.hasLog("short reply of 30 bytes ignored"));
