@@ -507,6 +507,8 @@ TEST(WendaroApiPlain, VersionRegistrationAndStats)
     bad.size = 192;
     bad.version = 1;
     EXPECT_EQ(CLRegisterCallbacks(h, &rec, &bad), -1);
+    CLStopOtgData(h);   // the table registered before the refused ones still logs
+    EXPECT_TRUE(rec.hasLog("tcWendaroDllObj - start_otg_data\n"));
 
     CLMessageStats s;
     std::memset(&s, 0xEE, sizeof s);
