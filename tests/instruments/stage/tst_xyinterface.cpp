@@ -7,6 +7,7 @@
 #include "tcSettings.h"
 #include "tcSimConex.h"
 #include "tcSimEsp301.h"
+#include "tcXYCtrlConfig.h"
 #include "tcXYCtrlInterface.h"
 #include "tcXyCtlrWorker.h"
 
@@ -200,6 +201,41 @@ TEST_F(InterfaceFixture, CommandTextsAndMoveTimeout)
         mpStage->setSpeed(lrCase.mnSpeed);
         EXPECT_EQ(mpStage->moveTimeout(), lrCase.mnTimeout) << lrCase.mnSpeed;
     }
+}
+
+TEST_F(InterfaceFixture, ConfigurationAndEnumerationsStartWithTheirValues)
+{
+    // Numbers that settings files and other components rely on.
+    static_assert(tcXYCtrlInterface::eESP301 == 0 && tcXYCtrlInterface::eConex == 1, "controller types");
+    static_assert(tcXYCtrlInterface::eXMinus == 1 && tcXYCtrlInterface::eXPlus == 2
+                  && tcXYCtrlInterface::eYMinus == 3 && tcXYCtrlInterface::eYPlus == 4, "directions");
+    const tcXYCtrlConfig lcConfig;
+    EXPECT_TRUE(lcConfig.mbEnabled);
+    EXPECT_TRUE(lcConfig.mvPorts.isEmpty());
+    EXPECT_EQ(lcConfig.mnBaud, 921600);
+    EXPECT_EQ(lcConfig.mcTerminator, "\r\n");
+    EXPECT_EQ(lcConfig.mnAxis1, 1);
+    EXPECT_EQ(lcConfig.mnAxis2, 2);
+    EXPECT_EQ(lcConfig.mnAxis1Ctlr, 0);
+    EXPECT_EQ(lcConfig.mnAxis2Ctlr, 1);
+    EXPECT_FALSE(lcConfig.mbMotor1On || lcConfig.mbMotor2On);
+    EXPECT_EQ(lcConfig.mnSpeed, 1);
+    EXPECT_EQ(lcConfig.mnBacklash1, 0.0f);
+    EXPECT_EQ(lcConfig.mnBacklash2, 0.0f);
+    EXPECT_EQ(lcConfig.mnXLimit, 24.0f);
+    EXPECT_EQ(lcConfig.mnYLimit, 24.0f);
+    EXPECT_TRUE(lcConfig.mvInitCmds.isEmpty() && lcConfig.mcFirmware.isEmpty() && lcConfig.mvWorkers.isEmpty());
+    EXPECT_EQ(lcConfig.mnXPos, 0.0);
+    EXPECT_EQ(lcConfig.mnYPos, 0.0);
+
+    // A new interface, before any settings: nothing connected, nothing to poll.
+    EXPECT_FALSE(mpStage->isConnected());
+    EXPECT_TRUE(mpStage->periodicStatus());
+    EXPECT_TRUE(mpStage->ports().isEmpty());
+    EXPECT_EQ(mpStage->moveTimeout(), 50);
+    EXPECT_DOUBLE_EQ(mpStage->xLimit(), 24.0);
+    EXPECT_EQ(mpStage->backlash(3), 0.0);
+    EXPECT_EQ(mpStage->statusText(), "Not connected.");
 }
 
 TEST_F(InterfaceFixture, DisabledStageEchoesMovesAndQueuesNothing)
