@@ -124,7 +124,8 @@ void Ui_tcAlignControls::setupUi(QWidget* apForm)
     verticalSlider_brightness->setSingleStep(1);
     lineEdit_brightness = named(new QLineEdit(groupBox_brightness), "lineEdit_brightness");
     lineEdit_brightness->setReadOnly(true);
-    lineEdit_brightness->setFixedWidth(50);
+    // 50 pixels, or what "100.0%" needs in the current font
+    lineEdit_brightness->setFixedWidth(qMax(50, lineEdit_brightness->fontMetrics().horizontalAdvance("100.0%") + 12));
     lineEdit_brightness->setAlignment(Qt::AlignCenter);
     lpBright->addWidget(toolButton_brightnessUp, 0, 0);
     lpBright->addWidget(verticalSlider_brightness, 0, 1, 3, 1);

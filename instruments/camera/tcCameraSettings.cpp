@@ -125,6 +125,8 @@ tcCameraSettings::tcCameraSettings(tcCamInterface* apCamera, bool abEditable, QW
     , mbEditable(abEditable)
 {
     ui.setupUi(this);
+    // The list crosses threads (also when no camera interface was made yet).
+    qRegisterMetaType<QVector<tcCameraInfo>>("QVector<tcCameraInfo>");
     for (QSpinBox* lpSpin : { ui.spinBoxRoiX, ui.spinBoxRoiY, ui.spinBoxRoiW, ui.spinBoxRoiH })
         lpSpin->setRange(0, 9999);
 

@@ -245,6 +245,17 @@ TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
 TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
 {
     ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
+    // A temporary folder of the test's own, so no other process's files are counted.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    struct tsRestore
+    {
+        QByteArray mcValue;
+        ~tsRestore() { mcValue.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", mcValue); }
+    } restore{ oldTmp };
+    ASSERT_TRUE(QDir(QDir::tempPath()) == QDir(tmp.path()));
     tcTempCtrlWidget& page = makePage();
     tcTempCtrlWidget second(mcCtrl.get(), true);
     const QStringList before = QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files);
@@ -263,6 +274,7 @@ TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
     EXPECT_EQ(title, "quor: Cuvette Temp Controller Settings");
     EXPECT_TRUE(text.contains("[InitializationSettings]")) << text.toStdString();
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files), before);
+    EXPECT_TRUE(before.isEmpty());
 
     answerNextModal([&](QWidget*) {});
     second.pushButton_showSettings->click();
