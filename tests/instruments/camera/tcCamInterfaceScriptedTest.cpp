@@ -164,7 +164,7 @@ TEST_F(CameraScripted, AutoConnectRetriesEverySecondUntilDisabled)
     QElapsedTimer cTimer;
     cTimer.start();
     ASSERT_TRUE(waitFor([&] { return mpLayer->openedNames().size() >= 3; }, 15000));
-    EXPECT_GE(cTimer.elapsed(), 1900);  // two retries, one second apart
+    EXPECT_GE(cTimer.elapsed(), 1800);  // two retries, one second apart (coarse timers may fire a little early)
 
     // disabled: closed, and the timer no longer reopens it
     mpCam->setEnabled(false);
