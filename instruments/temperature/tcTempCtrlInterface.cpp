@@ -1,4 +1,5 @@
 #include "tcTempCtrlInterface.h"
+#include "tcTempCtrlWidget.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -101,10 +102,9 @@ QWidget* tcTempCtrlInterface::createControlsWidget(QWidget*)
     return box;
 }
 
-tcSettingsWidget* tcTempCtrlInterface::createSettingsWidget(bool, QWidget*)
+tcSettingsWidget* tcTempCtrlInterface::createSettingsWidget(bool abEditable, QWidget* apParent)
 {
-    // The controller's settings page is built by the settings dialog.
-    return nullptr;
+    return new tcTempCtrlWidget(this, abEditable, apParent);
 }
 
 void tcTempCtrlInterface::setModel(const QString& arModel)

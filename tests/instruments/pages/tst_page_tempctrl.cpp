@@ -306,3 +306,15 @@ TEST_F(TempCtrlPageTest, ModelChangeReconnectsWithTheNewScaling)
     EXPECT_EQ(mcCtrl->portResult(), 1);
 }
 }
+
+namespace
+{
+TEST_F(TempCtrlPageTest, TheControllerGivesThisPageAsItsSettingsPage)
+{
+    std::unique_ptr<tcSettingsWidget> page(mcCtrl->createSettingsWidget(false, nullptr));
+    auto* temp = qobject_cast<tcTempCtrlWidget*>(page.get());
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(temp->type(), tnSystem::eCuvetteTempCtrl);
+    EXPECT_FALSE(temp->groupBoxRegisters->isEnabled());
+}
+}
