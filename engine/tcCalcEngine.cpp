@@ -273,9 +273,10 @@ void tcCalcEngine::setXYPosition(const QPointF& acPos)
 void tcCalcEngine::setLensType(tpLensType apType)
 {
     mpLensType = apType;
-    // Lens types carry no layers yet: one layer.
+    // Four peaks of the cell and one per layer of the lens (a lens without layers has one).
+    const int lnLayers = apType ? apType->layerGroupIndices().size() : 0;
     if (mpKvtController)
-        mpKvtController->setPeaksRequired(1 + 4);
+        mpKvtController->setPeaksRequired((lnLayers > 0 ? lnLayers : 1) + 4);
 }
 
 void tcCalcEngine::setSpotParameters(int anDurationSeconds, int anPerBlock, int anBlocks, int anMinPeaks)

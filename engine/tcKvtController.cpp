@@ -281,10 +281,12 @@ void tcKvtController::computeResult()
     tpMeasurement lpResult = buildResult(lpResultStep, tcMeasurement::eMeasFinal, &lbBuilt);
     if (lpResultStep)
         lpResultStep->appendBlockAverage(lpResult);
-    lpResult->setLensDiameter(D);
+    // The record never carries an infinite or undefined value; the report text shows what was computed.
+    auto finiteOrZero = [](double anValue) { return std::isfinite(anValue) ? anValue : 0.0; };
+    lpResult->setLensDiameter(finiteOrZero(D));
     lpResult->setLensOOR(mnOutOfRound);
-    lpResult->setPSag(S);
-    lpResult->setLensBCE(B);
+    lpResult->setPSag(finiteOrZero(S));
+    lpResult->setLensBCE(finiteOrZero(B));
     lpResult->setStatus(lbFinite && lbBuilt ? 1 : 0);
     mpEngine->setLogFile(QString());
 

@@ -15,7 +15,8 @@ tcPeakOptimizer::tcPeakOptimizer(QObject* apParent)
       mnBestAmplitude(0),
       mbFirstDirection(true),
       mbFinePass(false),
-      mnSteps(0)
+      mnSteps(0),
+      mbNoLensYImproved(false)
 {
 }
 
@@ -141,7 +142,10 @@ void tcPeakOptimizer::process(QVector<QPointF> avPeaks, QPointF acPosition)
         if (lbLens)
             meState = 1;
         else if (searchAxis(true, lnAmplitude, &mnBestAmplitude, acPosition))
+        {
+            mbNoLensYImproved = mbImproved;
             meState = 4;
+        }
         break;
     case 3:
         if (searchAxis(true, lnMetric, &mnBestMetric, acPosition))
@@ -155,7 +159,15 @@ void tcPeakOptimizer::process(QVector<QPointF> avPeaks, QPointF acPosition)
         if (lbLens)
             meState = 1;
         else if (searchAxis(false, lnAmplitude, &mnBestAmplitude, acPosition))
+        {
+            // Neither axis leads to a stronger signal: walking on would only go round in place.
+            if (!mbImproved && !mbNoLensYImproved)
+            {
+                fail(tr("No lens found near the lens center."));
+                return;
+            }
             meState = 1;
+        }
         break;
     case 6:
         if (searchAxis(false, lnMetric, &mnBestMetric, acPosition))

@@ -57,6 +57,7 @@ private:
     bool mbFinePass;
     QPointF mcStartPosition;
     int mnSteps;
+    bool mbNoLensYImproved; ///< the last Y search without a lens found a stronger signal
 };
 
 #endif // TCPEAKOPTIMIZER_H

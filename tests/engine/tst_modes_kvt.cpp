@@ -292,6 +292,40 @@ TEST_F(tcKvtTest, EllipseReportsAndStates)
     EXPECT_EQ(kvt()->finder()->roi(), QRectF(10, 20, 30, 40));
 }
 
+TEST_F(tcKvtTest, PeaksRequiredFollowTheLensLayers)
+{
+    const QString lcLenses = path("layered.ini");
+    {
+        QSettings s(lcLenses, QSettings::IniFormat);
+        s.beginGroup("Two");
+        s.beginWriteArray("layers");
+        for (int i = 0; i < 2; ++i)
+        {
+            s.setArrayIndex(i);
+            s.setValue("groupIndex", 1.4 + 0.1 * i);
+        }
+        s.endArray();
+        s.endGroup();
+    }
+    struct tcCase
+    {
+        tpLensType lens;
+        int peaks;
+    };
+    const QVector<tcCase> lvCases = {{mpLens, 5},
+                                     {tpLensType(new tcLensType("Two", tcSettings::getSettings(lcLenses))), 6},
+                                     {tpLensType(), 5}};
+    for (const tcCase& c : lvCases)
+    {
+        mpEngine->setLensType(c.lens);
+        EXPECT_EQ(kvt()->peaksRequired(), c.peaks);
+        mpEngine->start(tcCalcEngine::eCalcKvt);
+        ASSERT_TRUE(kvt()->step(3));
+        EXPECT_EQ(kvt()->step(3)->peaksRequired(), c.peaks) << "taken at the start";
+        mpEngine->cancel();
+    }
+}
+
 TEST_F(tcKvtTest, SagIsTakenFromTheSettledScans)
 {
     mpEngine->setLensType(mpLens);
@@ -347,6 +381,8 @@ TEST_F(tcKvtTest, ZeroSagOrMediumIndexIsNeverAValidResult)
     EXPECT_EQ(lcComplete.count(), 0);
     ASSERT_TRUE(kvt()->finalResult());
     EXPECT_EQ(kvt()->finalResult()->status(), 0);
+    EXPECT_EQ(kvt()->finalResult()->lensBCE(), 0) << "no undefined base-curve equivalent in the record";
+    EXPECT_EQ(kvt()->finalResult()->lensDiameter(), 0);
     EXPECT_TRUE(mvErrors.contains("KVT result invalid: sag = 0 mm, medium index = 1.33465"))
         << mvErrors.join("; ").toStdString();
     EXPECT_TRUE(kvt()->kvtResultsWidget()->text().contains("BCE      = nan")

@@ -162,10 +162,26 @@ TEST(tcPeakOptimizerTest, WithoutLensItClimbsToTheLensOrStopsWithItsError)
     EXPECT_LE(std::abs(r.stage.x() - 5), 2.0 + 0.031);
     EXPECT_LE(std::abs(r.stage.y() - 5), 2.0 + 0.031);
 
-    // No lens and a flat signal: the search goes round in place and stops.
-    lcNever.farAmplitude = [](QPointF) { return 1000.0; };
-    r = climb(lcNever, QPointF(5, 5));
-    EXPECT_FALSE(r.done);
-    EXPECT_EQ(r.error, "Lens center optimization stopped after 2000 steps without a result.");
-    EXPECT_LE(r.steps, 2001);
+    // No lens and no stronger signal along either axis: it stops at once, where it began,
+    // instead of going round in place.
+    struct tcCase
+    {
+        std::function<double(QPointF)> amplitude;
+        QPointF end;
+    };
+    const QVector<tcCase> lvConverged = {
+        {[](QPointF) { return 1000.0; }, {5, 5}},
+        {[](QPointF p) { return 3000 - 1000 * (std::pow(p.x() - 5.06, 2) + std::pow(p.y() - 4.94, 2)); },
+         {5.06, 4.94}},
+    };
+    for (const tcCase& c : lvConverged)
+    {
+        lcNever.farAmplitude = c.amplitude;
+        r = climb(lcNever, QPointF(5, 5));
+        EXPECT_FALSE(r.done);
+        EXPECT_EQ(r.error, "No lens found near the lens center.");
+        EXPECT_LE(r.steps, 40);
+        EXPECT_NEAR(r.stage.x(), c.end.x(), 1e-9);
+        EXPECT_NEAR(r.stage.y(), c.end.y(), 1e-9);
+    }
 }
