@@ -285,7 +285,7 @@ void tcKvtController::computeResult()
     auto finiteOrZero = [](double anValue) { return std::isfinite(anValue) ? anValue : 0.0; };
     lpResult->setLensDiameter(finiteOrZero(D));
     lpResult->setLensOOR(mnOutOfRound);
-    lpResult->setPSag(finiteOrZero(S));
+    lpResult->setPSagExact(finiteOrZero(S));
     lpResult->setLensBCE(finiteOrZero(B));
     lpResult->setStatus(lbFinite && lbBuilt ? 1 : 0);
     mpEngine->setLogFile(QString());
@@ -330,6 +330,7 @@ tpMeasurement tcKvtController::buildResult(tpMeasurementStep apStep, int anType,
     const tpMeasurement& a = lvAverages.first();
     tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
     lpResult->setBlockId(0);
+    lpResult->setType(tcMeasurement::eMeasNone, 0, -1); // index 0 unless the step gives one
     lpResult->setPeaks(a->activePeaksMM());
     lpResult->setType(anType, apStep ? apStep->index() : -1, -1);
     lpResult->setOpdValues(a->opdValues());

@@ -81,6 +81,8 @@ public:
     void setSalineRI(float anValue) { mnSalineRI = anValue; }
     void setLensCT(float anValue) { mnLensCT = anValue; }
     void setPSag(float anValue) { mnPSag = anValue; }
+    /// The KVT sag, kept at full precision.
+    void setPSagExact(double anValue) { mnPSag = anValue; }
     void setLensDiameter(float anValue) { mnLensDiameter = anValue; }
     void setLensOOR(double anValue) { mnLensOOR = anValue; }
     void setLensBCE(double anValue) { mnLensBCE = anValue; }

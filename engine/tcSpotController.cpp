@@ -154,6 +154,7 @@ tpMeasurement tcSpotController::buildResult(tpMeasurementStep apStep, int anType
     const tpMeasurement& a = lvAverages.first();
     tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
     lpResult->setBlockId(0);
+    lpResult->setType(tcMeasurement::eMeasNone, 0, -1); // index 0 unless the step gives one
     lpResult->setPeaks(a->activePeaksMM());
     lpResult->setType(anType, apStep ? apStep->index() : -1, -1);
     lpResult->setOpdValues(a->opdValues());

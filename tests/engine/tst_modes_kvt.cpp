@@ -348,6 +348,9 @@ TEST_F(tcKvtTest, SagIsTakenFromTheSettledScans)
     EXPECT_EQ(r->status(), 1);
     EXPECT_NEAR(r->opdValues().value("X2"), 0.6, 1e-5);
     EXPECT_NEAR(r->pSag(), 0.6 / n, 1e-5) << "not the first scan's " << 0.7 / n;
+    EXPECT_EQ(r->pSag(), r->opdValues().value("X2") / n) << "the sag is not rounded to single precision";
+    EXPECT_EQ(r->index(), 0);
+    EXPECT_EQ(r->blockId(), 0);
     EXPECT_NEAR(r->lensDiameter(), 10.0, 1e-5);
     EXPECT_NEAR(r->lensOOR(), 1.0, 1e-12);
     const double S = 0.6 / n;

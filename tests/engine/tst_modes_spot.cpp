@@ -82,6 +82,8 @@ TEST_F(tcSpotTest, ZeroDurationEndsAfterOneStep)
     ASSERT_TRUE(lpFinal);
     EXPECT_EQ(lpFinal->type(), tcMeasurement::eMeasFinal);
     EXPECT_EQ(lpFinal->status(), 0) << "kept in the controller, not announced";
+    EXPECT_EQ(lpFinal->index(), 0);
+    EXPECT_EQ(lpFinal->blockId(), 0);
     // The step average is the mean of the block means of XS, computed here from the scans.
     double lnSum = 0;
     for (int b = 0; b < 2; ++b)
