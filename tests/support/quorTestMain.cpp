@@ -1,0 +1,49 @@
+// Entry point of the Qt test programs: an application object for event loops, timers and
+// queued signals, and a settings file of the program's own so no test touches the user's.
+#ifdef QUOR_TEST_GUI
+#include <QApplication>
+#include <QScreen>
+#include <qpa/qwindowsysteminterface.h>
+#else
+#include <QCoreApplication>
+#endif
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "tcSettings.h"
+
+// Leaks inside system libraries that Qt pulls in; not ours to mend. Built in, because test
+// discovery runs the programs without the tests' environment.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgobject\nleak:libqoffscreen\n";
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no application object.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+#ifdef QUOR_TEST_GUI
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication lcApp(argc, argv);
+#else
+    QCoreApplication lcApp(argc, argv);
+#endif
+    QTemporaryDir lcDir;
+    if (!lcDir.isValid())
+        return 2;
+    tcSettings::setSettingsFile(lcDir.filePath(QStringLiteral("quor.ini")));
+
+    const int lnResult = RUN_ALL_TESTS();
+#ifdef QUOR_TEST_GUI
+    // The offscreen platform never frees its screens; remove them so the leak checker
+    // reports only what the tests leak.
+    for (QScreen* lpScreen : QGuiApplication::screens())
+        QWindowSystemInterface::handleScreenRemoved(lpScreen->handle());
+#endif
+    return lnResult;
+}
