@@ -13,6 +13,42 @@
 #include <QWidget>
 #include <functional>
 
+#include "tcSettings.h"
+
+// Points the program's settings file at a test's own file (and names the application as
+// the program does, for the titles its dialogs show); restoreSettingsFile goes back.
+inline QStringList& settingsFileStack()
+{
+    static QStringList svStack;
+    return svStack;
+}
+
+inline void useSettingsFile(const QString& arFile)
+{
+    settingsFileStack().append(gsSettingsFile);
+    gsSettingsFile = arFile;
+    QCoreApplication::setApplicationName("quor");
+}
+
+inline void restoreSettingsFile()
+{
+    if (!settingsFileStack().isEmpty())
+        gsSettingsFile = settingsFileStack().takeLast();
+}
+
+// Lets running widget animations (a line edit's clear button fades in) notice that their
+// widget is gone and delete themselves, so nothing is left over when a test ends.
+inline void flushDeferredDeletes()
+{
+    QElapsedTimer lcTimer;
+    lcTimer.start();
+    while (lcTimer.elapsed() < 100) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Runs the event loop until the condition holds or the time-out passes.
 inline bool waitUntil(const std::function<bool()>& arCondition, int anTimeoutMs = 5000)
 {

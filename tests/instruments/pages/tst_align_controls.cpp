@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mcDir.isValid());
-        gsSettingsFile = mcDir.filePath("quor.ini");
+        useSettingsFile(mcDir.filePath("quor.ini"));
         mpStage.reset(new tcXYCtrlInterface);
         mpPanel.reset(new tcAlignControls);
         mpPanel->setXYInterface(mpStage.get());
@@ -51,7 +51,8 @@ protected:
         mpStage.reset();
         EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 15000));
         tcXYCtrlInterface::workerPool()->waitForDone();
-        gsSettingsFile.clear();
+        restoreSettingsFile();
+        flushDeferredDeletes();
     }
 
     QString mappingFile(const QVariant& arH, const QVariant& arV, const QVariantMap& arMore = QVariantMap())

@@ -20,13 +20,9 @@
 
 namespace
 {
-TEST(LightingAlign, PageChoosesTheSerialControllerAndThePanelSetsItsBrightness)
+// The page saves the sim's port, a new interface opens it, the panel drives it.
+void runPageToPanel(tcSimAdvIllum& sim)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    gsSettingsFile = dir.filePath("quor.ini");
-    tcSimAdvIllum sim;
-    ASSERT_TRUE(sim.start(tcPtyPair::makeTempDir() + "/ttyLight"));
     sim.setBrightness(500);
     const QString port = QString::fromStdString(sim.portPath());
 
@@ -64,8 +60,18 @@ TEST(LightingAlign, PageChoosesTheSerialControllerAndThePanelSetsItsBrightness)
     panel.ui.toolButton_brightnessUp->click();
     ASSERT_TRUE(waitUntil([&] { return sim.count(command) == before + 1; }, 10000)) << command;
     lighting->close();
-    lighting.reset();
+}
+
+TEST(LightingAlign, PageChoosesTheSerialControllerAndThePanelSetsItsBrightness)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    useSettingsFile(dir.filePath("quor.ini"));
+    tcSimAdvIllum sim;
+    ASSERT_TRUE(sim.start(tcPtyPair::makeTempDir() + "/ttyLight"));
+    runPageToPanel(sim);
     sim.stop();
-    gsSettingsFile.clear();
+    restoreSettingsFile();
+    flushDeferredDeletes();
 }
 }

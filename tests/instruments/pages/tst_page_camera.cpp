@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mcDir.isValid());
-        gsSettingsFile = mcDir.filePath("quor.ini");
+        useSettingsFile(mcDir.filePath("quor.ini"));
         mpLayer = new tcAravisBackend(tcAravisBackend::eIfFake);
         tcCameraBackend::setInstance(mpLayer);
         mpCam = tcCamInterface::instance();
@@ -54,7 +54,8 @@ protected:
         mpCam->cameraData()->disconnect();
         tcCameraBackend::setInstance(nullptr);
         delete mpLayer;
-        gsSettingsFile.clear();
+        restoreSettingsFile();
+        flushDeferredDeletes();
     }
 
     void openFakeCamera()

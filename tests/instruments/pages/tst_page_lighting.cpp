@@ -26,9 +26,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mcDir.isValid());
-        gsSettingsFile = mcDir.filePath("quor.ini");
+        useSettingsFile(mcDir.filePath("quor.ini"));
     }
-    void TearDown() override { gsSettingsFile.clear(); }
+    void TearDown() override
+    {
+        restoreSettingsFile();
+        flushDeferredDeletes();
+    }
 
     QString defaultInitFile(const char* apName) const
     {

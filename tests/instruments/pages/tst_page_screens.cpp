@@ -63,9 +63,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mcDir.isValid());
-        gsSettingsFile = mcDir.filePath("quor.ini");
+        useSettingsFile(mcDir.filePath("quor.ini"));
     }
-    void TearDown() override { gsSettingsFile.clear(); }
+    void TearDown() override
+    {
+        restoreSettingsFile();
+        flushDeferredDeletes();
+    }
     QTemporaryDir mcDir;
 };
 

@@ -29,7 +29,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mcDir.isValid());
-        gsSettingsFile = mcDir.filePath("quor.ini");
+        useSettingsFile(mcDir.filePath("quor.ini"));
+        tnSystem::registerMetaTypes();
         mcSim.reset(new tcTempCtlSim(true));
         ASSERT_TRUE(mcSim->start());
         mcCtrl.reset(new tcTempCtrlInterface(tnSystem::eCuvetteTempCtrl));
@@ -42,7 +43,8 @@ protected:
         mcPage.reset();
         mcCtrl.reset();
         mcSim.reset();
-        gsSettingsFile.clear();
+        restoreSettingsFile();
+        flushDeferredDeletes();
     }
 
     tcTempCtrlWidget& makePage(bool abEditable = true)

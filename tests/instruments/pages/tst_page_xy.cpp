@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mcDir.isValid());
-        gsSettingsFile = mcDir.filePath("quor.ini");
+        useSettingsFile(mcDir.filePath("quor.ini"));
         mpStage.reset(new tcXYCtrlInterface);
         mcOwner.mpStage = mpStage.get();
     }
@@ -52,7 +52,8 @@ protected:
         mpStage.reset();
         EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 15000));
         tcXYCtrlInterface::workerPool()->waitForDone();
-        gsSettingsFile.clear();
+        restoreSettingsFile();
+        flushDeferredDeletes();
     }
 
     void applyStageSettings(const QVariantMap& arKeys)
