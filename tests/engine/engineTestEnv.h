@@ -24,13 +24,10 @@ inline void PrintTo(const QStringList& acList, std::ostream* apOut)
 #include "tcDebugSource.h"
 #include "tcSettings.h"
 
+// The application object made by the shared test entry point.
 inline QApplication& testApp()
 {
-    static int snArgc = 1;
-    static char sacName[] = "tst_engine";
-    static char* sapArgv[] = {sacName, nullptr};
-    static QApplication* spApp = new QApplication(snArgc, sapArgv);
-    return *spApp;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 /// Points the program's settings at a fresh ini file in a temporary folder.
