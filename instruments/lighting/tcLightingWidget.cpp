@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -203,7 +204,10 @@ void tcLightingWidget::saveSettings()
     lpSettings->beginGroup(groupOf(lcController));
     lpSettings->setValue("ControllerInitFile", lineEdit_ctrlInitFile->text());
     if (lcController == cpGardasoft) {
-        lpSettings->setValue("IP", lineEdit_gardasoftIPaddr->text());
+        // The input mask shows an empty address as its dots alone: store it as empty, so the
+        // controller reports "not configured" instead of trying to reach the address "...".
+        const QString lcIp = lineEdit_gardasoftIPaddr->text();
+        lpSettings->setValue("IP", lcIp.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? lcIp : QString());
         lpSettings->setValue("CurrentRating", spinBox_gardasoftCurrentRating->value());
     } else {
         lpSettings->setValue("Port", comboBox_advIllumPort->currentData().toString());

@@ -75,6 +75,9 @@ TEST_F(LightingPageTest, NewSettingsFileShowsGardasoftWithThePageDefaults)
     EXPECT_EQ(iniKeys(gsSettingsFile), expected);
     EXPECT_EQ(iniValue(gsSettingsFile, "LightingGardasoft/ControllerInitFile").toString(),
               defaultInitFile("LightingGardasoft.ini"));
+    // An address left empty is stored empty, not as the input mask's dots.
+    EXPECT_EQ(page.lineEdit_gardasoftIPaddr->text(), "...");
+    EXPECT_EQ(iniValue(gsSettingsFile, "LightingGardasoft/IP").toString(), "");
 }
 
 TEST_F(LightingPageTest, UnknownStoredControllerFallsBackToTheDefault)
