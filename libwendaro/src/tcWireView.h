@@ -26,6 +26,8 @@ public:
     }
     void copy(void* apDest, size_t anOffset, size_t anBytes) const
     {
+        if (anBytes == 0)
+            return; // an empty payload may have no buffer at all
         if (has(anOffset, anBytes))
             std::memcpy(apDest, mpData + anOffset, anBytes);
         else
