@@ -209,11 +209,13 @@ void tcAlignControls::setCamera(tcCamInterface* apCamera)
 {
     mpCamera = apCamera;
     ui.groupBoxCamera->setEnabled(mpCamera != nullptr);
-    connect(ui.pushButtonCamControls, &QPushButton::clicked, this, [this] {
+    // One connection however often a camera is attached (a lambda cannot be made unique).
+    disconnect(mcCamControlsConnection);
+    mcCamControlsConnection = connect(ui.pushButtonCamControls, &QPushButton::clicked, this, [this] {
         // The camera's attributes are an expert's business.
         if (mpCamera && mbExpert)
             mpCamera->showControls(nullptr, mbExpert);
-    }, Qt::UniqueConnection);
+    });
 }
 
 void tcAlignControls::setLightingInterface(tcLightingIface* apLighting)

@@ -144,6 +144,7 @@ private:
     bool mbXBoxMovesStageX = true;   // doubleSpinBoxXPos drives stage X (else stage Y)
     bool mbYBoxMovesStageY = true;   // doubleSpinBoxYPos drives stage Y (else stage X)
     QList<QMetaObject::Connection> mvWiring;
+    QMetaObject::Connection mcCamControlsConnection;
     QList<QPair<QToolButton*, teJog>> mvButtonJogs;
 };
 

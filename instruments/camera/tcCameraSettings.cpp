@@ -186,7 +186,6 @@ void tcCameraSettings::saveSettings(tpSettings apSettings)
     if (mbEditable)
         apSettings->setValue("enabled", ui.groupBoxCam->isChecked());
     apSettings->endGroup();
-    emit setttingsSaved(apSettings);
 }
 
 void tcCameraSettings::selectCameraOfSerial()

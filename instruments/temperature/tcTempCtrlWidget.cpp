@@ -93,6 +93,8 @@ tcTempCtrlWidget::tcTempCtrlWidget(tcTempCtrlInterface* apCtrl, bool abEditable,
     connect(comboBox_model, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &tcTempCtrlWidget::slot_comboModel_currentIndexChanged);
     connect(comboBox_port, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &tcTempCtrlWidget::slot_comboPort_currentIndexChanged);
     connect(toolButton_ctrlInitFile, &QToolButton::clicked, this, &tcTempCtrlWidget::slot_toolButton_ctrlInitFile_clicked);
+    // A typed path counts as a change too, so closing the dialog keeps it.
+    connect(lineEdit_ctrlInitFile, &QLineEdit::textEdited, this, [this] { markChanged(); });
     for (QDoubleSpinBox* lpBox : { doubleSpinBox_setTemp, doubleSpinBox_P, doubleSpinBox_I, doubleSpinBox_D, doubleSpinBox_voltage })
         connect(lpBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &tcTempCtrlWidget::slot_doubleSpinBox_changed);
     connect(pushButton_showSettings, &QPushButton::clicked, this, &tcTempCtrlWidget::slot_pushButton_showSettings);

@@ -21,6 +21,8 @@
 
 #include "pagesTestSupport.h"
 #include "tcAlignControls.h"
+#include "tcCamInterface.h"
+#include "tcCameraControls.h"
 #include "tcImageFrame.h"
 #include "tcLightingIfaceGardasoft.h"
 #include "tcSettings.h"
@@ -359,6 +361,32 @@ TEST_F(AlignControlsTest, ExpertModeGuardsTheConsoleAndTheTestImage)
     QResizeEvent wide(QSize(693, 203), QSize(380, 203));
     QApplication::sendEvent(&panel, &wide);
     EXPECT_TRUE(panel.ui.groupBoxCamera->isVisible());
+}
+
+TEST_F(AlignControlsTest, CameraControlsOpenOnceAndOnlyForExperts)
+{
+    tcAlignControls& panel = *mpPanel;
+    auto windows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<tcCameraControls*>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+    // The main window may attach the camera more than once.
+    panel.setCamera(tcCamInterface::instance());
+    panel.setCamera(tcCamInterface::instance());
+    EXPECT_TRUE(panel.ui.groupBoxCamera->isEnabled());
+    panel.ui.pushButtonCamControls->click();
+    EXPECT_EQ(windows(), 0);
+
+    panel.setExpert(true);
+    panel.ui.pushButtonCamControls->click();
+    EXPECT_EQ(windows(), 1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<tcCameraControls*>(widget))
+            widget->close();
+    }
+    EXPECT_TRUE(waitUntil([&] { return windows() == 0; }, 2000));
 }
 
 TEST_F(AlignControlsTest, SettingsRoundTripAndTheTestImage)

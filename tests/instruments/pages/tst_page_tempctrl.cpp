@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -293,6 +294,18 @@ TEST_F(TempCtrlPageTest, NotEditablePageHidesTheExpertControls)
     EXPECT_FALSE(page.groupBoxRegisters->isEnabled());
     EXPECT_FALSE(page.comboBox_port->isEnabled());
     EXPECT_FALSE(page.groupBox_main->isEnabled());
+}
+
+TEST_F(TempCtrlPageTest, ATypedInitFilePathMarksThePageChangedAndIsSaved)
+{
+    tcTempCtrlWidget& page = makePage();
+    ASSERT_FALSE(page.isChanged());
+    page.lineEdit_ctrlInitFile->clear();
+    EXPECT_FALSE(page.isChanged());   // only the operator's typing counts
+    QTest::keyClicks(page.lineEdit_ctrlInitFile, "/cfg/cuvette.ini");
+    EXPECT_TRUE(page.isChanged());
+    page.saveSettings();
+    EXPECT_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/ControllerInitFile").toString(), "/cfg/cuvette.ini");
 }
 
 TEST_F(TempCtrlPageTest, ModelChangeReconnectsWithTheNewScaling)
