@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int cnPollGapMs = 100;
-constexpr int cnMaxClearRounds = 100;
 constexpr int cnReadyFirst = 0x32;
 constexpr int cnReadyLast = 0x38;
 
@@ -45,16 +44,6 @@ int tcConexWorker::reportChannel(int) const
     return ctlrIndex() + 1;
 }
 
-bool tcConexWorker::writeQuery(const QString &arQuery)
-{
-    const int lnResult = writeRaw(arQuery);
-    if (lnResult < 1) {
-        failAndClose(tr("%1:%2 - error %3").arg(QStringLiteral("tcConexWorker::pollForComplete"), arQuery).arg(lnResult));
-        return false;
-    }
-    return true;
-}
-
 bool tcConexWorker::isReadyState(const QString &arReply)
 {
     if (arReply.size() < 2)
@@ -66,45 +55,23 @@ bool tcConexWorker::isReadyState(const QString &arReply)
 
 void tcConexWorker::clearErrors()
 {
-    for (int lnRound = 0; lnRound < cnMaxClearRounds && isRunning(); ++lnRound) {
-        if (writeRaw(QStringLiteral("1TE")) < 1) {
-            qWarning() << "tcConexWorker::clearErrors" << "Unable to write to device!";
-            return;
-        }
-        bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
-        if (!lbValid) {
-            if (lcReply != QLatin1String("TIMEOUT"))
-                failAndClose(lcReply);
-            return;
-        }
-        emit ioStatus(ctlrIndex(), QStringLiteral("1TE"), lcReply, 1);
-        if (lcReply.endsWith(QLatin1Char('@')))
-            return;
-    }
-    qWarning() << "tcConexWorker::clearErrors" << "Errors still reported after" << cnMaxClearRounds << "queries";
+    clearErrorsWith(QStringLiteral("1TE"), ctlrIndex());
+}
+
+bool tcConexWorker::isErrorFree(const QString &arReply) const
+{
+    return arReply.endsWith(QLatin1Char('@'));
 }
 
 void tcConexWorker::pollForComplete(int anChannel, QString arWait)
 {
-    QUOR_DEBUG(2) << "tcConexWorker::pollForComplete" << anChannel << arWait;
-    if (anChannel == -1) {
-        QUOR_DEBUG(0) << "tcConexWorker::pollForComplete" << "Channel =" << anChannel;
-        return;
-    }
-    if (arWait.size() <= 1) {
-        QUOR_DEBUG(0) << "tcConexWorker::pollForComplete" << arWait << "is too short";
-        return;
-    }
-    QString lcWait = arWait;
-    if (lcWait.startsWith(QLatin1Char('1')) || lcWait.startsWith(QLatin1Char('2')))
-        lcWait.remove(0, 1);
+    const QString lcWait = waitMnemonic(anChannel, arWait);
     if (lcWait.startsWith(QLatin1String("WS")))
         waitStopped(arWait);
     else if (lcWait.startsWith(QLatin1String("WP")))
         waitPosition(arWait);
     else if (lcWait.startsWith(QLatin1String("WT")))
-        waitTime(arWait);
+        waitTime(arWait, QStringLiteral("1TE"));
 }
 
 void tcConexWorker::waitStopped(const QString &arWait)
@@ -128,8 +95,7 @@ void tcConexWorker::waitStopped(const QString &arWait)
         if (lrQuery.contains(QLatin1String("TS")) && isReadyState(lcReply))
             return;
     }
-    if (waitTimedOut(lcStart))
-        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+    failIfTimedOut(lcStart, arWait);
 }
 
 void tcConexWorker::waitPosition(const QString &arWait)
@@ -159,32 +125,5 @@ void tcConexWorker::waitPosition(const QString &arWait)
         if (lbOk && std::fabs(lnPos - lnTarget) < mnPositionTolerance)
             return;
     }
-    if (waitTimedOut(lcStart))
-        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
-}
-
-void tcConexWorker::waitTime(const QString &arWait)
-{
-    double lnMs = 0;
-    if (!waitNumber(arWait, lnMs) || lnMs < 0) {
-        QUOR_DEBUG(0) << "Unable to parse desired position to WP command" << arWait;
-        return;
-    }
-    QElapsedTimer lcStart;
-    lcStart.start();
-    if (!pause(static_cast<int>(qMin(lnMs, 3.6e6)) + 5))
-        return;
-    while (waitGoesOn(lcStart)) {
-        if (!writeQuery(QStringLiteral("1TE")))
-            return;
-        bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
-        if (!lbValid)
-            continue;
-        if (!lcReply.endsWith(QLatin1Char('@')))
-            emit error(tr("Controller error code %1").arg(lcReply.trimmed()));
-        return;
-    }
-    if (waitTimedOut(lcStart))
-        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+    failIfTimedOut(lcStart, arWait);
 }

@@ -21,12 +21,11 @@ protected:
     void clearErrors() override;
     bool isQuery(const QString &arPart) override;
     int reportChannel(int anLineChannel) const override;
+    bool isErrorFree(const QString &arReply) const override;
 
 private:
     void waitStopped(const QString &arWait);
     void waitPosition(const QString &arWait);
-    void waitTime(const QString &arWait);
-    bool writeQuery(const QString &arQuery);
     static bool isReadyState(const QString &arReply);
 };
 

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int cnPollGapMs = 100;
-constexpr int cnMaxClearRounds = 100;
 
 } // namespace
 
@@ -25,58 +24,26 @@ bool tcESP301Worker::isQuery(const QString &arPart)
     return arPart.contains(QLatin1Char('?'));
 }
 
-bool tcESP301Worker::writeQuery(const QString &arQuery)
-{
-    const int lnResult = writeRaw(arQuery);
-    if (lnResult < 1) {
-        failAndClose(tr("%1:%2 - error %3").arg(QStringLiteral("tcESP301Worker::pollForComplete"), arQuery).arg(lnResult));
-        return false;
-    }
-    return true;
-}
-
 void tcESP301Worker::clearErrors()
 {
-    for (int lnRound = 0; lnRound < cnMaxClearRounds && isRunning(); ++lnRound) {
-        if (writeRaw(QStringLiteral("TB?")) < 1) {
-            qWarning() << "tcESP301Worker::clearErrors" << "Unable to write to device!";
-            return;
-        }
-        bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
-        if (!lbValid) {
-            if (lcReply != QLatin1String("TIMEOUT"))
-                failAndClose(lcReply);
-            return;
-        }
-        emit ioStatus(0, QStringLiteral("TB?"), lcReply, 1);
-        if (lcReply.startsWith(QLatin1Char('0')))
-            return;
-    }
-    qWarning() << "tcESP301Worker::clearErrors" << "Errors still reported after" << cnMaxClearRounds << "queries";
+    clearErrorsWith(QStringLiteral("TB?"), 0);
+}
+
+bool tcESP301Worker::isErrorFree(const QString &arReply) const
+{
+    return arReply.startsWith(QLatin1Char('0'));
 }
 
 void tcESP301Worker::pollForComplete(int anChannel, QString arWait)
 {
-    QUOR_DEBUG(2) << "tcESP301Worker::pollForComplete" << anChannel << arWait;
-    if (anChannel == -1) {
-        QUOR_DEBUG(0) << "tcESP301Worker::pollForComplete" << "Channel =" << anChannel;
-        return;
-    }
-    if (arWait.size() <= 1) {
-        QUOR_DEBUG(0) << "tcESP301Worker::pollForComplete" << arWait << "is too short";
-        return;
-    }
-    QString lcWait = arWait;
-    if (lcWait.startsWith(QLatin1Char('1')) || lcWait.startsWith(QLatin1Char('2')))
-        lcWait.remove(0, 1);
+    const QString lcWait = waitMnemonic(anChannel, arWait);
     const QString lcChannel = QString::number(anChannel);
     if (lcWait.startsWith(QLatin1String("WS")))
         waitStopped(lcChannel, arWait);
     else if (lcWait.startsWith(QLatin1String("WP")))
         waitPosition(lcChannel, arWait);
     else if (lcWait.startsWith(QLatin1String("WT")))
-        waitTime(arWait);
+        waitTime(arWait, QStringLiteral("TE?"));
 }
 
 void tcESP301Worker::waitStopped(const QString &arChannel, const QString &arWait)
@@ -100,8 +67,7 @@ void tcESP301Worker::waitStopped(const QString &arChannel, const QString &arWait
         if (lrQuery.endsWith(QLatin1String("MD?")) && lcReply.startsWith(QLatin1Char('1')))
             return;
     }
-    if (waitTimedOut(lcStart))
-        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+    failIfTimedOut(lcStart, arWait);
 }
 
 void tcESP301Worker::waitPosition(const QString &arChannel, const QString &arWait)
@@ -127,32 +93,5 @@ void tcESP301Worker::waitPosition(const QString &arChannel, const QString &arWai
         if (lbValid && lbOk && std::fabs(lnPos - lnTarget) < mnPositionTolerance)
             return;
     }
-    if (waitTimedOut(lcStart))
-        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
-}
-
-void tcESP301Worker::waitTime(const QString &arWait)
-{
-    double lnMs = 0;
-    if (!waitNumber(arWait, lnMs) || lnMs < 0) {
-        QUOR_DEBUG(0) << "Unable to parse desired position to WP command" << arWait;
-        return;
-    }
-    QElapsedTimer lcStart;
-    lcStart.start();
-    if (!pause(static_cast<int>(qMin(lnMs, 3.6e6)) + 5))
-        return;
-    while (waitGoesOn(lcStart)) {
-        if (!writeQuery(QStringLiteral("TE?")))
-            return;
-        bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
-        if (!lbValid)
-            continue;
-        if (!lcReply.startsWith(QLatin1Char('0')))
-            emit error(tr("Controller error code %1").arg(lcReply.trimmed()));
-        return;
-    }
-    if (waitTimedOut(lcStart))
-        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
+    failIfTimedOut(lcStart, arWait);
 }

@@ -15,12 +15,11 @@ protected:
     void pollForComplete(int anChannel, QString arWait) override;
     void clearErrors() override;
     bool isQuery(const QString &arPart) override;
+    bool isErrorFree(const QString &arReply) const override;
 
 private:
     void waitStopped(const QString &arChannel, const QString &arWait);
     void waitPosition(const QString &arChannel, const QString &arWait);
-    void waitTime(const QString &arWait);
-    bool writeQuery(const QString &arQuery);
 };
 
 #endif // TCESP301WORKER_H

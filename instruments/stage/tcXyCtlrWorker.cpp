@@ -15,6 +15,7 @@ constexpr int cnDrainTimeoutMs = 1000;
 constexpr unsigned cnDrainChunk = 32;
 constexpr unsigned cnMaxReply = 128;
 constexpr int cnReadErrorNoPort = -4;
+constexpr int cnMaxClearRounds = 100;
 
 std::atomic<int> gnLiveWorkers{0};
 
@@ -120,6 +121,88 @@ bool tcXyCtlrWorker::waitNumber(const QString &arWait, double &arValue)
     bool lbOk = false;
     arValue = lcText.mid(lnAt + 2).toDouble(&lbOk);
     return lbOk && qIsFinite(arValue);
+}
+
+bool tcXyCtlrWorker::writeQuery(const QString &arQuery)
+{
+    const int lnResult = writeRaw(arQuery);
+    if (lnResult < 1) {
+        const QString lcWhere = QString::fromLatin1(metaObject()->className()) + QStringLiteral("::pollForComplete");
+        failAndClose(tr("%1:%2 - error %3").arg(lcWhere, arQuery).arg(lnResult));
+        return false;
+    }
+    return true;
+}
+
+void tcXyCtlrWorker::clearErrorsWith(const QString &arQuery, int anChannel)
+{
+    const QByteArray lcWhere = QByteArray(metaObject()->className()) + "::clearErrors";
+    for (int lnRound = 0; lnRound < cnMaxClearRounds && isRunning(); ++lnRound) {
+        if (writeRaw(arQuery) < 1) {
+            qWarning() << lcWhere.constData() << "Unable to write to device!";
+            return;
+        }
+        bool lbValid = false;
+        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!lbValid) {
+            if (lcReply != QLatin1String("TIMEOUT"))
+                failAndClose(lcReply);
+            return;
+        }
+        emit ioStatus(anChannel, arQuery, lcReply, 1);
+        if (isErrorFree(lcReply))
+            return;
+    }
+    qWarning() << lcWhere.constData() << "Errors still reported after" << cnMaxClearRounds << "queries";
+}
+
+QString tcXyCtlrWorker::waitMnemonic(int anChannel, const QString &arWait)
+{
+    const QByteArray lcWhere = QByteArray(metaObject()->className()) + "::pollForComplete";
+    QUOR_DEBUG(2) << lcWhere.constData() << anChannel << arWait;
+    if (anChannel == -1) {
+        QUOR_DEBUG(0) << lcWhere.constData() << "Channel =" << anChannel;
+        return QString();
+    }
+    if (arWait.size() <= 1) {
+        QUOR_DEBUG(0) << lcWhere.constData() << arWait << "is too short";
+        return QString();
+    }
+    QString lcWait = arWait;
+    if (lcWait.startsWith(QLatin1Char('1')) || lcWait.startsWith(QLatin1Char('2')))
+        lcWait.remove(0, 1);
+    return lcWait;
+}
+
+void tcXyCtlrWorker::waitTime(const QString &arWait, const QString &arQuery)
+{
+    double lnMs = 0;
+    if (!waitNumber(arWait, lnMs) || lnMs < 0) {
+        QUOR_DEBUG(0) << "Unable to parse desired position to WP command" << arWait;
+        return;
+    }
+    QElapsedTimer lcStart;
+    lcStart.start();
+    if (!pause(static_cast<int>(qMin(lnMs, 3.6e6)) + 5))
+        return;
+    while (waitGoesOn(lcStart)) {
+        if (!writeQuery(arQuery))
+            return;
+        bool lbValid = false;
+        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!lbValid)
+            continue;
+        if (!isErrorFree(lcReply))
+            emit error(tr("Controller error code %1").arg(lcReply.trimmed()));
+        return;
+    }
+    failIfTimedOut(lcStart, arWait);
+}
+
+void tcXyCtlrWorker::failIfTimedOut(const QElapsedTimer &atStart, const QString &arWait)
+{
+    if (waitTimedOut(atStart))
+        failAndClose(tr("Timeout waiting for command complete (%1)").arg(arWait));
 }
 
 int tcXyCtlrWorker::writeRaw(const QString &arLine)

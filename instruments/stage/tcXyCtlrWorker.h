@@ -61,6 +61,20 @@ protected:
     virtual bool isQuery(const QString &arPart) = 0;
     // The channel an exchange is reported on, from the line's axis digit (or -1).
     virtual int reportChannel(int anLineChannel) const { return anLineChannel; }
+    // Whether a reply to the controller's error query says it holds no error.
+    virtual bool isErrorFree(const QString &arReply) const = 0;
+
+    // Writes a query of a wait; when it cannot be written the port is closed and false returned.
+    bool writeQuery(const QString &arQuery);
+    // Asks arQuery (reported on anChannel) until the controller holds no error.
+    void clearErrorsWith(const QString &arQuery, int anChannel);
+    // The wait's mnemonic ("WS", "WP12.5", ...) without its axis digit, or empty when
+    // there is nothing to wait for.
+    QString waitMnemonic(int anChannel, const QString &arWait);
+    // "WT<ms>": sleeps, then asks arQuery once whether the controller holds an error.
+    void waitTime(const QString &arWait, const QString &arQuery);
+    // Fails the wait arWait begun at atStart when it ran out of time.
+    void failIfTimedOut(const QElapsedTimer &atStart, const QString &arWait);
 
     int writeRaw(const QString &arLine);
     QString readResponse(int anTimeoutMs, bool *apValid);
