@@ -2,10 +2,7 @@
 
 #include <QByteArray>
 
-#include <dlfcn.h>
-
 #include <cstdint>
-#include <type_traits>
 
 namespace
 {
@@ -23,57 +20,39 @@ struct tcDaqmxLibrary::tsApi
     int32_t (*getExtendedErrorInfo)(char*, uint32_t);
 };
 
-tcDaqmxLibrary::tcDaqmxLibrary() = default;
+tcDaqmxLibrary::tcDaqmxLibrary()
+    : mcLibrary("QUOR_NIDAQMX_LIBRARY", "libnidaqmx.so", "libnidaqmx.so.1", "NI-DAQmx library")
+{
+}
 
 tcDaqmxLibrary::~tcDaqmxLibrary()
 {
     if (mpTask != nullptr && mpApi != nullptr)
         mpApi->clearTask(mpTask);
     delete mpApi;
-    if (mpLibrary != nullptr)
-        dlclose(mpLibrary);
 }
 
 QString tcDaqmxLibrary::libraryName()
 {
-    const QByteArray named = qgetenv("QUOR_NIDAQMX_LIBRARY");
-    return named.isEmpty() ? QString("libnidaqmx.so") : QString::fromLocal8Bit(named);
+    return tcRuntimeLibrary::fileName("QUOR_NIDAQMX_LIBRARY", "libnidaqmx.so");
 }
 
 bool tcDaqmxLibrary::load()
 {
-    if (mpLibrary != nullptr)
+    if (mcLibrary.isOpen())
         return true;
-    const QString name = libraryName();
-    void* library = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr && qgetenv("QUOR_NIDAQMX_LIBRARY").isEmpty())
-        library = dlopen("libnidaqmx.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        mcLoadError = QString("NI-DAQmx library \"%1\" is not installed (%2)")
-                          .arg(name, QString::fromLocal8Bit(reason ? reason : ""));
+    if (!mcLibrary.open())
         return false;
-    }
     auto* api = new tsApi;
-    QString missing;
-    const auto resolve = [&](auto& arFunction, const char* apSymbol) {
-        arFunction = reinterpret_cast<std::remove_reference_t<decltype(arFunction)>>(dlsym(library, apSymbol));
-        if (arFunction == nullptr && missing.isEmpty())
-            missing = apSymbol;
-    };
-    resolve(api->loadTask, "DAQmxLoadTask");
-    resolve(api->clearTask, "DAQmxClearTask");
-    resolve(api->readAnalogF64, "DAQmxReadAnalogF64");
-    resolve(api->getExtendedErrorInfo, "DAQmxGetExtendedErrorInfo");
-    if (!missing.isEmpty()) {
-        mcLoadError = QString("NI-DAQmx library \"%1\" lacks %2: not installed correctly").arg(name, missing);
+    mcLibrary.resolve(api->loadTask, "DAQmxLoadTask");
+    mcLibrary.resolve(api->clearTask, "DAQmxClearTask");
+    mcLibrary.resolve(api->readAnalogF64, "DAQmxReadAnalogF64");
+    mcLibrary.resolve(api->getExtendedErrorInfo, "DAQmxGetExtendedErrorInfo");
+    if (!mcLibrary.done()) {
         delete api;
-        dlclose(library);
         return false;
     }
-    mpLibrary = library;
     mpApi = api;
-    mcLoadError.clear();
     return true;
 }
 
@@ -113,7 +92,7 @@ int tcDaqmxLibrary::readValues(double* apData, int& arSamplesRead)
 QString tcDaqmxLibrary::errorText(int anStatus)
 {
     if (anStatus == eNotInstalled || mpApi == nullptr)
-        return mcLoadError;
+        return mcLibrary.error();
     if (anStatus == eNoTask)
         return "No DAQmx task loaded";
     char buffer[kErrorBufferSize] = {};

@@ -1,6 +1,8 @@
 #ifndef TCDAQMXLIBRARY_H
 #define TCDAQMXLIBRARY_H
 
+#include "tcRuntimeLibrary.h"
+
 #include <QString>
 
 // Platform layer of the NI 9211 module: NI-DAQmx's C library, loaded at run
@@ -25,7 +27,7 @@ public:
     static QString libraryName();
 
     bool load();
-    QString loadError() const { return mcLoadError; }
+    QString loadError() const { return mcLibrary.error(); }
 
     int loadTask(const QString& arTaskName);
     bool hasTask() const { return mpTask != nullptr; }
@@ -37,10 +39,9 @@ public:
 
 private:
     struct tsApi;
-    void* mpLibrary = nullptr;
+    tcRuntimeLibrary mcLibrary;
     tsApi* mpApi = nullptr;
     void* mpTask = nullptr;
-    QString mcLoadError;
 };
 
 #endif // TCDAQMXLIBRARY_H

@@ -3,10 +3,7 @@
 #include <QByteArray>
 #include <QDebug>
 
-#include <dlfcn.h>
-
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 namespace
@@ -32,8 +29,6 @@ struct tsDaqDeviceDescriptor
     char uniqueId[64];
     char reserved[512];
 };
-
-QString defaultNames() { return "libuldaq.so"; }
 } // namespace
 
 struct tcMccUlLibrary::tsApi
@@ -49,61 +44,43 @@ struct tcMccUlLibrary::tsApi
     tnUlError (*devGetConfigStr)(tnDaqDeviceHandle, int, unsigned int, char*, unsigned int*);
 };
 
-tcMccUlLibrary::tcMccUlLibrary() = default;
+tcMccUlLibrary::tcMccUlLibrary()
+    : mcLibrary("QUOR_ULDAQ_LIBRARY", "libuldaq.so", "libuldaq.so.1", "Measurement Computing library")
+{
+}
 
 tcMccUlLibrary::~tcMccUlLibrary()
 {
     disconnect();
     delete mpApi;
-    if (mpLibrary != nullptr)
-        dlclose(mpLibrary);
 }
 
 QString tcMccUlLibrary::libraryName()
 {
-    const QByteArray named = qgetenv("QUOR_ULDAQ_LIBRARY");
-    return named.isEmpty() ? defaultNames() : QString::fromLocal8Bit(named);
+    return tcRuntimeLibrary::fileName("QUOR_ULDAQ_LIBRARY", "libuldaq.so");
 }
 
 bool tcMccUlLibrary::load()
 {
-    if (mpLibrary != nullptr)
+    if (mcLibrary.isOpen())
         return true;
-    const QString name = libraryName();
-    void* library = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr && qgetenv("QUOR_ULDAQ_LIBRARY").isEmpty())
-        library = dlopen("libuldaq.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        mcLoadError = QString("Measurement Computing library \"%1\" is not installed (%2)")
-                          .arg(name, QString::fromLocal8Bit(reason ? reason : ""));
+    if (!mcLibrary.open())
         return false;
-    }
     auto* api = new tsApi;
-    QString missing;
-    const auto resolve = [&](auto& arFunction, const char* apSymbol) {
-        arFunction = reinterpret_cast<std::remove_reference_t<decltype(arFunction)>>(dlsym(library, apSymbol));
-        if (arFunction == nullptr && missing.isEmpty())
-            missing = apSymbol;
-    };
-    resolve(api->getDaqDeviceInventory, "ulGetDaqDeviceInventory");
-    resolve(api->createDaqDevice, "ulCreateDaqDevice");
-    resolve(api->connectDaqDevice, "ulConnectDaqDevice");
-    resolve(api->disconnectDaqDevice, "ulDisconnectDaqDevice");
-    resolve(api->releaseDaqDevice, "ulReleaseDaqDevice");
-    resolve(api->isDaqDeviceConnected, "ulIsDaqDeviceConnected");
-    resolve(api->tInArray, "ulTInArray");
-    resolve(api->getErrMsg, "ulGetErrMsg");
-    resolve(api->devGetConfigStr, "ulDevGetConfigStr");
-    if (!missing.isEmpty()) {
-        mcLoadError = QString("Measurement Computing library \"%1\" lacks %2: not installed correctly").arg(name, missing);
+    mcLibrary.resolve(api->getDaqDeviceInventory, "ulGetDaqDeviceInventory");
+    mcLibrary.resolve(api->createDaqDevice, "ulCreateDaqDevice");
+    mcLibrary.resolve(api->connectDaqDevice, "ulConnectDaqDevice");
+    mcLibrary.resolve(api->disconnectDaqDevice, "ulDisconnectDaqDevice");
+    mcLibrary.resolve(api->releaseDaqDevice, "ulReleaseDaqDevice");
+    mcLibrary.resolve(api->isDaqDeviceConnected, "ulIsDaqDeviceConnected");
+    mcLibrary.resolve(api->tInArray, "ulTInArray");
+    mcLibrary.resolve(api->getErrMsg, "ulGetErrMsg");
+    mcLibrary.resolve(api->devGetConfigStr, "ulDevGetConfigStr");
+    if (!mcLibrary.done()) {
         delete api;
-        dlclose(library);
         return false;
     }
-    mpLibrary = library;
     mpApi = api;
-    mcLoadError.clear();
     return true;
 }
 
@@ -189,11 +166,11 @@ int tcMccUlLibrary::tInScan(int anLow, int anHigh, float* apData)
 QString tcMccUlLibrary::errorMessage(int anCode)
 {
     if (anCode == eNotInstalled)
-        return mcLoadError;
+        return mcLibrary.error();
     if (anCode == eNoBoard)
         return "No such board";
     if (!load())
-        return mcLoadError;
+        return mcLibrary.error();
     char text[kErrorTextLength + 1] = {};
     if (mpApi->getErrMsg(anCode, text) != 0)
         return QString();

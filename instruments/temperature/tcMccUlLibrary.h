@@ -1,6 +1,8 @@
 #ifndef TCMCCULLIBRARY_H
 #define TCMCCULLIBRARY_H
 
+#include "tcRuntimeLibrary.h"
+
 #include <QString>
 
 // Platform layer of the Measurement Computing thermocouple board: the vendor's
@@ -27,8 +29,8 @@ public:
     static QString libraryName();
 
     bool load();
-    bool isLoaded() const { return mpLibrary != nullptr; }
-    QString loadError() const { return mcLoadError; }
+    bool isLoaded() const { return mcLibrary.isOpen(); }
+    QString loadError() const { return mcLibrary.error(); }
 
     int connectBoard(int anBoard);
     bool isConnected() const { return mnDevice != 0; }
@@ -47,10 +49,9 @@ public:
 
 private:
     struct tsApi;
-    void* mpLibrary = nullptr;
+    tcRuntimeLibrary mcLibrary;
     tsApi* mpApi = nullptr;
     long long mnDevice = 0;
-    QString mcLoadError;
     QString mcBoardName;
     QString mcUniqueId;
     QString mcFirmware;
