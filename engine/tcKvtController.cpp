@@ -312,40 +312,12 @@ void tcKvtController::computeResult()
 
 tpMeasurement tcKvtController::buildResult(tpMeasurementStep apStep, int anType, bool* apOk)
 {
-    if (apOk)
-        *apOk = false;
-    tpMeasurement lpEmpty(new tcMeasurement(tcMeasurement::eMeasNone));
-    const tpMeasurementStep lpSource = mvSteps.value(eMeasuringOPD);
-    if (!lpSource)
-    {
-        emit abort(QString("Measurement error!") + " Kvt Measure invalid.");
-        return lpEmpty;
-    }
-    const QList<tpMeasurement> lvAverages = lpSource->stepAverages();
-    if (lvAverages.size() != 1)
-    {
-        emit errString("Kvt measurement... no averages!");
-        return lpEmpty;
-    }
-    const tpMeasurement& a = lvAverages.first();
-    tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
-    lpResult->setBlockId(0);
-    lpResult->setType(tcMeasurement::eMeasNone, 0, -1); // index 0 unless the step gives one
-    lpResult->setPeaks(a->activePeaksMM());
-    lpResult->setType(anType, apStep ? apStep->index() : -1, -1);
-    lpResult->setOpdValues(a->opdValues());
-    mpEngine->logMeasurement(apStep ? apStep->name() : QString(), lpResult);
-    if (apOk)
-        *apOk = true;
-    return lpResult;
+    return singleAverageResult(mvSteps.value(eMeasuringOPD), apStep, anType, "Kvt", apOk);
 }
 
 tpMeasurement tcKvtController::finalResult()
 {
-    const tpMeasurementStep lpStep = mvSteps.value(eComputing);
-    if (!lpStep || lpStep->blockAverages().isEmpty())
-        return tpMeasurement();
-    return lpStep->blockAverages().last();
+    return lastBlockAverage(mvSteps.value(eComputing));
 }
 
 tpMeasurement tcKvtController::lastScanAt(bool)

@@ -143,3 +143,40 @@ QWidget* tcMeasurementController::resultsWidget()
 void tcMeasurementController::initMeasurement()
 {
 }
+
+tpMeasurement tcMeasurementController::singleAverageResult(tpMeasurementStep apSource, tpMeasurementStep apStep,
+                                                           int anType, const QString& arMode, bool* apOk)
+{
+    if (apOk)
+        *apOk = false;
+    tpMeasurement lpEmpty(new tcMeasurement(tcMeasurement::eMeasNone));
+    if (!apSource)
+    {
+        emit abort(QString("Measurement error!") + " " + arMode + " Measure invalid.");
+        return lpEmpty;
+    }
+    const QList<tpMeasurement> lvAverages = apSource->stepAverages();
+    if (lvAverages.size() != 1)
+    {
+        emit errString(arMode + " measurement... no averages!");
+        return lpEmpty;
+    }
+    const tpMeasurement& a = lvAverages.first();
+    tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
+    lpResult->setBlockId(0);
+    lpResult->setType(tcMeasurement::eMeasNone, 0, -1); // index 0 unless the step gives one
+    lpResult->setPeaks(a->activePeaksMM());
+    lpResult->setType(anType, apStep ? apStep->index() : -1, -1);
+    lpResult->setOpdValues(a->opdValues());
+    mpEngine->logMeasurement(apStep ? apStep->name() : QString(), lpResult);
+    if (apOk)
+        *apOk = true;
+    return lpResult;
+}
+
+tpMeasurement tcMeasurementController::lastBlockAverage(const tpMeasurementStep& apStep)
+{
+    if (!apStep || apStep->blockAverages().isEmpty())
+        return tpMeasurement();
+    return apStep->blockAverages().last();
+}

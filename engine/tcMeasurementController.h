@@ -67,6 +67,15 @@ signals:
     void mapBlockDone(int anIndex);
 
 protected:
+    // The result of a measurement of one average: apSource's average, typed anType at
+    // apStep's index and logged under apStep's name. Without apSource, or without exactly
+    // one average in it, the measurement is aborted or an error told (naming arMode) and
+    // an empty measurement returned; *apOk says whether the result was built.
+    tpMeasurement singleAverageResult(tpMeasurementStep apSource, tpMeasurementStep apStep, int anType,
+                                      const QString& arMode, bool* apOk = nullptr);
+    // The last block average of apStep, or none.
+    static tpMeasurement lastBlockAverage(const tpMeasurementStep& apStep);
+
     QPointF mcTargetPosition;
     int mnAtPosition;
     QDateTime mcStartTime;

@@ -210,10 +210,7 @@ QList<tpMeasurementStep> tcRIController::stepList()
 
 tpMeasurement tcRIController::finalResult()
 {
-    const tpMeasurementStep lpStep = mvSteps.value(eComputing);
-    if (!lpStep || lpStep->blockAverages().isEmpty())
-        return tpMeasurement();
-    return lpStep->blockAverages().last();
+    return lastBlockAverage(mvSteps.value(eComputing));
 }
 
 tpMeasurement tcRIController::lastScanAt(bool abPosition1)

@@ -138,36 +138,12 @@ void tcSpotController::computeResult()
 
 tpMeasurement tcSpotController::buildResult(tpMeasurementStep apStep, int anType)
 {
-    tpMeasurement lpEmpty(new tcMeasurement(tcMeasurement::eMeasNone));
-    const tpMeasurementStep lpSource = mvSteps.value(eMeasuring);
-    if (!lpSource)
-    {
-        emit abort(QString("Measurement error!") + " Spot Measure invalid.");
-        return lpEmpty;
-    }
-    const QList<tpMeasurement> lvAverages = lpSource->stepAverages();
-    if (lvAverages.size() != 1)
-    {
-        emit errString("Spot measurement... no averages!");
-        return lpEmpty;
-    }
-    const tpMeasurement& a = lvAverages.first();
-    tpMeasurement lpResult(new tcMeasurement(tcMeasurement::eMeasNone));
-    lpResult->setBlockId(0);
-    lpResult->setType(tcMeasurement::eMeasNone, 0, -1); // index 0 unless the step gives one
-    lpResult->setPeaks(a->activePeaksMM());
-    lpResult->setType(anType, apStep ? apStep->index() : -1, -1);
-    lpResult->setOpdValues(a->opdValues());
-    mpEngine->logMeasurement(apStep ? apStep->name() : QString(), lpResult);
-    return lpResult;
+    return singleAverageResult(mvSteps.value(eMeasuring), apStep, anType, "Spot");
 }
 
 tpMeasurement tcSpotController::finalResult()
 {
-    const tpMeasurementStep lpStep = mvSteps.value(eComputing);
-    if (!lpStep || lpStep->blockAverages().isEmpty())
-        return tpMeasurement();
-    return lpStep->blockAverages().last();
+    return lastBlockAverage(mvSteps.value(eComputing));
 }
 
 tpMeasurement tcSpotController::lastScanAt(bool)
