@@ -2,7 +2,7 @@
 # Builds the gauge library's libFuzzer targets with clang (build-fuzz, no Qt) and
 # runs each for a bounded time (FUZZ_SECONDS, default 60), starting from the
 # committed seed corpus. Fails when a target finds a crash, a leak or a sanitizer
-# error.
+# error. The seed is fixed (FUZZ_SEED, default 1) so a CI run can be repeated.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,7 +23,7 @@ for target in frames transport discovery; do
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   # malloc_limit: a single allocation above 64 MB counts as a failure (none is ever needed).
   if ! (cd "$work" && "$build/fuzz/fuzz_wendaro_${target}" "$work/$target" \
-        -max_total_time="$seconds" -malloc_limit_mb=64 -rss_limit_mb=2048 -max_len=20000 \
+        -max_total_time="$seconds" -seed="${FUZZ_SEED:-1}" -malloc_limit_mb=64 -rss_limit_mb=2048 -max_len=20000 \
         -print_final_stats=1 2>&1 | tail -n 25); then
     echo "fuzz_wendaro_${target}: FAILED (reproducer in $work)"
     status=1
