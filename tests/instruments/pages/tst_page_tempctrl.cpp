@@ -270,8 +270,10 @@ TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
         ASSERT_NE(form, nullptr);
         title = form->windowTitle();
         text = form->text();
-        // While the dialog is open the dump lies in a file of its own.
-        EXPECT_GT(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files).size(), before.size());
+        // While the dialog is open the dump lies in a file of its own, readable by its owner only.
+        const QFileInfoList dumps = QDir(QDir::tempPath()).entryInfoList({ "quor.*" }, QDir::Files);
+        ASSERT_EQ(dumps.size(), before.size() + 1);
+        EXPECT_FALSE(dumps.first().permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther));
     });
     page.pushButton_showSettings->click();
     EXPECT_EQ(title, "quor: Cuvette Temp Controller Settings");
