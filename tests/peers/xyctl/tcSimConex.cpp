@@ -21,19 +21,11 @@ std::string format(const char *apFormat, double anValue)
     return lcText;
 }
 
-bool toNumber(const std::string &arText, double &arValue)
-{
-    if (arText.empty())
-        return false;
-    char *lpEnd = nullptr;
-    arValue = std::strtod(arText.c_str(), &lpEnd);
-    return lpEnd && *lpEnd == '\0';
-}
-
 } // namespace
 
 tcSimConex::tcSimConex(bool abReferenced)
-    : meMode(abReferenced ? eReady : eNotReferenced)
+    : tcSimXyController('\n', '\r')
+    , meMode(abReferenced ? eReady : eNotReferenced)
 {
 }
 
@@ -70,24 +62,6 @@ int tcSimConex::state() const
     return const_cast<tcSimConex *>(this)->currentState();
 }
 
-std::vector<std::string> tcSimConex::received() const
-{
-    std::lock_guard<std::mutex> l(mcMutex);
-    return mvReceived;
-}
-
-void tcSimConex::clearReceived()
-{
-    std::lock_guard<std::mutex> l(mcMutex);
-    mvReceived.clear();
-}
-
-int tcSimConex::countReceived(const std::string &arLine) const
-{
-    std::lock_guard<std::mutex> l(mcMutex);
-    return static_cast<int>(std::count(mvReceived.begin(), mvReceived.end(), arLine));
-}
-
 // Mode from time: homing and moves end by themselves.
 int tcSimConex::currentState()
 {
@@ -116,26 +90,6 @@ void tcSimConex::startMove(double anTarget)
     }
     meMode = eMoving;
     mbMovedSinceHome = true;
-}
-
-void tcSimConex::onBytes(const char *apData, size_t anLength)
-{
-    std::vector<std::string> lvLines;
-    {
-        std::lock_guard<std::mutex> l(mcMutex);
-        mcInput.append(apData, anLength);
-        size_t lnEnd;
-        while ((lnEnd = mcInput.find('\n')) != std::string::npos) {
-            std::string lcLine = mcInput.substr(0, lnEnd);
-            mcInput.erase(0, lnEnd + 1);
-            lcLine.erase(std::remove(lcLine.begin(), lcLine.end(), '\r'), lcLine.end());
-            lvLines.push_back(lcLine);
-        }
-        if (mcInput.size() > 4096)
-            mcInput.clear();
-    }
-    for (const std::string &lrLine : lvLines)
-        handleLine(lrLine);
 }
 
 void tcSimConex::handleLine(const std::string &arLine)

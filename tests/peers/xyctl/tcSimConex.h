@@ -2,7 +2,7 @@
 #define TCSIMCONEX_H
 
 #include "tcSimAxis.h"
-#include "tcSimSerialPeer.h"
+#include "tcSimXyController.h"
 
 #include <mutex>
 #include <string>
@@ -25,7 +25,7 @@
 // Fault switches: setSilent, setGarbage (malformed replies), unplug()/plugIn()
 // (the port vanishes and comes back; the axis keeps its state), powerCycle()
 // (the controller loses its reference).
-class tcSimConex : public tcSimSerialPeer
+class tcSimConex : public tcSimXyController
 {
 public:
     explicit tcSimConex(bool abReferenced = false);
@@ -41,30 +41,23 @@ public:
     int state() const;
     double velocity() const;
     int homingCount() const;
-    std::vector<std::string> received() const;
-    void clearReceived();
-    int countReceived(const std::string &arLine) const;
 
 protected:
-    void onBytes(const char *apData, size_t anLength) override;
+    void handleLine(const std::string &arLine) override;
 
 private:
-    void handleLine(const std::string &arLine);
     bool handleCommand(const std::string &arCmd, std::string &arReply);
     int currentState();
     void startMove(double anTarget);
 
     enum teMode { eNotReferenced, eHoming, eReady, eMoving, eDisabled };
 
-    mutable std::mutex mcMutex;
-    std::string mcInput;
     tcSimAxis mcAxis;
     teMode meMode;
     bool mbMovedSinceHome = false;
     char mcError = '@';
     double mnBacklash = 0.001;
     int mnHomings = 0;
-    std::vector<std::string> mvReceived;
     bool mbGarbage = false;
     int mnResetSilenceMs = 2000;
     tcSimAxis::tcClock::time_point mtSilentUntil;

@@ -21,15 +21,6 @@ std::string upper(std::string arText)
     return arText;
 }
 
-bool toNumber(const std::string &arText, double &arValue)
-{
-    if (arText.empty())
-        return false;
-    char *lpEnd = nullptr;
-    arValue = std::strtod(arText.c_str(), &lpEnd);
-    return lpEnd && *lpEnd == '\0';
-}
-
 const char *errorText(int anCode)
 {
     switch (anCode) {
@@ -41,7 +32,10 @@ const char *errorText(int anCode)
 
 } // namespace
 
-tcSimEsp301::tcSimEsp301() = default;
+tcSimEsp301::tcSimEsp301()
+    : tcSimXyController('\r', '\n')
+{
+}
 
 tcSimEsp301::~tcSimEsp301()
 {
@@ -89,44 +83,6 @@ double tcSimEsp301::backlash(int anAxis) const
 {
     std::lock_guard<std::mutex> l(mcMutex);
     return validAxis(anAxis) ? mvBacklash[anAxis - 1] : 0.0;
-}
-
-std::vector<std::string> tcSimEsp301::received() const
-{
-    std::lock_guard<std::mutex> l(mcMutex);
-    return mvReceived;
-}
-
-void tcSimEsp301::clearReceived()
-{
-    std::lock_guard<std::mutex> l(mcMutex);
-    mvReceived.clear();
-}
-
-int tcSimEsp301::countReceived(const std::string &arLine) const
-{
-    std::lock_guard<std::mutex> l(mcMutex);
-    return static_cast<int>(std::count(mvReceived.begin(), mvReceived.end(), arLine));
-}
-
-void tcSimEsp301::onBytes(const char *apData, size_t anLength)
-{
-    std::vector<std::string> lvLines;
-    {
-        std::lock_guard<std::mutex> l(mcMutex);
-        mcInput.append(apData, anLength);
-        size_t lnEnd;
-        while ((lnEnd = mcInput.find('\r')) != std::string::npos) {
-            std::string lcLine = mcInput.substr(0, lnEnd);
-            mcInput.erase(0, lnEnd + 1);
-            lcLine.erase(std::remove(lcLine.begin(), lcLine.end(), '\n'), lcLine.end());
-            lvLines.push_back(lcLine);
-        }
-        if (mcInput.size() > 4096)
-            mcInput.clear();
-    }
-    for (const std::string &lrLine : lvLines)
-        handleLine(lrLine);
 }
 
 void tcSimEsp301::handleLine(const std::string &arLine)

@@ -2,7 +2,7 @@
 #define TCSIMESP301_H
 
 #include "tcSimAxis.h"
-#include "tcSimSerialPeer.h"
+#include "tcSimXyController.h"
 
 #include <deque>
 #include <mutex>
@@ -25,7 +25,7 @@
 // Fault switches: setSilent (no replies), setGarbage (queries get malformed
 // replies), setOverlong (replies with no end), unplug()/plugIn() (the port vanishes and comes back; the axes keep
 // their state).
-class tcSimEsp301 : public tcSimSerialPeer
+class tcSimEsp301 : public tcSimXyController
 {
 public:
     tcSimEsp301();
@@ -44,28 +44,20 @@ public:
     bool isMotorOn(int anAxis) const;
     double velocity(int anAxis) const;
     double backlash(int anAxis) const;
-    // Every command line received (without its CR), in order.
-    std::vector<std::string> received() const;
-    void clearReceived();
-    int countReceived(const std::string &arLine) const;
 
 protected:
-    void onBytes(const char *apData, size_t anLength) override;
+    void handleLine(const std::string &arLine) override;
 
 private:
-    void handleLine(const std::string &arLine);
     bool handleCommand(const std::string &arCmd, std::string &arReply);
     std::string queryAxis(int anAxis, const std::string &arMnemonic);
     void setAxis(int anAxis, const std::string &arMnemonic, const std::string &arArg);
     bool validAxis(int anAxis) const { return anAxis == 1 || anAxis == 2; }
 
-    mutable std::mutex mcMutex;
-    std::string mcInput;
     tcSimAxis mvAxes[2];
     bool mvMotorOn[2] = {false, false};
     double mvBacklash[2] = {0.0, 0.0};
     std::deque<int> mvErrors;
-    std::vector<std::string> mvReceived;
     bool mbGarbage = false;
     bool mbOverlong = false;
     bool mbCrLf = false;

@@ -1,0 +1,51 @@
+#include "tcSimXyController.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+std::vector<std::string> tcSimXyController::received() const
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    return mvReceived;
+}
+
+void tcSimXyController::clearReceived()
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    mvReceived.clear();
+}
+
+int tcSimXyController::countReceived(const std::string &arLine) const
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    return static_cast<int>(std::count(mvReceived.begin(), mvReceived.end(), arLine));
+}
+
+void tcSimXyController::onBytes(const char *apData, size_t anLength)
+{
+    std::vector<std::string> lvLines;
+    {
+        std::lock_guard<std::mutex> l(mcMutex);
+        mcInput.append(apData, anLength);
+        size_t lnEnd;
+        while ((lnEnd = mcInput.find(mcEnd)) != std::string::npos) {
+            std::string lcLine = mcInput.substr(0, lnEnd);
+            mcInput.erase(0, lnEnd + 1);
+            lcLine.erase(std::remove(lcLine.begin(), lcLine.end(), mcDropped), lcLine.end());
+            lvLines.push_back(lcLine);
+        }
+        if (mcInput.size() > 4096)
+            mcInput.clear();
+    }
+    for (const std::string &lrLine : lvLines)
+        handleLine(lrLine);
+}
+
+bool tcSimXyController::toNumber(const std::string &arText, double &arValue)
+{
+    if (arText.empty())
+        return false;
+    char *lpEnd = nullptr;
+    arValue = std::strtod(arText.c_str(), &lpEnd);
+    return lpEnd && *lpEnd == '\0';
+}

@@ -1,0 +1,40 @@
+#ifndef TCSIMXYCONTROLLER_H
+#define TCSIMXYCONTROLLER_H
+
+#include "tcSimSerialPeer.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Base of the simulated motion controllers (no Qt): gathers the received bytes
+// into command lines (ended by acEnd, with every acDropped character removed),
+// hands each line to handleLine() and keeps the log of received lines that the
+// derived class fills (under mcMutex).
+class tcSimXyController : public tcSimSerialPeer
+{
+public:
+    // Every command line received (without its end), in order.
+    std::vector<std::string> received() const;
+    void clearReceived();
+    int countReceived(const std::string &arLine) const;
+
+protected:
+    tcSimXyController(char acEnd, char acDropped) : mcEnd(acEnd), mcDropped(acDropped) {}
+
+    void onBytes(const char *apData, size_t anLength) override;
+    virtual void handleLine(const std::string &arLine) = 0;
+
+    // The whole of arText as a number; false when it is empty or holds more.
+    static bool toNumber(const std::string &arText, double &arValue);
+
+    mutable std::mutex mcMutex;
+    std::vector<std::string> mvReceived;
+
+private:
+    const char mcEnd;
+    const char mcDropped;
+    std::string mcInput;
+};
+
+#endif // TCSIMXYCONTROLLER_H
