@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "lightingTestSupport.h"
 #include "waitUntil.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,17 +19,6 @@ void setPort(const QString& arPort)
     lpSettings->setValue(QStringLiteral("LightingAdvIllum/Port"), arPort);
     lpSettings->sync();
 }
-
-void tick(tcLightingIface& arIface)
-{
-    ASSERT_TRUE(QMetaObject::invokeMethod(&arIface, "slot_timer_timeout", Qt::DirectConnection));
-}
-
-struct tsStatus
-{
-    int mnStatus;
-    QString mrMsg;
-};
 
 class AdvIllum : public ::testing::Test
 {
@@ -255,14 +245,7 @@ TEST_F(AdvIllum, SilenceOfExactlyTheLimitDoesNotTrip)
     mvStatus.clear();
     tick(*mpIface);
     EXPECT_FALSE(mpIface->isConnected());
-    const QString lrMsg = QStringLiteral("Have not received message from LightingController in 5.001 sec");
-    ASSERT_EQ(lcError.count(), 1);
-    EXPECT_EQ(lcError.at(0).at(0).toString(), lrMsg);
-    ASSERT_EQ(mvStatus.size(), 2u);
-    EXPECT_EQ(mvStatus[0].mnStatus, int(tcIndicator::eError));
-    EXPECT_EQ(mvStatus[0].mrMsg, lrMsg);
-    EXPECT_EQ(mvStatus[1].mnStatus, int(tcIndicator::eDisconnected));
-    EXPECT_EQ(mvStatus[1].mrMsg, QStringLiteral("Offline"));
+    ASSERT_NO_FATAL_FAILURE(expectSilenceTripped(lcError, mvStatus, QStringLiteral("Offline")));
 }
 
 TEST_F(AdvIllum, FailedOrMalformedReadIsNotZeroPercent)

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include "lightingTestSupport.h"
 #include "waitUntil.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,22 +20,11 @@ void setGardasoftKeys(const QString& arIp, int anCurrentRating = 350)
     lpSettings->sync();
 }
 
-void tick(tcLightingIface& arIface)
-{
-    ASSERT_TRUE(QMetaObject::invokeMethod(&arIface, "slot_timer_timeout", Qt::DirectConnection));
-}
-
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
-
-struct tsStatus
-{
-    int mnStatus;
-    QString mrMsg;
-};
 
 class Gardasoft : public ::testing::Test
 {
@@ -291,14 +281,7 @@ TEST_F(Gardasoft, SilenceOfExactlyTheLimitDoesNotTrip)
     mnNow += 1;
     tick(*mpIface);
     EXPECT_FALSE(mpIface->isConnected());
-    const QString lrMsg = QStringLiteral("Have not received message from LightingController in 5.001 sec");
-    ASSERT_EQ(lcError.count(), 1);
-    EXPECT_EQ(lcError.at(0).at(0).toString(), lrMsg);
-    ASSERT_EQ(mvStatus.size(), 2u);
-    EXPECT_EQ(mvStatus[0].mnStatus, int(tcIndicator::eError));
-    EXPECT_EQ(mvStatus[0].mrMsg, lrMsg);
-    EXPECT_EQ(mvStatus[1].mnStatus, int(tcIndicator::eDisconnected));
-    EXPECT_EQ(mvStatus[1].mrMsg, QStringLiteral("Disconnected"));
+    ASSERT_NO_FATAL_FAILURE(expectSilenceTripped(lcError, mvStatus, QStringLiteral("Disconnected")));
     EXPECT_EQ(mpIface->commandsInFlight(), 0);
 }
 
