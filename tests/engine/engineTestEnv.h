@@ -53,6 +53,16 @@ protected:
         QSettings lcSettings(gsSettingsFile, QSettings::IniFormat);
         lcSettings.setValue(acKey, acValue);
     }
+    // A one-step peak threshold: anValue from anOffset on.
+    void setThreshold(double anOffset, double anValue)
+    {
+        QSettings lcSettings(gsSettingsFile, QSettings::IniFormat);
+        lcSettings.beginWriteArray("otg/threshold");
+        lcSettings.setArrayIndex(0);
+        lcSettings.setValue("offset", anOffset);
+        lcSettings.setValue("value", anValue);
+        lcSettings.endArray();
+    }
     QString path(const QString& acName) const { return mpDir->filePath(acName); }
 
     std::unique_ptr<QTemporaryDir> mpDir;

@@ -79,14 +79,7 @@ protected:
         setValue("numWait2", 12);
         setValue("numBlock", 10);
         setValue("numAve", 6);
-        {
-            QSettings s(gsSettingsFile, QSettings::IniFormat);
-            s.beginWriteArray("otg/threshold");
-            s.setArrayIndex(0);
-            s.setValue("offset", 20.0);
-            s.setValue("value", 200.0);
-            s.endArray();
-        }
+        setThreshold(20.0, 200.0);
         mcModel.cuvette[0] = 3000.0; // micrometres at the centre
         mcModel.cuvette[1] = 10.0;
         mcModel.cuvette[2] = 10.0;

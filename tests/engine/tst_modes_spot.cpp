@@ -14,14 +14,7 @@ protected:
     void SetUp() override
     {
         tcSettingsFixture::SetUp();
-        {
-            QSettings s(gsSettingsFile, QSettings::IniFormat);
-            s.beginWriteArray("otg/threshold");
-            s.setArrayIndex(0);
-            s.setValue("offset", 20.0);
-            s.setValue("value", 200.0);
-            s.endArray();
-        }
+        setThreshold(20.0, 200.0);
         mcModel.cuvette[0] = 3000.0;
         mcModel.sigma = 0.0004;
         mpEngine.reset(new tcCalcEngine);
