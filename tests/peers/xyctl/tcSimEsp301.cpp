@@ -98,17 +98,12 @@ void tcSimEsp301::handleLine(const std::string &arLine)
         mvReceived.push_back(arLine);
         if (tcSimAxis::tcClock::now() < mtSilentUntil)
             return;
-        size_t lnStart = 0;
-        while (lnStart <= arLine.size()) {
-            size_t lnEnd = arLine.find(';', lnStart);
-            if (lnEnd == std::string::npos)
-                lnEnd = arLine.size();
+        for (const std::string &lrCommand : commands(arLine)) {
             std::string lcReply;
-            if (handleCommand(arLine.substr(lnStart, lnEnd - lnStart), lcReply)) {
+            if (handleCommand(lrCommand, lcReply)) {
                 lcReplies += (lbAnyReply ? "," : "") + lcReply;
                 lbAnyReply = true;
             }
-            lnStart = lnEnd + 1;
         }
         lcEnd = mbCrLf ? "\r\n" : "\r";
         lbOverlong = mbOverlong;

@@ -41,6 +41,20 @@ void tcSimXyController::onBytes(const char *apData, size_t anLength)
         handleLine(lrLine);
 }
 
+std::vector<std::string> tcSimXyController::commands(const std::string &arLine)
+{
+    std::vector<std::string> lvCommands;
+    size_t lnStart = 0;
+    while (lnStart <= arLine.size()) {
+        size_t lnEnd = arLine.find(';', lnStart);
+        if (lnEnd == std::string::npos)
+            lnEnd = arLine.size();
+        lvCommands.push_back(arLine.substr(lnStart, lnEnd - lnStart));
+        lnStart = lnEnd + 1;
+    }
+    return lvCommands;
+}
+
 bool tcSimXyController::toNumber(const std::string &arText, double &arValue)
 {
     if (arText.empty())

@@ -25,6 +25,8 @@ protected:
     void onBytes(const char *apData, size_t anLength) override;
     virtual void handleLine(const std::string &arLine) = 0;
 
+    // The commands of a line, split at ';' (empty ones kept).
+    static std::vector<std::string> commands(const std::string &arLine);
     // The whole of arText as a number; false when it is empty or holds more.
     static bool toNumber(const std::string &arText, double &arValue);
 
