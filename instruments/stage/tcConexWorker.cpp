@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int cnPollGapMs = 100;
 constexpr int cnReadyFirst = 0x32;
 constexpr int cnReadyLast = 0x38;
 
@@ -82,12 +81,10 @@ void tcConexWorker::waitStopped(const QString &arWait)
     emit motorOn(lnChannel, true);
     for (int i = 0; waitGoesOn(lcStart); ++i) {
         const QString &lrQuery = mvPollList.at(i % mvPollList.size());
-        if (!writeQuery(lrQuery))
-            return;
-        if (!pause(cnPollGapMs))
-            return;
+        QString lcReply;
         bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!pollRound(lrQuery, lcReply, &lbValid))
+            return;
         if (!lbValid)
             continue;
         if (!lrQuery.startsWith(QLatin1String("??")))
@@ -111,12 +108,10 @@ void tcConexWorker::waitPosition(const QString &arWait)
     emit motorOn(lnChannel, true);
     static const QRegularExpression cvEcho(QStringLiteral("^[12][A-Za-z]{2}\\?*"));
     while (waitGoesOn(lcStart)) {
-        if (!writeQuery(QStringLiteral("1TP")))
-            return;
-        if (!pause(cnPollGapMs))
-            return;
+        QString lcReply;
         bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!pollRound(QStringLiteral("1TP"), lcReply, &lbValid))
+            return;
         if (!lbValid)
             continue;
         emit ioStatus(lnChannel, QStringLiteral("1TP"), lcReply, 1);

@@ -4,12 +4,6 @@
 #include <QElapsedTimer>
 #include <cmath>
 
-namespace {
-
-constexpr int cnPollGapMs = 100;
-
-} // namespace
-
 tcESP301Worker::tcESP301Worker(tpXYCtrlConfig apConfig, int anCtlrIndex)
     : tcXyCtlrWorker(apConfig, anCtlrIndex, "esp301")
 {
@@ -55,12 +49,10 @@ void tcESP301Worker::waitStopped(const QString &arChannel, const QString &arWait
     const QStringList lvQueries{arChannel + QStringLiteral("TP?"), arChannel + QStringLiteral("MD?")};
     for (int i = 0; waitGoesOn(lcStart); ++i) {
         const QString &lrQuery = lvQueries.at(i % 2);
-        if (!writeQuery(lrQuery))
-            return;
-        if (!pause(cnPollGapMs))
-            return;
+        QString lcReply;
         bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!pollRound(lrQuery, lcReply, &lbValid))
+            return;
         if (!lbValid)
             continue;
         emit ioStatus(lnChannel, lrQuery, lcReply, 1);
@@ -82,12 +74,10 @@ void tcESP301Worker::waitPosition(const QString &arChannel, const QString &arWai
     emit motorOn(arChannel.toInt(), true);
     const QString lcQuery = arChannel + QStringLiteral("TP?");
     while (waitGoesOn(lcStart)) {
-        if (!writeQuery(lcQuery))
-            return;
-        if (!pause(cnPollGapMs))
-            return;
+        QString lcReply;
         bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        if (!pollRound(lcQuery, lcReply, &lbValid))
+            return;
         bool lbOk = false;
         const double lnPos = lcReply.toDouble(&lbOk);
         if (lbValid && lbOk && std::fabs(lnPos - lnTarget) < mnPositionTolerance)

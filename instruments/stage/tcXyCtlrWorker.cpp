@@ -16,6 +16,7 @@ constexpr unsigned cnDrainChunk = 32;
 constexpr unsigned cnMaxReply = 128;
 constexpr int cnReadErrorNoPort = -4;
 constexpr int cnMaxClearRounds = 100;
+constexpr int cnPollGapMs = 100;
 
 std::atomic<int> gnLiveWorkers{0};
 
@@ -131,6 +132,17 @@ bool tcXyCtlrWorker::writeQuery(const QString &arQuery)
         failAndClose(tr("%1:%2 - error %3").arg(lcWhere, arQuery).arg(lnResult));
         return false;
     }
+    return true;
+}
+
+bool tcXyCtlrWorker::pollRound(const QString &arQuery, QString &arReply, bool *apValid)
+{
+    *apValid = false;
+    if (!writeQuery(arQuery))
+        return false;
+    if (!pause(cnPollGapMs))
+        return false;
+    arReply = readResponse(mnReadTimeoutMs, apValid);
     return true;
 }
 

@@ -66,6 +66,10 @@ protected:
 
     // Writes a query of a wait; when it cannot be written the port is closed and false returned.
     bool writeQuery(const QString &arQuery);
+    // One round of a wait's polling: writes arQuery and, after the poll gap, reads its reply
+    // into arReply (*apValid says whether one came). False when the wait must end: the query
+    // could not be written or the worker was stopped.
+    bool pollRound(const QString &arQuery, QString &arReply, bool *apValid);
     // Asks arQuery (reported on anChannel) until the controller holds no error.
     void clearErrorsWith(const QString &arQuery, int anChannel);
     // The wait's mnemonic ("WS", "WP12.5", ...) without its axis digit, or empty when
