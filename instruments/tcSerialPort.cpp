@@ -56,6 +56,13 @@ int tcSerialPort::read(char *apBuffer, unsigned anCount, int anTimeoutMs)
     return tnSerialPosix::readUntil(mnFd, apBuffer, anCount, ltDeadline, lbForever);
 }
 
+int tcSerialPort::readAvailable(char *apBuffer, unsigned anCount)
+{
+    if (mnFd < 0 || !apBuffer)
+        return eIoNotOpen;
+    return tnSerialPosix::readUntil(mnFd, apBuffer, anCount, tcClock::now(), false);
+}
+
 int tcSerialPort::readLine(char *apBuffer, char acTerminator, unsigned anMaxCount, int anTimeoutMs)
 {
     if (anMaxCount == 0)

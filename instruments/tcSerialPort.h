@@ -36,6 +36,8 @@
 //             count is 0 or was filled without the terminator (no NUL stored).
 //             A time-out of 0 waits for the terminator without limit; a
 //             negative one returns 0 at once.
+// readAvailable(): the bytes that have arrived already (0..count), without
+//             waiting; -1 when the port is not open, -2 when the device fails.
 // write():    1 when every byte of the text was written, -1 otherwise.
 class tcSerialPort
 {
@@ -67,6 +69,7 @@ public:
     int purge();
     int read(char *apBuffer, unsigned anCount, int anTimeoutMs);
     int readLine(char *apBuffer, char acTerminator, unsigned anMaxCount, int anTimeoutMs);
+    int readAvailable(char *apBuffer, unsigned anCount);
     int write(const char *apText);
     bool isOpen() const;
 

@@ -62,6 +62,36 @@ bool tcConexWorker::isErrorFree(const QString &arReply) const
     return arReply.endsWith(QLatin1Char('@'));
 }
 
+bool tcConexWorker::fitsQuery(const QString &arQuery, const QString &arReply) const
+{
+    // A reply echoes the query's address and mnemonic; the value after it has the
+    // query's form.
+    static const QRegularExpression cvQuery(QStringLiteral("^\\s*(1[A-Za-z]{2})"));
+    static const QRegularExpression cvState(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    const QRegularExpressionMatch lcMatch = cvQuery.match(arQuery);
+    if (!lcMatch.hasMatch())
+        return true;
+    const QString lcEcho = lcMatch.captured(1).toUpper();
+    if (!arReply.startsWith(lcEcho, Qt::CaseInsensitive))
+        return false;
+    const QString lcValue = arReply.mid(lcEcho.size());
+    const QString lcMnemonic = lcEcho.mid(1);
+    const bool lbAsks = arQuery.contains(QLatin1Char('?')) || lcMnemonic == QLatin1String("TP") || lcMnemonic == QLatin1String("TS")
+                        || lcMnemonic == QLatin1String("TE");
+    if (!lbAsks)
+        return true;
+    if (lcMnemonic == QLatin1String("TP") || lcMnemonic == QLatin1String("VA") || lcMnemonic == QLatin1String("BA")) {
+        bool lbOk = false;
+        QString(lcValue).remove(QLatin1Char('?')).toDouble(&lbOk);
+        return lbOk;
+    }
+    if (lcMnemonic == QLatin1String("TS"))
+        return lcValue.contains(cvState);
+    if (lcMnemonic == QLatin1String("TE"))
+        return lcValue.size() == 1;
+    return true;
+}
+
 void tcConexWorker::pollForComplete(int anChannel, QString arWait)
 {
     const QString lcWait = waitMnemonic(anChannel, arWait);

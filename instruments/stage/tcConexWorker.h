@@ -22,6 +22,7 @@ protected:
     bool isQuery(const QString &arPart) override;
     int reportChannel(int anLineChannel) const override;
     bool isErrorFree(const QString &arReply) const override;
+    bool fitsQuery(const QString &arQuery, const QString &arReply) const override;
 
 private:
     void waitStopped(const QString &arWait);

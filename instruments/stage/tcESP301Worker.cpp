@@ -2,7 +2,19 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <cmath>
+
+namespace {
+
+bool isNumber(const QString &arText)
+{
+    bool lbOk = false;
+    arText.toDouble(&lbOk);
+    return lbOk;
+}
+
+} // namespace
 
 tcESP301Worker::tcESP301Worker(tpXYCtrlConfig apConfig, int anCtlrIndex)
     : tcXyCtlrWorker(apConfig, anCtlrIndex, "esp301")
@@ -11,6 +23,7 @@ tcESP301Worker::tcESP301Worker(tpXYCtrlConfig apConfig, int anCtlrIndex)
                              QStringLiteral("TS?"), QStringLiteral("TE?")};
     if (mcTerminator.isEmpty())
         mcTerminator = QStringLiteral("\r");
+    mbJoinedReplies = true;
 }
 
 bool tcESP301Worker::isQuery(const QString &arPart)
@@ -26,6 +39,32 @@ void tcESP301Worker::clearErrors()
 bool tcESP301Worker::isErrorFree(const QString &arReply) const
 {
     return arReply.startsWith(QLatin1Char('0'));
+}
+
+bool tcESP301Worker::fitsQuery(const QString &arQuery, const QString &arReply) const
+{
+    // The reply carries only the value: its form follows the query's mnemonic.
+    static const QRegularExpression cvQuery(QStringLiteral("^\\s*[12]?([A-Za-z]{2})\\s*\\?\\s*$"));
+    static const QRegularExpression cvErrorLine(QStringLiteral("^\\d+\\s*,\\s*\\d+\\s*,"));
+    const QRegularExpressionMatch lcMatch = cvQuery.match(arQuery);
+    if (!lcMatch.hasMatch())
+        return true;
+    const QString lcMnemonic = lcMatch.captured(1).toUpper();
+    if (lcMnemonic == QLatin1String("TP") || lcMnemonic == QLatin1String("BA") || lcMnemonic == QLatin1String("VA"))
+        return isNumber(arReply);
+    if (lcMnemonic == QLatin1String("MD") || lcMnemonic == QLatin1String("MO"))
+        return arReply == QLatin1String("0") || arReply == QLatin1String("1");
+    if (lcMnemonic == QLatin1String("TE")) {
+        bool lbOk = false;
+        arReply.toInt(&lbOk);
+        return lbOk;
+    }
+    if (lcMnemonic == QLatin1String("TB"))
+        return arReply.contains(cvErrorLine);
+    if (lcMnemonic == QLatin1String("TS"))
+        return arReply.size() == 1 && arReply.at(0).unicode() >= 0x30 && arReply.at(0).unicode() <= 0x3f;   // one status byte
+    // Texts (version, stage identity): anything but a bare number, which is a stray value.
+    return !isNumber(arReply);
 }
 
 void tcESP301Worker::pollForComplete(int anChannel, QString arWait)

@@ -16,6 +16,7 @@ protected:
     void clearErrors() override;
     bool isQuery(const QString &arPart) override;
     bool isErrorFree(const QString &arReply) const override;
+    bool fitsQuery(const QString &arQuery, const QString &arReply) const override;
 
 private:
     void waitStopped(const QString &arChannel, const QString &arWait);

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -14,6 +15,7 @@ constexpr int cnRetryOpenMs = 500;
 constexpr int cnDrainTimeoutMs = 1000;
 constexpr unsigned cnDrainChunk = 32;
 constexpr unsigned cnMaxReply = 128;
+constexpr int cnMaxPurge = 4096;
 constexpr int cnReadErrorNoPort = -4;
 constexpr int cnMaxClearRounds = 100;
 constexpr int cnPollGapMs = 100;
@@ -142,7 +144,7 @@ bool tcXyCtlrWorker::pollRound(const QString &arQuery, QString &arReply, bool *a
         return false;
     if (!pause(cnPollGapMs))
         return false;
-    arReply = readResponse(mnReadTimeoutMs, apValid);
+    arReply = readReplyTo(arQuery, mnReadTimeoutMs, apValid);
     return true;
 }
 
@@ -155,7 +157,7 @@ void tcXyCtlrWorker::clearErrorsWith(const QString &arQuery, int anChannel)
             return;
         }
         bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        const QString lcReply = readReplyTo(arQuery, mnReadTimeoutMs, &lbValid);
         if (!lbValid) {
             if (lcReply != QLatin1String("TIMEOUT"))
                 failAndClose(lcReply);
@@ -201,7 +203,7 @@ void tcXyCtlrWorker::waitTime(const QString &arWait, const QString &arQuery)
         if (!writeQuery(arQuery))
             return;
         bool lbValid = false;
-        const QString lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+        const QString lcReply = readReplyTo(arQuery, mnReadTimeoutMs, &lbValid);
         if (!lbValid)
             continue;
         if (!isErrorFree(lcReply))
@@ -225,8 +227,10 @@ int tcXyCtlrWorker::writeRaw(const QString &arLine)
     if (!lcLine.endsWith(mcTerminator))
         lcLine += mcTerminator;
     int lnResult = 1;
-    if (!lcLine.startsWith(QLatin1String("??")))
+    if (!lcLine.startsWith(QLatin1String("??"))) {
+        purgeInput();
         lnResult = mcPort->write(lcLine.toLatin1().constData());
+    }
     QUOR_DEBUG(1) << "W:" << lcLine << lnResult;
     return lnResult;
 }
@@ -245,12 +249,60 @@ QString tcXyCtlrWorker::readResponse(int anTimeoutMs, bool *apValid)
         *apValid = true;
     } else if (lnRead == 0) {
         lcReply = QStringLiteral("TIMEOUT");
+        if (!QByteArray(lcBuffer).trimmed().isEmpty())
+            mbMidLine = true;   // the rest of this reply comes later
     } else {
         lcReply = QStringLiteral("ERROR %1").arg(lnRead);
     }
     if (debugLevel() == 1)
         qDebug().noquote() << "R" << lcReply;
     return lcReply;
+}
+
+QString tcXyCtlrWorker::readReplyTo(const QString &arQuery, int anTimeoutMs, bool *apValid)
+{
+    QElapsedTimer lcTimer;
+    lcTimer.start();
+    for (;;) {
+        const qint64 lnLeft = anTimeoutMs - lcTimer.elapsed();
+        if (lnLeft <= 0) {
+            *apValid = false;
+            return QStringLiteral("TIMEOUT");
+        }
+        const bool lbTail = mbMidLine;
+        const QString lcReply = readResponse(static_cast<int>(lnLeft), apValid);
+        if (!*apValid)
+            return lcReply;
+        if (lbTail) {
+            mbMidLine = false;
+            QUOR_DEBUG(0) << "Discarded the rest of a late reply:" << lcReply;
+            continue;
+        }
+        if (fitsQuery(arQuery, lcReply))
+            return lcReply;
+        QUOR_DEBUG(0) << "Discarded a reply that does not answer" << arQuery << ":" << lcReply;
+    }
+}
+
+void tcXyCtlrWorker::purgeInput()
+{
+    if (!mcPort)
+        return;
+    char lcBuffer[cnDrainChunk];
+    QByteArray lcDropped;
+    int lnRead = 0;
+    while (lcDropped.size() < cnMaxPurge && (lnRead = mcPort->readAvailable(lcBuffer, cnDrainChunk)) > 0)
+        lcDropped.append(lcBuffer, lnRead);
+    if (lcDropped.isEmpty())
+        return;
+    // A line feed after a carriage-return terminator belongs to the line before.
+    QByteArray lcRest = lcDropped;
+    while (lcRest.endsWith('\n') && !mcTerminator.endsWith(QLatin1Char('\n')))
+        lcRest.chop(1);
+    const char lcEnd = mcTerminator.isEmpty() ? '\r' : mcTerminator.back().toLatin1();
+    if (!lcRest.isEmpty())
+        mbMidLine = !lcRest.endsWith(lcEnd);
+    QUOR_DEBUG(0) << "Discarded unasked input:" << lcDropped;
 }
 
 void tcXyCtlrWorker::failAndClose(const QString &arText)
@@ -341,6 +393,10 @@ void tcXyCtlrWorker::processLine(const QString &arLine)
     if (!lcCommand.endsWith(mcTerminator))
         lcCommand += mcTerminator;
     int lnCount = lvParts.size();
+    // The joined answer to several queries of one line has no single form to check.
+    const bool lbJoined = mbJoinedReplies && std::count_if(lvParts.cbegin(), lvParts.cend(), [this](const QString &arPart) {
+        return isQuery(arPart);
+    }) > 1;
 
     const int lnWritten = writeRaw(lcCommand);
     if (lnWritten < 1) {
@@ -367,7 +423,10 @@ void tcXyCtlrWorker::processLine(const QString &arLine)
             }
             if (isQuery(lrPart)) {
                 bool lbValid = false;
-                lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+                if (lbJoined)
+                    lcReply = readResponse(mnReadTimeoutMs, &lbValid);
+                else
+                    lcReply = readReplyTo(lrPart, mnReadTimeoutMs, &lbValid);
                 if (lbValid) {
                     --lnCount;
                 } else {

@@ -63,6 +63,10 @@ protected:
     virtual int reportChannel(int anLineChannel) const { return anLineChannel; }
     // Whether a reply to the controller's error query says it holds no error.
     virtual bool isErrorFree(const QString &arReply) const = 0;
+    // Whether arReply has the form of an answer to arQuery (a position is a number,
+    // a motion-done reply is exactly that, ...). Replies that do not fit are a late
+    // answer to an earlier query or noise, and are discarded.
+    virtual bool fitsQuery(const QString &arQuery, const QString &arReply) const = 0;
 
     // Writes a query of a wait; when it cannot be written the port is closed and false returned.
     bool writeQuery(const QString &arQuery);
@@ -82,6 +86,13 @@ protected:
 
     int writeRaw(const QString &arLine);
     QString readResponse(int anTimeoutMs, bool *apValid);
+    // Reads the reply to arQuery within anTimeoutMs: lines that do not fit the query
+    // (fitsQuery), and the rest of a reply whose read timed out earlier, are discarded
+    // with a debug line; when no fitting line comes the query is unanswered ("TIMEOUT").
+    QString readReplyTo(const QString &arQuery, int anTimeoutMs, bool *apValid);
+    // Discards whatever has arrived unasked, so a late reply is never taken for the
+    // answer to the query about to be written.
+    void purgeInput();
     void failAndClose(const QString &arText);
     // Sleeps, waking early when the worker is stopped; false once stopped.
     bool pause(int anMs);
@@ -97,6 +108,8 @@ protected:
     int mnPollPeriodMs = 1000;
     QStringList mvPollList;
     QString mcTerminator;
+    // The controller answers all queries of a line in one reply line (ESP301).
+    bool mbJoinedReplies = false;
 
 private:
     void runMethod();
@@ -118,6 +131,8 @@ private:
     std::atomic<bool> mbPortOpen{false};
     int mnWaitLimitMs = 60000;
     int mnSavedLevel = 0;
+    // A read timed out in the middle of a reply: the next line begins with its rest.
+    bool mbMidLine = false;
     QStringList mvQueue;
     QMutex mcQueueMutex;        // guards the queue and the running flag's changes
     QWaitCondition mcWakeUp;    // woken by writeCommand and stop

@@ -204,6 +204,56 @@ TEST_F(WorkerFixture, Esp301HomeWaitsUntilTheMotionHasStopped)
     EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
 }
 
+// A reply that comes after its read has timed out belongs to its own query only:
+// whether it arrives before the next query (purged) or together with the next
+// reply (out of turn, discarded by its form), it never answers the next query.
+TEST_F(WorkerFixture, Esp301LateRepliesAreNeverTakenForTheNextQuery)
+{
+    tcSimEsp301 lcSim;
+    useEsp301(lcSim);
+    lcSim.setPosition(1, 1.9);   // homing runs for a while, positions read "1.xxxxx"
+    tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
+    lpWorker->setPolling(false);
+    mcPool.start(lpWorker);
+    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+
+    // Out of turn: the first position of the home wait comes with the motion-done reply.
+    lcSim.answerLate("1TP?");
+    int lnBefore = mvIo.size();
+    lpWorker->writeCommand("1OR;WS");
+    lpWorker->writeCommand("VE?");
+    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    EXPECT_FALSE(lcSim.isMoving(1));           // the wait ended only once the axis stood
+    EXPECT_EQ(lcSim.position(1), 0.0);
+    for (const tsIoStatus &lrIo : mvIo.mid(lnBefore)) {
+        if (lrIo.mcCmd == "1MD?") {
+            EXPECT_TRUE(lrIo.mcResult == "0" || lrIo.mcResult == "1") << lrIo.mcResult.toStdString();
+        }
+    }
+
+    // Out of turn in a timed wait: the error query still reads the error state.
+    lcSim.answerLate("2TP?");
+    lpWorker->writeCommand("2TP?");
+    lpWorker->writeCommand("1WT20");
+    lnBefore = mvIo.size();
+    lpWorker->writeCommand("VE?");
+    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    EXPECT_FALSE(lcSim.holdsReply());
+    EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
+
+    // Late but before the next query: a stray "motion done" waiting in the input is
+    // purged, and the query reads the moving axis.
+    lnBefore = mvIo.size();
+    lpWorker->writeCommand("1PA20");
+    ASSERT_TRUE(waitFor([&] { return ioIndex("1PA20", lnBefore) >= 0; }));
+    lcSim.send("1\r");
+    lpWorker->writeCommand("1MD?");
+    ASSERT_TRUE(waitFor([&] { return ioIndex("1MD?", lnBefore) >= 0; }));
+    EXPECT_EQ(mvIo.at(ioIndex("1MD?", lnBefore)).mcResult, "0");
+    EXPECT_TRUE(lcSim.isMoving(1));
+    EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
+}
+
 TEST_F(WorkerFixture, Esp301PositionWaitEndsOnlyWithinTolerance)
 {
     tcSimEsp301 lcSim;
@@ -447,6 +497,36 @@ TEST_F(WorkerFixture, ConexPositionAndTimedWaits)
     lpWorker->writeCommand("1WT50");
     ASSERT_TRUE(waitFor([&] { return !mvErrors.isEmpty(); }));
     EXPECT_EQ(mvErrors.first(), "Controller error code 1TEC");
+}
+
+// Every reply a CONEX worker reports echoes its own query, also when the controller
+// answers one query late, together with the next.
+TEST_F(WorkerFixture, ConexLateRepliesAreNeverTakenForTheNextQuery)
+{
+    tcSimConex lcX(true), lcY(true);
+    useConex(lcX, lcY);
+    lcX.setPosition(1.5);
+    tcConexWorker *lpWorker = makeWorker<tcConexWorker>(0);
+    lpWorker->setPolling(false);
+    mcPool.start(lpWorker);
+    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    const int lnBefore = mvIo.size();
+    lcX.answerLate("1TS");
+    lpWorker->writeCommand("1PA0;WS");
+    lpWorker->writeCommand("1TE");
+    lpWorker->writeCommand("1VE?");
+    ASSERT_TRUE(waitFor([&] { return ioIndex("1VE?", lnBefore) >= 0; }));
+    EXPECT_FALSE(lcX.isMoving());
+    EXPECT_FALSE(lcX.holdsReply());
+    for (const tsIoStatus &lrIo : mvIo.mid(lnBefore)) {
+        if (!lrIo.mcResult.isEmpty()) {
+            EXPECT_TRUE(lrIo.mcResult.startsWith(lrIo.mcCmd.left(3))) << lrIo.mcCmd.toStdString() << " " << lrIo.mcResult.toStdString();
+        }
+    }
+    const int lnVe = ioIndex("1VE?", lnBefore);
+    EXPECT_EQ(mvIo.at(lnVe - 1).mcCmd, "1TE");
+    EXPECT_EQ(mvIo.at(lnVe - 1).mcResult, "1TE@");
+    EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
 }
 
 TEST_F(WorkerFixture, Esp301RepliesEndingInCrLfAndOverlongReplies)

@@ -109,7 +109,7 @@ void tcSimConex::handleLine(const std::string &arLine)
         }
     }
     for (const std::string &lrReply : lvReplies)
-        send(lrReply + "\r\n");
+        sendReply(arLine, lrReply + "\r\n");
 }
 
 // Runs one command; true with the reply text when it answers.

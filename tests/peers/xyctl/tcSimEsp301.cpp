@@ -111,7 +111,7 @@ void tcSimEsp301::handleLine(const std::string &arLine)
     if (lbAnyReply && lbOverlong)
         send(std::string(200, '9'));
     else if (lbAnyReply)
-        send(lcReplies + lcEnd);
+        sendReply(arLine, lcReplies + lcEnd);
 }
 
 // Runs one command; true with the reply text when it is a query.

@@ -21,6 +21,35 @@ int tcSimXyController::countReceived(const std::string &arLine) const
     return static_cast<int>(std::count(mvReceived.begin(), mvReceived.end(), arLine));
 }
 
+void tcSimXyController::answerLate(const std::string &arLine)
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    mcLateLine = arLine;
+}
+
+bool tcSimXyController::holdsReply() const
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    return mbHolding;
+}
+
+void tcSimXyController::sendReply(const std::string &arLine, const std::string &arBytes)
+{
+    std::string lcOut;
+    {
+        std::lock_guard<std::mutex> l(mcMutex);
+        if (!mcLateLine.empty() && arLine == mcLateLine) {
+            mcLateLine.clear();
+            mcHeldReply += arBytes;
+            mbHolding = true;
+            return;
+        }
+        lcOut.swap(mcHeldReply);
+        mbHolding = false;
+    }
+    send(lcOut + arBytes);
+}
+
 void tcSimXyController::onBytes(const char *apData, size_t anLength)
 {
     std::vector<std::string> lvLines;

@@ -18,12 +18,19 @@ public:
     std::vector<std::string> received() const;
     void clearReceived();
     int countReceived(const std::string &arLine) const;
+    // Answers the next line equal to arLine late and out of turn: its reply is held
+    // back and sent just before the reply to the following line that gets one.
+    void answerLate(const std::string &arLine);
+    // Whether a reply is being held back now.
+    bool holdsReply() const;
 
 protected:
     tcSimXyController(char acEnd, char acDropped) : mcEnd(acEnd), mcDropped(acDropped) {}
 
     void onBytes(const char *apData, size_t anLength) override;
     virtual void handleLine(const std::string &arLine) = 0;
+    // Sends the reply to arLine (call without mcMutex held), unless it is to be answered late.
+    void sendReply(const std::string &arLine, const std::string &arBytes);
 
     // The commands of a line, split at ';' (empty ones kept).
     static std::vector<std::string> commands(const std::string &arLine);
@@ -37,6 +44,9 @@ private:
     const char mcEnd;
     const char mcDropped;
     std::string mcInput;
+    std::string mcLateLine;
+    std::string mcHeldReply;
+    bool mbHolding = false;
 };
 
 #endif // TCSIMXYCONTROLLER_H
