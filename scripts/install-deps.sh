@@ -10,11 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 5 and Qwt
   qtbase5-dev qtbase5-private-dev libqt5serialport5-dev libqt5svg5-dev libqwt-qt5-dev
+  # spreadsheet reports
+  libxlsxwriter-dev
   # cameras and imaging
   libaravis-dev libusb-1.0-0-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev libopencv-imgcodecs-dev
   # test peers and tools
-  socat iproute2 util-linux python3 xauth xvfb fonts-dejavu-core poppler-utils
+  socat iproute2 util-linux python3 xauth xvfb fonts-dejavu-core poppler-utils python3-openpyxl
 )
 
 missing=()

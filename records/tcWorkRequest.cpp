@@ -1,0 +1,188 @@
+#include "tcWorkRequest.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include "tcFileIOExcel.h"
+#include "tcLotData.h"
+#include "tcRecordData.h"
+#include "tcRunSummary.h"
+
+namespace
+{
+const char* const cpCreatedFormat = "dd MMM yyyy hh:mm:ss a";
+
+// Fills the record from the run and its final result, keys in the report's order.
+void fillRecord(tcRecordData& arRecord, const tcRunSummary& arRun)
+{
+    const tcMeasurement& lcResult = *arRun.mpFinalResult;
+    if (arRun.mbHasCuvetteType)
+        arRecord.setText("Cuvette Id", arRun.mcCuvetteTypeName);
+    if (arRun.mbHasLensType)
+        arRecord.setText("Lens Type", arRun.mcLensTypeName);
+    arRecord.setText("Lens Lot", arRun.mcLensLot);
+    arRecord.setText("Lens Name", arRun.mcLensName);
+    arRecord.setText("Lens No.", arRun.mcLensNumber);
+    arRecord.setText("Operator", arRun.mcOperatorName);
+    arRecord.setText("Data Type", arRun.mcDataTypeName);
+    arRecord.setText("Comment", lcResult.comment());
+    arRecord.setText("Date/Time", arRun.mcStartTimeText);
+    arRecord.setNumber("Nwait", float(arRun.mnNumWait));
+    arRecord.setNumber("Nwait2", float(arRun.mnNumWait2));
+    arRecord.setNumber("Nblock", float(arRun.mnNumBlock));
+    arRecord.setNumber("Nave", float(arRun.mnNumAve));
+    arRecord.setNumber("Saline RI", float(lcResult.salineRI()));
+    arRecord.setNumber("Lens RI", float(lcResult.lensRI()));
+    arRecord.setNumber("Lens CT", float(lcResult.lensCT()));
+    arRecord.setNumber("Lens PSag", float(lcResult.pSag()));
+    arRecord.setNumber("Lens Diameter", float(lcResult.lensDiameter()));
+    const QVector<QPointF>& lvPeaks = lcResult.activePeaksMM();
+    for (int i = 0; i < 5; ++i)
+    {
+        arRecord.setNumber(QString("P%1").arg(i), i < lvPeaks.size() ? float(lvPeaks.at(i).x()) : 0.0f);
+        arRecord.setNumber(QString("A%1").arg(i), i < lvPeaks.size() ? float(lvPeaks.at(i).y()) : 0.0f);
+    }
+    const QList<double> lvTemps = lcResult.tempValues().values();
+    for (int i = 0; i < 4; ++i)
+        arRecord.setNumber(QString("T%1").arg(i), i < lvTemps.size() ? float(lvTemps.at(i)) : 0.0f);
+    arRecord.setNumber("Lens BCE", float(lcResult.lensBCE()));
+    arRecord.setNumber("Lens OOR", float(lcResult.lensOOR()));
+    arRecord.setNumber("Lens ASag", float(lcResult.pSag() - lcResult.lensCT()));
+    arRecord.setNumber("Lens EF", float(lcResult.lensEF()));
+}
+} // namespace
+
+tcWorkRequest::tcWorkRequest(const QString& acFolder, const QString& acName, bool abResume, QObject* apParent)
+    : QObject(apParent), mcFolder(acFolder), mcName(acName)
+{
+    if (abResume)
+        resume();
+}
+
+tcWorkRequest::~tcWorkRequest()
+{
+    qDeleteAll(mvLots);
+}
+
+bool tcWorkRequest::addRecord(tcCalcEngine* apEngine)
+{
+    return addRecord(tcRunSummary::fromEngine(apEngine));
+}
+
+bool tcWorkRequest::addRecord(const tcRunSummary& arRun)
+{
+    if (!arRun.mpFinalResult)
+    {
+        qWarning() << "tcWorkRequest::addRecord: the run has no final result; no record filed";
+        return false;
+    }
+    auto* lpRecord = new tcRecordData;
+    fillRecord(*lpRecord, arRun);
+    tcLotData* lpLot = lotFor(tcLotKey(arRun.mcLensLot, arRun.mcDataTypeName));
+    lpLot->setLensType(arRun.mbHasLensType ? arRun.mcLensTypeName : QString());
+    lpLot->appendRecord(lpRecord);
+    lpLot->updateStatistics();
+    lpRecord->dump();
+    return true;
+}
+
+void tcWorkRequest::insertRecord(tcRecordData* apRecord)
+{
+    if (!apRecord)
+        return;
+    tcLotData* lpLot = lotFor(tcLotKey(apRecord->text("Lens Lot"), apRecord->text("Data Type")));
+    lpLot->setLensType(apRecord->text("Lens Type"));
+    lpLot->appendRecord(apRecord);
+    lpLot->updateStatistics();
+}
+
+tcLotData* tcWorkRequest::lotFor(const tcLotKey& acKey)
+{
+    tcLotData*& lpLot = mvLots[acKey];
+    if (!lpLot)
+        lpLot = new tcLotData;
+    return lpLot;
+}
+
+void tcWorkRequest::updateHeader(tcCalcEngine* apEngine)
+{
+    updateHeader(tcRunSummary::fromEngine(apEngine));
+}
+
+void tcWorkRequest::updateHeader(const tcRunSummary& arRun)
+{
+    mcSoftwareVersion = arRun.mcVersion;
+    if (!arRun.mcOperatorName.isEmpty())
+        addOperator(arRun.mcOperatorName);
+    mcCreated = QDateTime::currentDateTime().toString(cpCreatedFormat);
+    mcInstrumentId = arRun.mcInstrumentId;
+    mcCalibrationDate = arRun.mcCalibrationDate;
+}
+
+void tcWorkRequest::addOperator(const QString& acName)
+{
+    if (!mvOperators.contains(acName, Qt::CaseSensitive))
+        mvOperators.append(acName);
+}
+
+void tcWorkRequest::loadColumns(const QMap<QString, QStringList>& arColumns, int anRowCount)
+{
+    for (auto it = arColumns.cbegin(); it != arColumns.cend(); ++it)
+        if (it.key().contains("Operator"))
+            for (const QString& lcName : it.value())
+                addOperator(lcName);
+    for (int i = 0; i < anRowCount; ++i)
+    {
+        auto* lpRecord = new tcRecordData;
+        for (auto it = arColumns.cbegin(); it != arColumns.cend(); ++it)
+        {
+            // Detail sheets with different header sets give short columns: a row beyond a
+            // column's end has no value under that key.
+            if (i >= it.value().size() || it.value().at(i).isNull())
+                continue;
+            const QString& lcText = it.value().at(i);
+            if (tcRecordData::isNumericKey(it.key()))
+                lpRecord->setNumber(it.key(), lcText.toFloat());
+            else
+                lpRecord->setText(it.key(), lcText);
+        }
+        insertRecord(lpRecord);
+    }
+}
+
+QStringList tcWorkRequest::workbookCandidates() const
+{
+    const QString lcPart = QString("%1_%2").arg("WR", mcName);
+    QStringList lvNames;
+    const QFileInfoList lvFiles = QDir(mcFolder).entryInfoList(QDir::Files, QDir::Time);
+    for (const QFileInfo& lcInfo : lvFiles)
+        if (lcInfo.fileName().contains(lcPart) && lcInfo.suffix() == "xlsx")
+            lvNames.append(lcInfo.fileName());
+    return lvNames;
+}
+
+// Reads the records back from the newest workbook that can be read; unreadable ones are
+// logged and named in resumeWarning().
+void tcWorkRequest::resume()
+{
+    QStringList lvSkipped;
+    for (const QString& lcName : workbookCandidates())
+    {
+        const QString lcPath = QString("%1/%2").arg(mcFolder, lcName);
+        tcFileIOExcel lcReader;
+        const bool lbRead = lcReader.read(lcPath);
+        if (lbRead || lcReader.readError().isEmpty())
+        {
+            if (lbRead)
+                loadColumns(lcReader.columns(), lcReader.rowCount());
+            break;
+        }
+        qWarning() << "tcWorkRequest::resume: cannot read" << lcPath << lcReader.readError();
+        lvSkipped.append(lcName);
+    }
+    if (!lvSkipped.isEmpty())
+        mcResumeWarning = tr("Unable to read the work request from \"%1\"; see the log for details.")
+                              .arg(lvSkipped.join("\", \""));
+}

@@ -1,0 +1,117 @@
+#ifndef RECORDSTESTSUPPORT_H
+#define RECORDSTESTSUPPORT_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <private/qzipwriter_p.h>
+
+#include "tcMeasurement.h"
+#include "tcRunSummary.h"
+
+namespace tnRecordsTest
+{
+// Runs a script with Debian's own interpreter (the one that has openpyxl); returns its
+// standard output, or "FAILED: <stderr>" when it exits with an error.
+inline QString runPython(const QString& acScript, const QStringList& avArgs = {})
+{
+    QProcess lcProc;
+    lcProc.start("/usr/bin/python3", QStringList{ "-c", acScript } + avArgs);
+    if (!lcProc.waitForFinished(120000) || lcProc.exitStatus() != QProcess::NormalExit || lcProc.exitCode() != 0)
+        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
+    return QString::fromUtf8(lcProc.readAllStandardOutput());
+}
+
+// Writes a zip archive of the given parts.
+inline bool writeZip(const QString& acPath, const QMap<QString, QByteArray>& avParts)
+{
+    QZipWriter lcZip(acPath);
+    for (auto it = avParts.cbegin(); it != avParts.cend(); ++it)
+        lcZip.addFile(it.key(), it.value());
+    lcZip.close();
+    return lcZip.status() == QZipWriter::NoError;
+}
+
+// The smallest workbook parts around the given sheets (name, sheet XML).
+inline QMap<QString, QByteArray> workbookParts(const QList<QPair<QString, QByteArray>>& avSheets,
+                                               const QByteArray& acSharedStrings = QByteArray())
+{
+    QMap<QString, QByteArray> lvParts;
+    QByteArray lcSheets, lcRels;
+    for (int i = 0; i < avSheets.size(); ++i)
+    {
+        const QByteArray n = QByteArray::number(i + 1);
+        lcSheets += "<sheet name=\"" + avSheets.at(i).first.toHtmlEscaped().toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        lcRels += "<Relationship Id=\"rId" + n + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        lvParts.insert("xl/worksheets/sheet" + n + ".xml",
+                       "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                           avSheets.at(i).second + "</sheetData></worksheet>");
+    }
+    if (!acSharedStrings.isEmpty())
+    {
+        lcRels += "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        lvParts.insert("xl/sharedStrings.xml",
+                       "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + acSharedStrings + "</sst>");
+    }
+    lvParts.insert("xl/workbook.xml",
+                   "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" + lcSheets + "</sheets></workbook>");
+    lvParts.insert("xl/_rels/workbook.xml.rels",
+                   "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + lcRels + "</Relationships>");
+    return lvParts;
+}
+
+// A final result with the given lens index, peaks (mm, counts) and temperatures.
+inline tpMeasurement finalResult(double anLensRI, int anPeaks = 5, int anTemps = 4, const QString& acComment = QString())
+{
+    tpMeasurement lpM(new tcMeasurement(tcMeasurement::eMeasFinal));
+    lpM->setLensRI(float(anLensRI));
+    lpM->setSalineRI(1.33465f);
+    lpM->setLensCT(0.125f);
+    lpM->setPSag(3.5f);
+    lpM->setLensDiameter(14.0f);
+    QVector<QPointF> lvPeaks;
+    for (int i = 0; i < anPeaks; ++i)
+        lvPeaks.append(QPointF(1.0 + i * 0.25, 1000.0 + i));
+    lpM->setPeaks(lvPeaks);
+    QMap<int, double> lvTemps;
+    for (int i = 0; i < anTemps; ++i)
+        lvTemps.insert(7 - i, 20.0 + (7 - i));
+    lpM->setTempValues(lvTemps);
+    lpM->setComment(acComment);
+    return lpM;
+}
+
+// A run of the first application mode with a cuvette and a lens type.
+inline tcRunSummary run(const QString& acLot, const QString& acNumber, double anLensRI,
+                        const QString& acDataType = "Refractive Index", const QString& acOperator = "ann")
+{
+    tcRunSummary lcRun;
+    lcRun.mbHasCuvetteType = true;
+    lcRun.mcCuvetteTypeName = "C10";
+    lcRun.mbHasLensType = true;
+    lcRun.mcLensTypeName = "Soft-A";
+    lcRun.mcLensLot = acLot;
+    lcRun.mcLensName = "Lens " + acLot;
+    lcRun.mcLensNumber = acNumber;
+    lcRun.mcOperatorName = acOperator;
+    lcRun.mcDataTypeName = acDataType;
+    lcRun.mcStartTimeText = "08-02-2018 09:15:04";
+    lcRun.mnNumWait = 6000;
+    lcRun.mnNumWait2 = 1200;
+    lcRun.mnNumBlock = 200;
+    lcRun.mnNumAve = 6;
+    lcRun.mcVersion = "2018.8.2";
+    lcRun.mcInstrumentId = "QR-0042";
+    lcRun.mcCalibrationDate = "2019-01-31";
+    lcRun.mcWorkRequestDirName = "WR_W1";
+    lcRun.mpFinalResult = finalResult(anLensRI);
+    return lcRun;
+}
+} // namespace tnRecordsTest
+
+#endif // RECORDSTESTSUPPORT_H
