@@ -48,7 +48,7 @@ tcLightingWidget::tcLightingWidget(tcLightingIface* apIface, bool abEditable, QW
     connect(comboBox_advIllumPort, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &tcLightingWidget::slot_comboBox_addIllumPort_changed);
 
-    initFromSettings();
+    loadSettings();
 }
 
 tcLightingWidget::~tcLightingWidget() = default;
@@ -133,16 +133,16 @@ QString tcLightingWidget::groupOf(const QString& arController)
     return arController == cpGardasoft ? QString("LightingGardasoft") : QString("LightingAdvIllum");
 }
 
-void tcLightingWidget::initFromSettings()
+void tcLightingWidget::loadSettings(tpSettings apSettings)
 {
-    tpSettings lpSettings = getSettings();
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup("Lighting");
     const QString lcController = lpSettings->value("Controller", cpGardasoft).toString();
     int lnIndex = comboBox_ctrl->findData(lcController);
     if (lnIndex < 0) {
         // A stored name that matches no controller: the default one, so that saving never
         // writes an empty controller and its keys into the group "Lighting" itself.
-        qWarning() << "tcLightingWidget::initFromSettings: unknown lighting controller" << lcController
+        qWarning() << "tcLightingWidget::loadSettings: unknown lighting controller" << lcController
                    << "- using" << cpGardasoft;
         lnIndex = comboBox_ctrl->findData(QString(cpGardasoft));
     }
@@ -154,7 +154,7 @@ void tcLightingWidget::initFromSettings()
     groupBox_enable->setChecked(lpSettings->value("enabled", false).toBool());
     groupBox_enable->setEnabled(mbEditable);
     lpSettings->endGroup();
-    loadControllerSettings(comboBox_ctrl->currentData().toString());
+    loadControllerSettings(comboBox_ctrl->currentData().toString(), lpSettings);
     mbChanged = false;
 }
 
@@ -165,10 +165,10 @@ void tcLightingWidget::showController(const QString& arController)
     groupBox_advIllumination->setVisible(!lbGardasoft);
 }
 
-void tcLightingWidget::loadControllerSettings(const QString& arController)
+void tcLightingWidget::loadControllerSettings(const QString& arController, tpSettings apSettings)
 {
     const bool lbGardasoft = arController == cpGardasoft;
-    tpSettings lpSettings = getSettings();
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup(groupOf(arController));
     QString lcInitFile = lpSettings->value("ControllerInitFile", QString()).toString();
     if (lbGardasoft) {
@@ -192,10 +192,10 @@ void tcLightingWidget::loadControllerSettings(const QString& arController)
     lineEdit_ctrlInitFile->setText(lcInitFile);
 }
 
-void tcLightingWidget::saveSettings()
+void tcLightingWidget::saveSettings(tpSettings apSettings)
 {
     const QString lcController = comboBox_ctrl->currentData().toString();
-    tpSettings lpSettings = getSettings();
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup("Lighting");
     lpSettings->setValue("Controller", lcController);
     if (mbEditable)
@@ -225,7 +225,7 @@ void tcLightingWidget::slot_comboBox_ctrl_changed(int)
 {
     const QString lcController = comboBox_ctrl->currentData().toString();
     showController(lcController);
-    loadControllerSettings(lcController);
+    loadControllerSettings(lcController, tpSettings());
     mbChanged = true;
 }
 

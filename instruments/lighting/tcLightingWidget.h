@@ -21,8 +21,11 @@ public:
     tcLightingWidget(tcLightingIface* apIface, bool abEditable, QWidget* apParent = nullptr);
     ~tcLightingWidget() override;
 
-    using tcSettingsWidget::saveSettings;
-    void saveSettings();
+    // The page's keys from apSettings (the program's settings when null).
+    void loadSettings(tpSettings apSettings) override;
+    void saveSettings(tpSettings apSettings) override;
+    void loadSettings() { loadSettings(tpSettings()); }
+    void saveSettings() { saveSettings(tpSettings()); }
     bool isChanged() const { return mbChanged; }
 
     // The form's controls.
@@ -50,9 +53,8 @@ private slots:
 
 private:
     void buildForm();
-    void initFromSettings();
     void showController(const QString& arController);
-    void loadControllerSettings(const QString& arController);
+    void loadControllerSettings(const QString& arController, tpSettings apSettings);
     static QString groupOf(const QString& arController);
 
     tcLightingIface* mpIface;

@@ -29,11 +29,13 @@ tcXYCtrlInterface* stageOf(QWidget* apMainWindow)
 }
 
 tcXYCtrlWidget::tcXYCtrlWidget(QWidget* apMainWindow, bool abEditable)
-    : QDialog(apMainWindow)
+    : tcSettingsWidget(abEditable, apMainWindow)
     , isChanged(false)
     , mpXY(stageOf(apMainWindow))
     , mbEditable(abEditable)
 {
+    // A window of its own, over the main window, until the settings dialog takes it as a page.
+    setWindowFlags(Qt::Window);
     buildForm();
     fillPorts(comboBoxXYPort_X);
     fillPorts(comboBoxXYPort_Y);
@@ -186,9 +188,9 @@ void tcXYCtrlWidget::selectPort(QComboBox* apCombo, const QString& arPort)
         apCombo->setCurrentIndex(lnIndex);
 }
 
-void tcXYCtrlWidget::loadSettings()
+void tcXYCtrlWidget::loadSettings(tpSettings apSettings)
 {
-    tpSettings lpSettings = getSettings();
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup(cpGroup);
     const int lnType = lpSettings->value("type", 1).toInt();
     const int lnTypeIndex = comboBoxXYType->findData(lnType);
@@ -213,9 +215,9 @@ void tcXYCtrlWidget::loadSettings()
     lpSettings->endGroup();
 }
 
-void tcXYCtrlWidget::saveSettings()
+void tcXYCtrlWidget::saveSettings(tpSettings apSettings)
 {
-    tpSettings lpSettings = getSettings();
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup(cpGroup);
     const int lnType = comboBoxXYType->currentData().toInt();
     lpSettings->setValue("type", lnType);

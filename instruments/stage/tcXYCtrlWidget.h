@@ -1,7 +1,7 @@
 #ifndef TCXYCTRLWIDGET_H
 #define TCXYCTRLWIDGET_H
 
-#include <QDialog>
+#include "tcSettingsWidget.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -16,15 +16,18 @@ class tcXYCtrlInterface;
 // The "XY Axis Controller" page of the settings dialog: edits the group "xyCtlr" that
 // the XY stage interface reads. It takes the stage from the main window it is given and
 // shows the backlash values and part numbers that CONEX controllers report.
-class tcXYCtrlWidget : public QDialog
+class tcXYCtrlWidget : public tcSettingsWidget
 {
     Q_OBJECT
 public:
     tcXYCtrlWidget(QWidget* apMainWindow, bool abEditable);
     ~tcXYCtrlWidget() override;
 
-    void loadSettings();
-    void saveSettings();
+    // The group "xyCtlr" from apSettings (the program's settings when null).
+    void loadSettings(tpSettings apSettings) override;
+    void saveSettings(tpSettings apSettings) override;
+    void loadSettings() { loadSettings(tpSettings()); }
+    void saveSettings() { saveSettings(tpSettings()); }
     bool isChanged;
 
     tcXYCtrlInterface* xyInterface() const { return mpXY; }

@@ -21,24 +21,6 @@ constexpr int kReplyLength = 12;
 constexpr int kMaxFailures = 5;
 const char* const kDumpGroup = "InitializationSettings";
 
-struct tsDefaults
-{
-    const char* mpGroup;
-    double mdSetTemp, mdP, mdI, mdD, mdSwitchVolt;
-};
-
-tsDefaults defaultsFor(tnSystem::teTempCtrlType aeType)
-{
-    switch (aeType) {
-    case tnSystem::eCuvetteTempCtrl:
-        return { "TempCtrlCuvette", 25.0, 1.8, 0.6, 0.01, 2.5 };
-    case tnSystem::eVialTempCtrl:
-        return { "TempCtrlVial", 25.1, 2.0, 1.0, 0.01, 5.0 };
-    case tnSystem::eWetCellTempCtrl:
-        return { "TempCtrlWetCell", 25.0, 1.8, 0.6, 0.01, 2.5 };
-    }
-    return { "", 0, 0, 0, 0, 0 };
-}
 
 // Registers of the dump, as (read code, write code) in the order they are read.
 QList<QPair<QString, QString>> dumpRegisters()
@@ -107,6 +89,20 @@ tcSettingsWidget* tcTempCtrlInterface::createSettingsWidget(bool abEditable, QWi
     return new tcTempCtrlWidget(this, abEditable, apParent);
 }
 
+tsTempCtrlDefaults tcTempCtrlInterface::defaultsFor(tnSystem::teTempCtrlType aeType)
+{
+    // A fresh installation has every controller switched off, on the 912 scaling.
+    switch (aeType) {
+    case tnSystem::eCuvetteTempCtrl:
+        return { "TempCtrlCuvette", "5R6-912", false, 25.0, 1.8, 0.6, 0.01, 2.5 };
+    case tnSystem::eVialTempCtrl:
+        return { "TempCtrlVial", "5R6-912", false, 25.1, 2.0, 1.0, 0.01, 5.0 };
+    case tnSystem::eWetCellTempCtrl:
+        return { "TempCtrlWetCell", "5R6-912", false, 25.0, 1.8, 0.6, 0.01, 2.5 };
+    }
+    return { "TempCtrlCuvette", "5R6-912", false, 25.0, 1.8, 0.6, 0.01, 2.5 };
+}
+
 void tcTempCtrlInterface::setModel(const QString& arModel)
 {
     mcModel = arModel;
@@ -159,11 +155,11 @@ void tcTempCtrlInterface::openPort()
 
 void tcTempCtrlInterface::initController()
 {
-    const tsDefaults defaults = defaultsFor(meType);
+    const tsTempCtrlDefaults defaults = defaultsFor(meType);
     QUOR_DEBUG(1) << "tcTempCtrlInterface::initController group" << defaults.mpGroup;
     tpSettings settings = getSettings();
     settings->beginGroup(defaults.mpGroup);
-    mbEnabled = settings->value("enabled", false).toBool();
+    mbEnabled = settings->value("enabled", defaults.mbEnabled).toBool();
     if (!mbEnabled)
         return;
     const QString initFile = settings->value("ControllerInitFile", QString()).toString();

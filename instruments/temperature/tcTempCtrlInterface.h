@@ -9,6 +9,15 @@
 
 class tcSerialPort;
 
+// The defaults of one controller's settings group, the same wherever the group is read.
+struct tsTempCtrlDefaults
+{
+    const char* mpGroup;
+    const char* mpModel;
+    bool mbEnabled;
+    double mdSetTemp, mdP, mdI, mdD, mdSwitchVolt;
+};
+
 // One temperature controller of a sample holder (cuvette block, vial warmer or
 // wet cell), models "5R6-900" and "5R6-912", on a serial port at 19200 8N1.
 //
@@ -68,6 +77,7 @@ public:
     int alarmStatus() const;
     bool isEnabled() const { return mbEnabled; }
     tnSystem::teTempCtrlType type() const { return meType; }
+    static tsTempCtrlDefaults defaultsFor(tnSystem::teTempCtrlType aeType);
 
     double temperatureDivisor() const { return mdTempDivisor; }
     double outputDivisor() const { return mdOutputDivisor; }

@@ -30,16 +30,6 @@ namespace
 const int cnRefreshMs = 1000;
 const char* const cpNotConnected = "<not connected>";
 
-const char* groupOf(tnSystem::teTempCtrlType aeType)
-{
-    switch (aeType) {
-    case tnSystem::eCuvetteTempCtrl: return "TempCtrlCuvette";
-    case tnSystem::eVialTempCtrl: return "TempCtrlVial";
-    case tnSystem::eWetCellTempCtrl: return "TempCtrlWetCell";
-    }
-    return "TempCtrlCuvette";
-}
-
 QLabel* label(const QString& arText, QWidget* apParent, const char* apName = nullptr)
 {
     auto* lpLabel = new QLabel(arText, apParent);
@@ -232,14 +222,25 @@ void tcTempCtrlWidget::buildForm()
 
 QString tcTempCtrlWidget::groupName() const
 {
-    return QString::fromLatin1(groupOf(meType));
+    return QString::fromLatin1(tcTempCtrlInterface::defaultsFor(meType).mpGroup);
 }
 
-void tcTempCtrlWidget::loadSettings()
+QList<tcTempCtrlWidget::tsNumberKey> tcTempCtrlWidget::numberKeys() const
 {
-    tpSettings lpSettings = getSettings();
+    const tsTempCtrlDefaults lsDefaults = tcTempCtrlInterface::defaultsFor(meType);
+    return { { doubleSpinBox_setTemp, "SetTemp", lsDefaults.mdSetTemp },
+             { doubleSpinBox_P, "PID-P", lsDefaults.mdP },
+             { doubleSpinBox_I, "PID-I", lsDefaults.mdI },
+             { doubleSpinBox_D, "PID-D", lsDefaults.mdD },
+             { doubleSpinBox_voltage, "SwitchVoltage", lsDefaults.mdSwitchVolt } };
+}
+
+void tcTempCtrlWidget::loadSettings(tpSettings apSettings)
+{
+    const tsTempCtrlDefaults lsDefaults = tcTempCtrlInterface::defaultsFor(meType);
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup(groupName());
-    comboBox_model->setCurrentText(lpSettings->value("Model", "5R6-900").toString());
+    comboBox_model->setCurrentText(lpSettings->value("Model", lsDefaults.mpModel).toString());
     QString lcInitFile = lpSettings->value("ControllerInitFile", QString()).toString();
     if (lcInitFile.isEmpty())
         lcInitFile = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QString("/%1.ini").arg(groupName());
@@ -253,24 +254,34 @@ void tcTempCtrlWidget::loadSettings()
     }
     lineEdit_normStatus->setText(lpSettings->value("NormalStatus", "0xa").toString());
     checkBox_outputEnable->setChecked(lpSettings->value("OutputEnabled", false).toBool());
-    groupBox_main->setChecked(lpSettings->value("enabled", true).toBool());
+    groupBox_main->setChecked(lpSettings->value("enabled", lsDefaults.mbEnabled).toBool());
     groupBox_main->setEnabled(mbEditable);
+    // Until the controller is read, the boxes show the stored values (or the defaults the
+    // controller gets when none are stored).
+    for (const tsNumberKey& lrNumber : numberKeys()) {
+        bool lbOk = false;
+        const double ldValue = lpSettings->value(lrNumber.mpKey).toDouble(&lbOk);
+        setNumberBox(lrNumber.mpBox, lbOk ? ldValue : lrNumber.mdDefault);
+        if (lbOk)
+            mvHeldBoxes.insert(lrNumber.mpBox);
+        else
+            mvHeldBoxes.remove(lrNumber.mpBox);
+    }
     lpSettings->endGroup();
 }
 
-void tcTempCtrlWidget::saveSettings()
+void tcTempCtrlWidget::saveSettings(tpSettings apSettings)
 {
-    tpSettings lpSettings = getSettings();
+    tpSettings lpSettings = apSettings ? apSettings : getSettings();
     lpSettings->beginGroup(groupName());
     lpSettings->setValue("Model", comboBox_model->currentText());
     lpSettings->setValue("ControllerInitFile", lineEdit_ctrlInitFile->text());
     lpSettings->setValue("enabled", groupBox_main->isChecked());
     lpSettings->setValue("port", comboBox_port->currentData().toString());
-    lpSettings->setValue("SetTemp", doubleSpinBox_setTemp->value());
-    lpSettings->setValue("PID-P", doubleSpinBox_P->value());
-    lpSettings->setValue("PID-I", doubleSpinBox_I->value());
-    lpSettings->setValue("PID-D", doubleSpinBox_D->value());
-    lpSettings->setValue("SwitchVoltage", doubleSpinBox_voltage->value());
+    for (const tsNumberKey& lrNumber : numberKeys()) {
+        if (mvHeldBoxes.contains(lrNumber.mpBox))
+            lpSettings->setValue(lrNumber.mpKey, lrNumber.mpBox->value());
+    }
     lpSettings->setValue("NormalStatus", lineEdit_normStatus->text());
     lpSettings->setValue("OutputEnabled", checkBox_outputEnable->isChecked());
     lpSettings->endGroup();
@@ -295,6 +306,8 @@ void tcTempCtrlWidget::refreshValues()
     setNumberBox(doubleSpinBox_I, mpCtrl->getIntGain());
     setNumberBox(doubleSpinBox_D, mpCtrl->getDevGain());
     setNumberBox(doubleSpinBox_voltage, mpCtrl->getSwitchVolt());
+    for (const tsNumberKey& lrNumber : numberKeys())
+        mvHeldBoxes.insert(lrNumber.mpBox);
     if (mpCtrl->getOutputEnable() != 0)
         checkBox_outputEnable->setChecked(true);
 }
@@ -337,6 +350,8 @@ void tcTempCtrlWidget::slot_toolButton_ctrlInitFile_clicked()
 void tcTempCtrlWidget::slot_doubleSpinBox_changed(double adValue)
 {
     markChanged();
+    if (auto* lpBox = qobject_cast<QDoubleSpinBox*>(sender()))
+        mvHeldBoxes.insert(lpBox);
     if (!mpCtrl)
         return;
     QObject* lpSender = sender();

@@ -2,6 +2,7 @@
 #define TCTEMPCTRLWIDGET_H
 
 #include <QBasicTimer>
+#include <QSet>
 
 #include "tcSettingsWidget.h"
 #include "tnSystem.h"
@@ -27,8 +28,11 @@ public:
     tcTempCtrlWidget(tcTempCtrlInterface* apCtrl, bool abEditable, QWidget* apParent = nullptr);
     ~tcTempCtrlWidget() override;
 
-    void loadSettings();
-    void saveSettings();
+    // The controller's group from apSettings (the program's settings when null).
+    void loadSettings(tpSettings apSettings) override;
+    void saveSettings(tpSettings apSettings) override;
+    void loadSettings() { loadSettings(tpSettings()); }
+    void saveSettings() { saveSettings(tpSettings()); }
     void refreshValues();
 
     bool isChanged() const { return mbChanged; }
@@ -88,12 +92,22 @@ private:
     void markChanged() { mbChanged = true; }
     QDoubleSpinBox* makeNumberBox(const char* apName);
     void setNumberBox(QDoubleSpinBox* apBox, double adValue);
+    struct tsNumberKey
+    {
+        QDoubleSpinBox* mpBox;
+        const char* mpKey;
+        double mdDefault;
+    };
+    QList<tsNumberKey> numberKeys() const;
 
     tcTempCtrlInterface* mpCtrl;
     tnSystem::teTempCtrlType meType;
     bool mbEditable;
     bool mbChanged = false;
     QBasicTimer mcRefreshTimer;
+    // Number boxes that hold a real value: stored, read from the controller or typed.
+    // Only these are saved; the others show the defaults the controller would get.
+    QSet<QDoubleSpinBox*> mvHeldBoxes;
 };
 
 #endif // TCTEMPCTRLWIDGET_H

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -109,5 +112,58 @@ TEST_F(ScreensTest, EveryPageShowsItsTextsWhole)
     report.SetText("text");
     checkPage(&report, "report");
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// The settings dialog holds its pages as settings pages: loading and saving through the
+// base reaches each page's own keys, in the settings object it is given.
+TEST_F(ScreensTest, EveryPageLoadsAndSavesThroughTheBase)
+{
+    const QString lcOther = mcDir.filePath("other.ini");
+    setIniValue(lcOther, "TempCtrlCuvette/Model", "5R6-900");
+    setIniValue(lcOther, "TempCtrlCuvette/SetTemp", 31.5);
+    setIniValue(lcOther, "xyCtlr/speed", 7);
+    setIniValue(lcOther, "Lighting/Controller", "Gardasoft");
+    setIniValue(lcOther, "LightingGardasoft/CurrentRating", 300);
+    setIniValue(lcOther, "camera/PacketSize", 1500);
+
+    tcTempCtrlInterface temp(tnSystem::eCuvetteTempCtrl);
+    tcTempCtrlWidget tempPage(&temp, true);
+    tcXYCtrlInterface stage;
+    QWidget window;
+    tcXYCtrlWidget xyPage(&window, true);
+    tcLightingIfaceGardasoft lighting;
+    tcLightingWidget lightingPage(&lighting, true);
+    tcCameraSettings cameraPage(nullptr, true);
+
+    struct tsCase
+    {
+        tcSettingsWidget* mpPage;
+        const char* mpKey;
+        std::function<QVariant()> mfShown;
+        std::function<void()> mfEdit;
+        QVariant mcEdited;
+    };
+    const std::vector<tsCase> lvCases = {
+        { &tempPage, "TempCtrlCuvette/SetTemp", [&] { return tempPage.doubleSpinBox_setTemp->value(); },
+          [&] { tempPage.doubleSpinBox_setTemp->setValue(28.25); }, 28.25 },
+        { &xyPage, "xyCtlr/speed", [&] { return xyPage.spinBoxJogSpeed->value(); },
+          [&] { xyPage.spinBoxJogSpeed->setValue(3); }, 3 },
+        { &lightingPage, "LightingGardasoft/CurrentRating", [&] { return lightingPage.spinBox_gardasoftCurrentRating->value(); },
+          [&] { lightingPage.spinBox_gardasoftCurrentRating->setValue(200); }, 200 },
+        { &cameraPage, "camera/PacketSize", [&] { return cameraPage.ui.spinBoxPacketSize->value(); },
+          [&] { cameraPage.ui.spinBoxPacketSize->setValue(2000); }, 2000 },
+    };
+    tpSettings lpOther = getSettings(lcOther);
+    for (const tsCase& lrCase : lvCases) {
+        SCOPED_TRACE(lrCase.mpKey);
+        lrCase.mpPage->loadSettings(lpOther);
+        EXPECT_EQ(lrCase.mfShown().toString(), iniValue(lcOther, lrCase.mpKey).toString());
+        lrCase.mfEdit();
+        lrCase.mpPage->saveSettings(lpOther);
+        lpOther->sync();
+        EXPECT_EQ(iniValue(lcOther, lrCase.mpKey).toString(), lrCase.mcEdited.toString());
+    }
+    EXPECT_EQ(tempPage.comboBox_model->currentText(), "5R6-900");
+    EXPECT_TRUE(iniKeys(gsSettingsFile).isEmpty()) << iniKeys(gsSettingsFile).join(", ").toStdString();
 }
 }

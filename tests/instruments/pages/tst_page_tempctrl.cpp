@@ -81,13 +81,14 @@ TEST_F(TempCtrlPageTest, NewSettingsFileShowsThePageDefaultsAndNotConnected)
     tcTempCtrlWidget& page = makePage();
     EXPECT_EQ(page.windowTitle(), "Temperature Control");
     EXPECT_EQ(page.groupBox_main->title(), "Cuvette Temp Controller Settings");
-    EXPECT_EQ(page.comboBox_model->currentText(), "5R6-900");
+    // The same defaults as the main window's: a fresh controller is off, on the 912 scaling.
+    EXPECT_EQ(page.comboBox_model->currentText(), "5R6-912");
     EXPECT_EQ(page.comboBox_model->count(), 2);
     EXPECT_EQ(page.comboBox_port->itemText(0), "Select a COM port");
     EXPECT_EQ(page.comboBox_port->currentIndex(), 0);
     EXPECT_EQ(page.lineEdit_normStatus->text(), "0xa");
     EXPECT_FALSE(page.checkBox_outputEnable->isChecked());
-    EXPECT_TRUE(page.groupBox_main->isChecked());
+    EXPECT_FALSE(page.groupBox_main->isChecked());
     EXPECT_EQ(page.lineEdit_ctrlInitFile->text(),
               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/TempCtrlCuvette.ini");
     EXPECT_EQ(page.lineEdit_currStatus->text(), "<not connected>");
@@ -95,9 +96,13 @@ TEST_F(TempCtrlPageTest, NewSettingsFileShowsThePageDefaultsAndNotConnected)
     EXPECT_FALSE(page.groupBox_settings->isEnabled());
     EXPECT_FALSE(page.isRefreshing());
     EXPECT_FALSE(page.isChanged());
-    for (QDoubleSpinBox* box : { page.doubleSpinBox_setTemp, page.doubleSpinBox_P, page.doubleSpinBox_I,
-                                 page.doubleSpinBox_D, page.doubleSpinBox_voltage }) {
-        EXPECT_EQ(box->value(), 0.0) << box->objectName().toStdString();
+    // Nothing stored and not connected: the boxes show what the controller would be given.
+    const QList<QPair<QDoubleSpinBox*, double>> lvShown = { { page.doubleSpinBox_setTemp, 25.0 }, { page.doubleSpinBox_P, 1.8 },
+                                                            { page.doubleSpinBox_I, 0.6 }, { page.doubleSpinBox_D, 0.01 },
+                                                            { page.doubleSpinBox_voltage, 2.5 } };
+    for (const auto& lrShown : lvShown) {
+        QDoubleSpinBox* box = lrShown.first;
+        EXPECT_DOUBLE_EQ(box->value(), lrShown.second) << box->objectName().toStdString();
         EXPECT_EQ(box->minimum(), 0.0);
         EXPECT_EQ(box->maximum(), 1000.0);
         EXPECT_EQ(box->singleStep(), 0.01);
@@ -127,10 +132,9 @@ TEST_F(TempCtrlPageTest, SavesOnlyItsOwnGroupAndRoundTrips)
     page.saveSettings();
 
     const QStringList keys = iniKeys(gsSettingsFile);
+    // The number boxes were neither stored, read from the controller nor typed: not saved.
     const QStringList expected = { "TempCtrlCuvette/ControllerInitFile", "TempCtrlCuvette/Model",
                                    "TempCtrlCuvette/NormalStatus", "TempCtrlCuvette/OutputEnabled",
-                                   "TempCtrlCuvette/PID-D", "TempCtrlCuvette/PID-I", "TempCtrlCuvette/PID-P",
-                                   "TempCtrlCuvette/SetTemp", "TempCtrlCuvette/SwitchVoltage",
                                    "TempCtrlCuvette/enabled", "TempCtrlCuvette/port", "TempCtrlVial/Model" };
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/port").toString(), "");
@@ -141,6 +145,41 @@ TEST_F(TempCtrlPageTest, SavesOnlyItsOwnGroupAndRoundTrips)
     EXPECT_EQ(again.comboBox_model->currentText(), "5R6-912");
     EXPECT_EQ(again.lineEdit_ctrlInitFile->text(), "/data/cuvette.ini");
     EXPECT_FALSE(again.groupBox_main->isChecked());
+}
+
+// Saving a page whose controller is not connected keeps the stored set values (never
+// zeros it never loaded), and writes what the operator typed.
+TEST_F(TempCtrlPageTest, DisconnectedPageKeepsTheStoredSetValues)
+{
+    const QList<QPair<QString, double>> lvStored = { { "SetTemp", 37.5 }, { "PID-P", 3.25 }, { "PID-I", 0.75 },
+                                                     { "PID-D", 0.05 }, { "SwitchVoltage", 4.5 } };
+    for (const auto& lrStored : lvStored)
+        setIniValue(gsSettingsFile, "TempCtrlCuvette/" + lrStored.first, lrStored.second);
+    setIniValue(gsSettingsFile, "TempCtrlVial/SetTemp", 30.0);
+    tcTempCtrlWidget& page = makePage();
+    ASSERT_NE(mcCtrl->portResult(), 1);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_setTemp->value(), 37.5);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_voltage->value(), 4.5);
+    page.saveSettings();
+    for (const auto& lrStored : lvStored)
+        EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/" + lrStored.first).toDouble(), lrStored.second) << lrStored.first.toStdString();
+
+    page.doubleSpinBox_P->setValue(2.5);
+    page.saveSettings();
+    EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/PID-P").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/SetTemp").toDouble(), 37.5);
+
+    // Another controller's page with only a set point stored writes only that and what is typed.
+    tcTempCtrlInterface lcVial(tnSystem::eVialTempCtrl);
+    tcTempCtrlWidget lcVialPage(&lcVial, true);
+    EXPECT_DOUBLE_EQ(lcVialPage.doubleSpinBox_setTemp->value(), 30.0);
+    EXPECT_DOUBLE_EQ(lcVialPage.doubleSpinBox_voltage->value(), 5.0);
+    lcVialPage.doubleSpinBox_D->setValue(0.02);
+    lcVialPage.saveSettings();
+    EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlVial/SetTemp").toDouble(), 30.0);
+    EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlVial/PID-D").toDouble(), 0.02);
+    for (const char* lpKey : { "TempCtrlVial/PID-P", "TempCtrlVial/PID-I", "TempCtrlVial/SwitchVoltage" })
+        EXPECT_FALSE(iniValue(gsSettingsFile, lpKey).isValid()) << lpKey;
 }
 
 TEST_F(TempCtrlPageTest, ChoosingAPortConnectsFillsTheBoxesWithoutWritingBack)
@@ -203,6 +242,7 @@ TEST_F(TempCtrlPageTest, ConstructionOnAConnectedControllerSendsNoWrites)
 
 TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
 {
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/enabled", true);   // a controller in use
     ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
     mcSim->setRegister(0x10, 2500);
     tcTempCtrlWidget& page = makePage();
@@ -247,6 +287,7 @@ TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
 
 TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
 {
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/enabled", true);   // a controller in use
     ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
     // A temporary folder of the test's own, so no other process's files are counted.
     const QByteArray oldTmp = qgetenv("TMPDIR");
@@ -300,6 +341,7 @@ TEST_F(TempCtrlPageTest, NotEditablePageHidesTheExpertControls)
 
 TEST_F(TempCtrlPageTest, ATypedInitFilePathMarksThePageChangedAndIsSaved)
 {
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/enabled", true);   // a controller in use
     tcTempCtrlWidget& page = makePage();
     ASSERT_FALSE(page.isChanged());
     page.lineEdit_ctrlInitFile->clear();
