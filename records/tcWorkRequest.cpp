@@ -9,6 +9,7 @@
 #include "tcLotData.h"
 #include "tcRecordData.h"
 #include "tcRunSummary.h"
+#include "utilities.h"
 
 namespace
 {
@@ -185,4 +186,40 @@ void tcWorkRequest::resume()
     if (!lvSkipped.isEmpty())
         mcResumeWarning = tr("Unable to read the work request from \"%1\"; see the log for details.")
                               .arg(lvSkipped.join("\", \""));
+}
+
+QString tcWorkRequest::nextReportPath(const QString& acSuffix) const
+{
+    const QString lcPattern = QString("%1_%2_%3.%4").arg("WR", mcName, "%1", acSuffix);
+    return QString("%1/%2").arg(mcFolder, uniqueFileName(mcFolder, lcPattern));
+}
+
+// The workbook is written and protected under a temporary name and renamed only then, so an
+// interrupted report never leaves a truncated newest workbook for the next resume.
+bool tcWorkRequest::generateExcelReport()
+{
+    mcReportError.clear();
+    const QString lcPath = nextReportPath("xlsx");
+    const QString lcTemp = QString("%1/.%2.part").arg(mcFolder, QFileInfo(lcPath).fileName());
+    QFile::remove(lcTemp);
+    tcFileIOExcel lcWriter;
+    const bool lbWritten = lcWriter.writeWorkbook(lcTemp, this);
+    const bool lbProtected = lbWritten && lcWriter.protectReport(lcTemp);
+    // A workbook whose protection failed is kept, unprotected: it still holds the records.
+    bool lbRenamed = false;
+    if (lbWritten)
+    {
+        lbRenamed = QFile::rename(lcTemp, lcPath);
+        if (!lbRenamed)
+            qWarning() << "tcWorkRequest::generateExcelReport: cannot rename" << lcTemp << "to" << lcPath;
+    }
+    if (!lbRenamed)
+        QFile::remove(lcTemp);
+    if (lbProtected && lbRenamed)
+    {
+        mcLastReport = lcPath;
+        return true;
+    }
+    mcReportError = tr("There was an error generating the Excel file\n\"%1\"\nPlease check the log for details...").arg(lcPath);
+    return false;
 }

@@ -38,7 +38,6 @@ public:
     /// Write the next numbered report into the folder; false on failure, with the text for the
     /// operator in reportErrorText().
     bool generateExcelReport();
-    bool generatePdfReport();
     QString reportErrorText() const { return mcReportError; }
     /// Path of the last report written (empty before the first).
     QString lastReportPath() const { return mcLastReport; }
@@ -65,6 +64,7 @@ public:
 
 private:
     void resume();
+    QString nextReportPath(const QString& acSuffix) const;
     void addOperator(const QString& acName);
     tcLotData* lotFor(const tcLotKey& acKey);
 

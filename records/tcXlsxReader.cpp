@@ -126,8 +126,11 @@ bool tcXlsxReader::checkArchive()
                 lcEntry.mnCompressedSize < INT_MAX && lcEntry.mnSize < INT_MAX)
                 lcEntry.mnDataStart = lnStart;
         }
-        if (!mvEntries.contains(lcName))
-            mvEntries.insert(lcName, lcEntry);
+        // A name listed twice is not trusted: the zip reader and this index might pick
+        // different entries.
+        if (mvEntries.contains(lcName))
+            lcEntry.mnDataStart = -1;
+        mvEntries.insert(lcName, lcEntry);
         lnPos = lnNext;
     }
     if (mvEntries.isEmpty())

@@ -115,3 +115,34 @@ inline tcRunSummary run(const QString& acLot, const QString& acNumber, double an
 } // namespace tnRecordsTest
 
 #endif // RECORDSTESTSUPPORT_H
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tnRecordsTest
+{
+// Reads a workbook with openpyxl and describes it as JSON: sheet names, active sheet, and per
+// sheet its protection, column widths and cells (value, openpyxl type, bold).
+inline QJsonObject describeWorkbook(const QString& acPath)
+{
+    static const char* const cpScript = R"PY(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {'sheets': wb.sheetnames, 'active': wb.index(wb.active), 'detail': {}}
+for ws in wb.worksheets:
+    p = ws.protection
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                cells[c.coordinate] = [c.value if not isinstance(c.value, float) else repr(c.value), c.data_type, bool(c.font.b), type(c.value).__name__]
+    widths = {k: [v.width, v.min, v.max] for k, v in ws.column_dimensions.items() if v.width}
+    out['detail'][ws.title] = {'protected': bool(p.sheet), 'algorithm': p.algorithmName, 'hash': p.hashValue,
+        'salt': p.saltValue, 'spin': p.spinCount, 'cells': cells, 'widths': widths,
+        'max_row': ws.max_row, 'max_column': ws.max_column}
+print(json.dumps(out))
+)PY";
+    const QString lcOut = runPython(cpScript, { acPath });
+    return QJsonDocument::fromJson(lcOut.toUtf8()).object();
+}
+} // namespace tnRecordsTest
