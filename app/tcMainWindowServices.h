@@ -1,17 +1,15 @@
 #ifndef TCMAINWINDOWSERVICES_H
 #define TCMAINWINDOWSERVICES_H
 
-class tcXYCtrlInterface;
+#include "tcXYInterfaceProvider.h"
 
 // What the main window offers the settings pages it is given: the devices it owns.
 // The main window derives from it; a page reaches it from the window widget it gets.
-class tcMainWindowServices
+// The stage interface is offered through tcXYInterfaceProvider::xyInterface.
+class tcMainWindowServices : public tcXYInterfaceProvider
 {
 public:
-    virtual ~tcMainWindowServices() {}
-
-    // The one XY stage interface, owned by the main window (null while there is none).
-    virtual tcXYCtrlInterface* xyInterface() const = 0;
+    ~tcMainWindowServices() override {}
 };
 
 #endif // TCMAINWINDOWSERVICES_H

@@ -8,8 +8,7 @@
 #include <cmath>
 
 #include "tcClock.h"
-#include "tcImageDecorator.h"
-#include "tcImageFrame.h"
+#include "tcControllerViews.h"
 #include "tcKvtController.h"
 #include "tcMapController.h"
 #include "tcMeasurementController.h"
@@ -76,7 +75,7 @@ tcCalcEngine::tcCalcEngine(QObject* apParent)
       mpMapController(nullptr),
       mpSpotController(nullptr),
       mpKvtController(nullptr),
-      mpPrompt(std::make_shared<tcOperatorPrompt>()),
+      mpPrompt(tcControllerViews::makeOperatorPrompt()),
       mpClock(std::make_shared<tcClock>()),
       mbPromptOpen(false)
 {
@@ -302,8 +301,9 @@ void tcCalcEngine::addDecorators(tcImageFrame* apFrame)
     for (tcMeasurementController* lpController : mvControllers)
     {
         lpController->createImageDecorator(apFrame);
-        if (tcImageDecorator* lpDecorator = lpController->imageDecorator())
-            apFrame->addDecorator(lpDecorator);
+        tcImageDecorator* lpDecorator = lpController->imageDecorator();
+        if (lpDecorator && tcControllerViews::instance())
+            tcControllerViews::instance()->addDecorator(apFrame, lpDecorator);
     }
 }
 
@@ -386,7 +386,7 @@ bool tcCalcEngine::checkTemperature()
 
 void tcCalcEngine::setOperatorPrompt(std::shared_ptr<tcOperatorPrompt> apPrompt)
 {
-    mpPrompt = apPrompt ? apPrompt : std::make_shared<tcOperatorPrompt>();
+    mpPrompt = apPrompt ? apPrompt : tcControllerViews::makeOperatorPrompt();
 }
 
 void tcCalcEngine::setClock(std::shared_ptr<tcClock> apClock)

@@ -9,10 +9,8 @@
 #include "tcCalcEngine.h"
 #include "tcCameraCalibration.h"
 #include "tcCircleFinder.h"
-#include "tcImageFrame.h"
-#include "tcKvtImageDecorator.h"
 #include "tcKvtMeasurementStep.h"
-#include "tcKvtResultsWidget.h"
+#include "tcControllerViews.h"
 #include "tcPlatformData.h"
 #include "utilities.h"
 
@@ -33,7 +31,7 @@ tcKvtController::tcKvtController(tcCalcEngine* apEngine)
     mcNoLensText = tr("NO LENS");
     mcLensFoundText = tr("LENS FOUND");
     mcLensOkText = tr("LENS OK");
-    mpResultsWidget = new tcKvtResultsWidget(nullptr);
+    mpResultsWidget = tcControllerViews::makeResultsWidget(this);
 }
 
 tcKvtController::~tcKvtController()
@@ -76,8 +74,7 @@ double tcKvtController::scale()
 
 void tcKvtController::setStatus(const QString& acText, const QColor& acColour)
 {
-    if (mpResultsWidget)
-        mpResultsWidget->setStatus(acText, acColour);
+    emit sig_resultsStatus(acText, acColour);
 }
 
 tpMeasurementStep tcKvtController::currentStep()
@@ -89,8 +86,7 @@ tpMeasurementStep tcKvtController::currentStep()
 
 void tcKvtController::initMeasurement()
 {
-    if (mpResultsWidget)
-        mpResultsWidget->setText(QString());
+    emit sig_resultsText(QString());
     mvSteps.clear();
     mcStartTime = mpEngine->now();
     setStatus(mcNoLensText, QColor(Qt::red));
@@ -298,8 +294,7 @@ void tcKvtController::computeResult()
         lcText += tr("OPD %1 = %2\n").arg(it.key(), 4).arg(it.value(), 0, 'g', -1);
     lcText += tr("PSAG     = %1\n").arg(S, 0, 'g', -1);
     lcText += tr("BCE      = %1\n").arg(B, 0, 'g', -1);
-    if (mpResultsWidget)
-        mpResultsWidget->setText(lcText);
+    emit sig_resultsText(lcText);
     if (!lbFinite)
     {
         // A zero sag or medium index has no base-curve equivalent: never announce it as a result.
@@ -365,24 +360,17 @@ tpMeasurement tcKvtController::computeBlockResult(tpMeasurementStep apStep)
 
 tcImageDecorator* tcKvtController::imageDecorator()
 {
-    return mpDecorator.data();
+    return tcControllerViews::decoratorOf(mpDecorator.data());
 }
 
 void tcKvtController::createImageDecorator(tcImageFrame* apFrame)
 {
     delete mpDecorator.data();
-    mpDecorator = new tcKvtImageDecorator(this, apFrame);
-    if (apFrame)
-        connect(apFrame, &tcImageFrame::roiSelected, mpFinder,
-                [this](QRect acRect) { mpFinder->setRoi(QRectF(acRect)); });
-}
-
-tcKvtResultsWidget* tcKvtController::kvtResultsWidget() const
-{
-    return mpResultsWidget.data();
+    // The views connect the frame's selected region to the finder's search region.
+    mpDecorator = tcControllerViews::makeImageDecorator(this, apFrame);
 }
 
 QWidget* tcKvtController::resultsWidget()
 {
-    return mpResultsWidget.data();
+    return tcControllerViews::widgetOf(mpResultsWidget.data());
 }

@@ -1,16 +1,15 @@
 #ifndef TCKVTCONTROLLER_H
 #define TCKVTCONTROLLER_H
 
+#include <QColor>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 
-#include "tcKvtResultsWidget.h"
 #include "tcMeasurementController.h"
 #include "tcRotatedRect.h"
 
 class tcCircleFinder;
-class tcKvtImageDecorator;
 class tcKvtMeasurementStep;
 
 /// KVT measurement: the lens outline found in the camera image leads the stage to the lens
@@ -64,7 +63,6 @@ public:
     tcRotatedRect lensEllipse() const { return mcLensEllipse; }
     QList<tcRotatedRect> ellipses() const { return mvEllipses; }
     tcCircleFinder* finder() const { return mpFinder; }
-    tcKvtResultsWidget* kvtResultsWidget() const;
     tpMeasurementStep step(int anKey) const { return mvSteps.value(anKey); }
 
     /// Diameter, sag and base-curve equivalent from the lens ellipse (pixels), the camera scale
@@ -77,6 +75,10 @@ public slots:
 
 signals:
     void ellipsesFound(QList<tcRotatedRect> alEllipses);
+    /// The report for the results widget (fixed-width lines; empty when a run begins).
+    void sig_resultsText(QString acText);
+    /// The state for the results widget, on red, green or yellow.
+    void sig_resultsStatus(QString acText, QColor acColour);
 
 private:
     void setStatus(const QString& acText, const QColor& acColour);
@@ -93,8 +95,8 @@ private:
     tcRotatedRect mcLensEllipse;
     tcCircleFinder* mpFinder;
     QList<tcRotatedRect> mvEllipses;
-    QPointer<tcKvtImageDecorator> mpDecorator;
-    QPointer<tcKvtResultsWidget> mpResultsWidget;
+    QPointer<QObject> mpDecorator;     ///< made by tcControllerViews
+    QPointer<QObject> mpResultsWidget; ///< made by tcControllerViews
     QString mcNoLensText;
     QString mcLensFoundText;
     QString mcLensOkText;

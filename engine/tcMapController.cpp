@@ -9,7 +9,7 @@
 #include <new>
 
 #include "tcCalcEngine.h"
-#include "tcMapDecorator.h"
+#include "tcControllerViews.h"
 #include "utilities.h"
 
 namespace
@@ -37,11 +37,6 @@ tcMapController::tcMapController(tcCalcEngine* apEngine)
 tcMapController::~tcMapController()
 {
     delete mpDecorator.data();
-}
-
-tcMapDecorator* tcMapController::decorator() const
-{
-    return mpDecorator.data();
 }
 
 QString tcMapController::stateName(int anState)
@@ -211,7 +206,7 @@ void tcMapController::initMeasurement()
         const QVector<QPointF> lvPoints = getMeasurementPoints();
         if (meState != eMoveToOffLens)
             return;
-        mpDecorator->setPoints(lvPoints);
+        emit sig_gridPoints(lvPoints);
     }
     emit moveToPosition(mcTargetPosition);
 }
@@ -342,7 +337,7 @@ void tcMapController::computeState()
                                                        : lvAverages.first());
             emit mapBlockDone(int(mnPointIndex));
             if (mpDecorator)
-                mpDecorator->markDone(int(mnPointIndex));
+                emit sig_gridPointDone(int(mnPointIndex));
             if (mnPointIndex + 1 >= mnPointCount)
             {
                 enterState(eMoveBack);
@@ -442,13 +437,13 @@ QString tcMapController::logFileName(tcCalcEngine* apEngine)
 
 tcImageDecorator* tcMapController::imageDecorator()
 {
-    return mpDecorator.data();
+    return tcControllerViews::decoratorOf(mpDecorator.data());
 }
 
 void tcMapController::createImageDecorator(tcImageFrame* apFrame)
 {
     delete mpDecorator.data();
-    mpDecorator = new tcMapDecorator(this, apFrame);
+    mpDecorator = tcControllerViews::makeImageDecorator(this, apFrame);
 }
 
 double tcMapController::stepXS(int anKey) const

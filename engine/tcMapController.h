@@ -8,7 +8,6 @@
 
 #include "tcMeasurementController.h"
 
-class tcMapDecorator;
 
 /// Cuvette map: air and water references at the off-lens position, the serpentine grid of
 /// stage positions, and a closing water reference; writes the map result file.
@@ -65,7 +64,12 @@ public:
     qint64 pointIndex() const { return mnPointIndex; }
     QList<tpMeasurement> pointResults() const { return mvPointResults; }
     tpMeasurementStep step(int anKey) const { return mvSteps.value(anKey); }
-    tcMapDecorator* decorator() const;
+
+signals:
+    /// The grid points of the run for the overlay (stage millimetres), when the run starts.
+    void sig_gridPoints(QVector<QPointF> avPoints);
+    /// The grid point of that index has been measured.
+    void sig_gridPointDone(int anIndex);
 
 private:
     void enterState(int anState);
@@ -92,7 +96,7 @@ private:
     QDateTime mcWaterStart;
     QDateTime mcGridStart;
     QDateTime mcWaterEndStart;
-    QPointer<tcMapDecorator> mpDecorator;
+    QPointer<QObject> mpDecorator; ///< made by tcControllerViews
 };
 
 #endif // TCMAPCONTROLLER_H

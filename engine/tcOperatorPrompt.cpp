@@ -1,20 +1,17 @@
 #include "tcOperatorPrompt.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <QDebug>
 
 tcOperatorPrompt::~tcOperatorPrompt() = default;
 
 bool tcOperatorPrompt::askYesNo(const QString& acTitle, const QString& acText)
 {
-    return QMessageBox::question(nullptr, acTitle, acText, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    qWarning().noquote() << "tcOperatorPrompt: nobody to ask, answering No:" << acTitle << acText;
+    return false;
 }
 
 bool tcOperatorPrompt::askAbortRestart(const QString& acTitle, const QString& acText)
 {
-    QMessageBox lcBox(QMessageBox::Question, acTitle, acText);
-    lcBox.addButton(QObject::tr("Abort"), QMessageBox::ActionRole);
-    QPushButton* lpRestart = lcBox.addButton(QObject::tr("Restart"), QMessageBox::ActionRole);
-    lcBox.exec();
-    return lcBox.clickedButton() == lpRestart;
+    qWarning().noquote() << "tcOperatorPrompt: nobody to ask, answering Abort:" << acTitle << acText;
+    return false;
 }

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-/// Questions the engine puts to the operator. The default shows modal message boxes;
-/// tests install their own answers.
+/// Questions the engine puts to the operator. The widget layer's views give the engine one
+/// that shows modal message boxes (tcMessageBoxPrompt); tests install their own answers.
+/// This base asks nobody: it answers No and Abort.
 class tcOperatorPrompt
 {
 public:

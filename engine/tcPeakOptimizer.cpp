@@ -6,7 +6,7 @@ tcPeakOptimizer::tcPeakOptimizer(QObject* apParent)
     : QObject(apParent),
       tcDebugSource("PeakOptimizer"),
       meState(0),
-      mnDirection(tcXYCtrlInterface::eYPlus),
+      mnDirection(tcXYDirection::eYPlus),
       mbImproved(false),
       mnStep(0),
       mnBestMetric(0),
@@ -18,6 +18,7 @@ tcPeakOptimizer::tcPeakOptimizer(QObject* apParent)
       mnSteps(0),
       mbNoLensYImproved(false)
 {
+    tcXYDirection::registerMetaType();
 }
 
 tcPeakOptimizer::~tcPeakOptimizer() = default;
@@ -34,18 +35,18 @@ double tcPeakOptimizer::amplitudeOf(const QVector<QPointF>& avPeaks)
     return avPeaks.size() > 2 ? avPeaks[2].y() : 0.0;
 }
 
-tcXYCtrlInterface::teDirection tcPeakOptimizer::opposite(tcXYCtrlInterface::teDirection aeDirection)
+tcXYDirection::teDirection tcPeakOptimizer::opposite(tcXYDirection::teDirection aeDirection)
 {
     switch (aeDirection)
     {
-    case tcXYCtrlInterface::eXMinus:
-        return tcXYCtrlInterface::eXPlus;
-    case tcXYCtrlInterface::eXPlus:
-        return tcXYCtrlInterface::eXMinus;
-    case tcXYCtrlInterface::eYMinus:
-        return tcXYCtrlInterface::eYPlus;
+    case tcXYDirection::eXMinus:
+        return tcXYDirection::eXPlus;
+    case tcXYDirection::eXPlus:
+        return tcXYDirection::eXMinus;
+    case tcXYDirection::eYMinus:
+        return tcXYDirection::eYPlus;
     default:
-        return tcXYCtrlInterface::eYMinus;
+        return tcXYDirection::eYMinus;
     }
 }
 
@@ -69,7 +70,7 @@ void tcPeakOptimizer::fail(const QString& acText)
 void tcPeakOptimizer::startAxis(bool abYAxis, bool abLens, double anValue, const QPointF& acPosition)
 {
     mnStep = mbFinePass ? 0.01 : (abLens ? 0.02 : 0.03);
-    mnDirection = abYAxis ? tcXYCtrlInterface::eYPlus : tcXYCtrlInterface::eXPlus;
+    mnDirection = abYAxis ? tcXYDirection::eYPlus : tcXYDirection::eXPlus;
     mbFirstDirection = true;
     mbImproved = false;
     if (abYAxis)

@@ -6,7 +6,7 @@
 #include <QVector>
 
 #include "tcDebugSource.h"
-#include "tcXYCtrlInterface.h"
+#include "tcXYDirection.h"
 
 /// Fine-tunes the stage position on the lens centre by a hill climb on the gauge's peak
 /// amplitudes: along Y, then along X, with a coarse and then a 0.01 mm step. Passive: it is
@@ -32,13 +32,13 @@ public:
     static constexpr int cnMaxSteps = 2000;
 
 signals:
-    void moveXY(tcXYCtrlInterface::teDirection aeDirection, double anStep);
+    void moveXY(tcXYDirection::teDirection aeDirection, double anStep);
     void done(QPointF acPosition);
     void error(QString acText);
     void moveTo(QPointF acPos);
 
 private:
-    static tcXYCtrlInterface::teDirection opposite(tcXYCtrlInterface::teDirection aeDirection);
+    static tcXYDirection::teDirection opposite(tcXYDirection::teDirection aeDirection);
     static double amplitudeOf(const QVector<QPointF>& avPeaks);
     void startAxis(bool abYAxis, bool abLens, double anValue, const QPointF& acPosition);
     /// One step of an axis search; true when the axis search is over.
@@ -46,7 +46,7 @@ private:
     void fail(const QString& acText);
 
     int meState;
-    tcXYCtrlInterface::teDirection mnDirection;
+    tcXYDirection::teDirection mnDirection;
     bool mbImproved;
     double mnStep;
     double mnBestMetric;

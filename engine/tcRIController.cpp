@@ -4,12 +4,13 @@
 
 #include "tcCalcEngine.h"
 #include "tcQUORMeasurementStep.h"
-#include "tcRiResultsWidget.h"
+#include "tcControllerViews.h"
 #include "utilities.h"
 
 tcRIController::tcRIController(tcCalcEngine* apEngine)
-    : tcMeasurementController(apEngine), mnState(eIdle), mpResultsWidget(new tcRiResultsWidget(nullptr))
+    : tcMeasurementController(apEngine), mnState(eIdle), mpResultsWidget(nullptr)
 {
+    mpResultsWidget = tcControllerViews::makeResultsWidget(this);
 }
 
 tcRIController::~tcRIController()
@@ -58,8 +59,7 @@ void tcRIController::initMeasurement()
         emit abort(QString("Invalid measurement settings: numAve = %1, numBlock = %2").arg(lnAve).arg(lnBlock));
         return;
     }
-    if (mpResultsWidget)
-        mpResultsWidget->setRI(QString());
+    emit sig_riText(QString());
     const double lnThreshold = getSettings()->value("OPDTthreshold", 0.01).toDouble();
     mvSteps.clear();
     mvSteps.insert(ePreMeasureWait,
@@ -249,7 +249,7 @@ QString tcRIController::logFileName(tcCalcEngine* apEngine)
 
 QWidget* tcRIController::resultsWidget()
 {
-    return mpResultsWidget.data();
+    return tcControllerViews::widgetOf(mpResultsWidget.data());
 }
 
 void tcRIController::computeResult()
@@ -267,8 +267,7 @@ void tcRIController::computeResult()
     mpEngine->setLogFile(QString());
     if (lpResult->status() == 1)
     {
-        if (mpResultsWidget)
-            mpResultsWidget->setRI(QString::number(lpResult->lensRI(), 'f', 5));
+        emit sig_riText(QString::number(lpResult->lensRI(), 'f', 5));
         emit computeDone(lpResult);
     }
 }

@@ -6,7 +6,6 @@
 
 #include "tcMeasurementController.h"
 
-class tcRiResultsWidget;
 
 /// Refractive-index measurement: wait and measure on the lens (position 1), wait and
 /// measure beside it (position 2), compute, return to position 1.
@@ -47,6 +46,10 @@ public:
     QString logFileName(tcCalcEngine* apEngine) override;
     QWidget* resultsWidget() override;
 
+signals:
+    /// The lens index for the results widget (five decimals; empty when a run begins).
+    void sig_riText(QString acText);
+
 private:
     void setState(int anState);
     void moveTo(const QPointF& acTarget);
@@ -57,7 +60,7 @@ private:
 
     int mnState;
     QMap<int, tpMeasurementStep> mvSteps;
-    QPointer<tcRiResultsWidget> mpResultsWidget;
+    QPointer<QObject> mpResultsWidget; ///< made by tcControllerViews
 };
 
 #endif // TCRICONTROLLER_H

@@ -3,25 +3,28 @@
 #include <QDebug>
 #include <QWidget>
 
+#include "tcStatusDisplay.h"
+
 tcQuorDevice::tcQuorDevice(const char* apSourceName, QObject* apParent)
     : QObject(apParent)
     , tcDebugSource(apSourceName)
     , mbEnabled(false)
 {
-    tcIndicator::registerMetaType();
+    tcDeviceStatus::registerMetaType();
 }
 
 tcQuorDevice::~tcQuorDevice() = default;
 
 void tcQuorDevice::connectIndicator(QWidget* apIndicator)
 {
-    tcIndicator* lpIndicator = qobject_cast<tcIndicator*>(apIndicator);
-    if (!lpIndicator)
+    tcStatusDisplay* lpDisplay = dynamic_cast<tcStatusDisplay*>(apIndicator);
+    if (!lpDisplay)
     {
         qWarning() << "tcQuorDevice::connectIndicator: not a status indicator" << apIndicator;
         return;
     }
-    connect(this, &tcQuorDevice::status, lpIndicator, &tcIndicator::setStatus);
+    connect(this, &tcQuorDevice::status, apIndicator,
+            [lpDisplay](tcDeviceStatus::teStatus aeStatus, QString arMsg) { lpDisplay->showStatus(aeStatus, arMsg); });
 }
 
 void tcQuorDevice::loadSettings(tpSettings)

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "tcDebugSource.h"
-#include "tcIndicator.h"
+#include "tcDeviceStatus.h"
 #include "tcSettings.h"
 
 class QWidget;
@@ -34,7 +34,7 @@ public:
     static QString socketStateText(QAbstractSocket::SocketState aeState);
 
 signals:
-    void status(tcIndicator::teStatus aeStatus, QString arMsg);
+    void status(tcDeviceStatus::teStatus aeStatus, QString arMsg);
     void debug(QString arMsg);
     void error(QString arMsg);
     void showSettings(QString arName);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tcCameraCalibration.h"
+#include "tcXYCtrlInterface.h"
 
 tcPlatformData::tcPlatformData()
     : QObject(nullptr)
@@ -34,4 +35,5 @@ void tcPlatformData::loadSettings(tpSettings apSettings)
     const QString lcMappingFile = apSettings->value(QStringLiteral("xyMappingFile")).toString();
     tpSettings lpMapping = lcMappingFile.isEmpty() ? getSettings() : getSettings(lcMappingFile);
     mbAxesSwapped = std::abs(lpMapping->value(QStringLiteral("hAxis"), 1).toInt()) != 1;
+    tcXYCtrlInterface::setAxesSwapped(mbAxesSwapped);
 }

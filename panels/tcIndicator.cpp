@@ -35,7 +35,7 @@ tcIndicator::~tcIndicator()
 
 void tcIndicator::registerMetaType()
 {
-    qRegisterMetaType<tcIndicator::teStatus>("tcIndicator::teStatus");
+    tcDeviceStatus::registerMetaType();
 }
 
 void tcIndicator::setStatus(tcIndicator::teStatus aeStatus, QString arText)

@@ -5,22 +5,21 @@
 #include <QSize>
 #include <QString>
 
+#include "tcStatusDisplay.h"
+
 // A device's status light: its icon, greyed while the device is disabled, blinking while it
 // connects, marked on alarm or error, with the latest status text as tool tip.
-class tcIndicator : public QLabel
+class tcIndicator : public QLabel, public tcStatusDisplay
 {
     Q_OBJECT
 public:
-    enum teStatus
-    {
-        eDisabled = 0,
-        eConnecting = 1,
-        eConnected = 2,
-        eDisconnected = 3,
-        eAlarm = 4,
-        eError = 5
-    };
-    Q_ENUM(teStatus)
+    using teStatus = tcDeviceStatus::teStatus;
+    static constexpr teStatus eDisabled = tcDeviceStatus::eDisabled;
+    static constexpr teStatus eConnecting = tcDeviceStatus::eConnecting;
+    static constexpr teStatus eConnected = tcDeviceStatus::eConnected;
+    static constexpr teStatus eDisconnected = tcDeviceStatus::eDisconnected;
+    static constexpr teStatus eAlarm = tcDeviceStatus::eAlarm;
+    static constexpr teStatus eError = tcDeviceStatus::eError;
 
     explicit tcIndicator(const QString& arPicture = QString(), const QSize& arMaxSize = QSize(), QWidget* apParent = nullptr);
     ~tcIndicator() override;
@@ -32,6 +31,8 @@ public:
     bool isVisiblePhase() const { return mbVisiblePhase; }
 
     static void registerMetaType();
+
+    void showStatus(tcDeviceStatus::teStatus aeStatus, const QString& arText) override { setStatus(aeStatus, arText); }
 
 public slots:
     void setStatus(tcIndicator::teStatus aeStatus, QString arText);
@@ -49,7 +50,5 @@ private:
     int mnTimerId;
     bool mbDotPhase;
 };
-
-Q_DECLARE_METATYPE(tcIndicator::teStatus)
 
 #endif // TCINDICATOR_H

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it and runs every test:
-#   1. a normal build and its tests,
+#   1. the check of the library layers (scripts/check-layers.sh), a normal build and its tests,
 #   2. the same with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the gauge library with ThreadSanitizer,
 #   4. the libFuzzer targets, each for a bounded time.
@@ -28,6 +28,8 @@ run_suite() {   # <build dir> <label> [cmake args...]
 }
 
 if want plain; then
+  echo "=== plain: one-way layers of the library targets"
+  bash scripts/check-layers.sh build-layers
   run_suite build "plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 if want asan; then

@@ -58,18 +58,18 @@ int tcCamInterface::connectCamera(const QString& arName, bool abAutoConnect)
 void tcCamInterface::connectInternal()
 {
     QString cText = QStringLiteral("Conneceting to camera GUID ") + mpCamData->mcGuid;
-    emit status(tcIndicator::eConnecting, cText);
+    emit status(tcDeviceStatus::eConnecting, cText);
     mpCamData->initCamera();
     if (mpCamData->openCamera() != 0)
     {
         mpCamData->disconnect();
         emit connected(false);
-        emit status(tcIndicator::eDisconnected, tr("Disconnected"));
+        emit status(tcDeviceStatus::eDisconnected, tr("Disconnected"));
         return;
     }
     QUOR_DEBUG(1) << "Conneceted to camera GUID =" << mpCamData->mcGuid;
     loadSettings(tpSettings());
-    emit status(tcIndicator::eConnected, cText);
+    emit status(tcDeviceStatus::eConnected, cText);
     emit connected(true);
 }
 

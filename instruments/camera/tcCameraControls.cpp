@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "tcCamInterface.h"
-#include "tcReportForm.h"
+#include "tcTextReport.h"
 
 const char* const tcCameraControls::cpRoot = "CameraAttributes";
 
@@ -557,10 +557,7 @@ void tcCameraControls::on_pushButtonReport_clicked()
         }
         lcText += QString(lrAttr.mcName) + ": " + valueText(lrAttr, lcValue) + "\n";
     }
-    tcReportForm lcReport(this);
-    lcReport.SetTitle("Camera attribute Report");
-    lcReport.SetText(lcText);
-    lcReport.exec();
+    tcTextReport::show(this, "Camera attribute Report", lcText);
 }
 
 void tcCameraControls::on_treeWidgetAttrs_itemExpanded(QTreeWidgetItem* item)

@@ -136,7 +136,7 @@ void tcLightingIface::checkSilence()
     if (!isEnabled() || lnElapsed <= mnSilenceLimitMs)
         return;
     const QString lrMsg = tr("Have not received message from %1 in %2 sec").arg(name()).arg(lnElapsed / 1000.0);
-    emit status(tcIndicator::eError, lrMsg);
+    emit status(tcDeviceStatus::eError, lrMsg);
     emit error(lrMsg);
     close();
 }

@@ -130,7 +130,7 @@ void tcLightingIfaceAdvIllum::queryIdentity()
     exchange("IC", lcReply);
     mbConnected = true;
     emit sig_lightingConnected();
-    emit status(tcIndicator::eConnected, tr("Connected to %1").arg(mrPortName));
+    emit status(tcDeviceStatus::eConnected, tr("Connected to %1").arg(mrPortName));
 }
 
 void tcLightingIfaceAdvIllum::readBrightness()
@@ -175,7 +175,7 @@ void tcLightingIfaceAdvIllum::close()
     emit sig_lightingConnected();
     releasePort();
     mnOpenResult = 0;
-    emit status(tcIndicator::eDisconnected, tr("Offline"));
+    emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
 }
 
 QString tcLightingIfaceAdvIllum::infoText() const

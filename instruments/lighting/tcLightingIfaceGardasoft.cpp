@@ -89,7 +89,7 @@ void tcLightingIfaceGardasoft::open()
     connect(mpSocket, &QTcpSocket::readyRead, this, &tcLightingIfaceGardasoft::slot_socketReadyRead);
     connect(mpSocket, &QTcpSocket::stateChanged, this, &tcLightingIfaceGardasoft::slot_stateChanged);
     const QString lrMsg = tr("Connecting to %1:%2 ...").arg(mrIpAddress).arg(mnPort);
-    emit status(tcIndicator::eConnecting, lrMsg);
+    emit status(tcDeviceStatus::eConnecting, lrMsg);
     QUOR_DEBUG(1).noquote() << lrMsg;
     startTimer(silenceLimitMs());
     mpSocket->connectToHost(mrIpAddress, mnPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
@@ -100,7 +100,7 @@ void tcLightingIfaceGardasoft::slot_socketConnected()
     qDebug() << "tcLightingIfaceGardasoft::slot_socketConnected()";
     mbConnected = true;
     emit sig_lightingConnected();
-    emit status(tcIndicator::eConnected, tr("Connected to %1:%2 ...").arg(mrIpAddress).arg(mnPort));
+    emit status(tcDeviceStatus::eConnected, tr("Connected to %1:%2 ...").arg(mrIpAddress).arg(mnPort));
     startTimer(pollPeriodMs());
     mbInitRunning = true;
     mnCmdIndex = eCmdVersion;
@@ -276,7 +276,7 @@ void tcLightingIfaceGardasoft::close()
     mcPending.clear();
     restartTimerAfterClose();
     QUOR_DEBUG(1).noquote() << "Closing socket... state =" << socketStateText(mpSocket->state());
-    emit status(tcIndicator::eDisconnected, tr("Disconnected"));
+    emit status(tcDeviceStatus::eDisconnected, tr("Disconnected"));
     detachSocket();
 }
 

@@ -1,7 +1,6 @@
 #include "tcXYCtrlInterface.h"
 #include "tcConexWorker.h"
 #include "tcESP301Worker.h"
-#include "tcPlatformData.h"
 #include "tcXYCtrlConfig.h"
 
 #include <QDebug>
@@ -10,6 +9,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -41,7 +41,7 @@ tcXYCtrlInterface::tcXYCtrlInterface(QObject *apParent)
     : tcQuorDevice("XYCTLR", apParent)
     , mpConfig(new tcXYCtrlConfig)
 {
-    qRegisterMetaType<tcXYCtrlInterface::teDirection>("tcXYCtrlInterface::teDirection");
+    tcXYDirection::registerMetaType();
     mpConfig->mnDebugLevel = debugLevel();
 }
 
@@ -160,11 +160,26 @@ void tcXYCtrlInterface::moveYToPos(float anPosition)
                 mpConfig->mnAxis2Ctlr);
 }
 
+namespace
+{
+std::atomic<bool> gbAxesSwapped{false};
+}
+
+void tcXYCtrlInterface::setAxesSwapped(bool abSwapped)
+{
+    gbAxesSwapped = abSwapped;
+}
+
+bool tcXYCtrlInterface::axesSwapped()
+{
+    return gbAxesSwapped;
+}
+
 void tcXYCtrlInterface::moveTo(QPointF acPos)
 {
     const float lnX = static_cast<float>(acPos.x());
     const float lnY = static_cast<float>(acPos.y());
-    if (mpConfig->mbEnabled && tcPlatformData::instance()->axesSwapped()) {
+    if (mpConfig->mbEnabled && axesSwapped()) {
         moveXToPos(lnY);
         moveYToPos(lnX);
     } else {

@@ -2,6 +2,7 @@
 #define TCXYCTRLINTERFACE_H
 
 #include "tcQuorDevice.h"
+#include "tcXYDirection.h"
 
 #include <QHash>
 #include <QPointF>
@@ -27,8 +28,11 @@ class tcXYCtrlInterface : public tcQuorDevice
 public:
     enum teType : int { eESP301 = 0, eConex = 1 };   // other values from the settings start no worker
     Q_ENUM(teType)
-    enum teDirection { eXMinus = 1, eXPlus = 2, eYMinus = 3, eYPlus = 4 };
-    Q_ENUM(teDirection)
+    using teDirection = tcXYDirection::teDirection;
+    static constexpr teDirection eXMinus = tcXYDirection::eXMinus;
+    static constexpr teDirection eXPlus = tcXYDirection::eXPlus;
+    static constexpr teDirection eYMinus = tcXYDirection::eYMinus;
+    static constexpr teDirection eYPlus = tcXYDirection::eYPlus;
 
     explicit tcXYCtrlInterface(QObject *apParent = nullptr);
     ~tcXYCtrlInterface() override;
@@ -38,6 +42,11 @@ public:
     void loadSettings(tpSettings apSettings) override;
     QString statusText() override;
     void setEnabled(bool abEnabled) override;
+
+    // Whether the stage's axes are swapped against the camera's: moveTo then gives X the
+    // target's Y and Y its X. Process-wide; the camera-to-stage mapping sets it when it loads.
+    static void setAxesSwapped(bool abSwapped);
+    static bool axesSwapped();
 
     void reconnect(bool abRestart);
     QString statusHtml();
@@ -108,7 +117,5 @@ private:
     bool mvCheckReference[2] = {false, false};  // CONEX channel reopened: home only if not referenced
     int mnWaitLimitMs = 60000;
 };
-
-Q_DECLARE_METATYPE(tcXYCtrlInterface::teDirection)
 
 #endif // TCXYCTRLINTERFACE_H

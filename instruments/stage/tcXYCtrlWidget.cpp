@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "tcMainWindowServices.h"
 #include "tcSettings.h"
 #include "tcXYCtrlInterface.h"
+#include "tcXYInterfaceProvider.h"
 
 namespace
 {
@@ -23,7 +23,7 @@ const char* const cpGroup = "xyCtlr";
 
 tcXYCtrlInterface* stageOf(QWidget* apMainWindow)
 {
-    auto* lpServices = dynamic_cast<tcMainWindowServices*>(apMainWindow);
+    auto* lpServices = dynamic_cast<tcXYInterfaceProvider*>(apMainWindow);
     return lpServices ? lpServices->xyInterface() : nullptr;
 }
 }

@@ -128,7 +128,7 @@ bool tcTempCtrlInterface::setPort(const QString& arPortName)
         if (count != kReplyLength || reply[0] != '*') {
             mnPortResult = 0;
             closePort();
-            emit status(tcIndicator::eDisconnected, tr("No Device"));
+            emit status(tcDeviceStatus::eDisconnected, tr("No Device"));
             return false;
         }
     }
@@ -141,7 +141,7 @@ void tcTempCtrlInterface::closePort()
     delete mpPort;
     mpPort = nullptr;
     mnPortResult = 0;
-    emit status(tcIndicator::eDisconnected, tr("Offline"));
+    emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
     mpPollTimer->stop();
 }
 
@@ -341,10 +341,10 @@ int tcTempCtrlInterface::alarmStatus() const { return mnAlarmWord & ~mnNormalSta
 
 void tcTempCtrlInterface::slot_timeout()
 {
-    tcIndicator::teStatus code = tcIndicator::eConnected;
+    tcDeviceStatus::teStatus code = tcDeviceStatus::eConnected;
     QString message;
     if (!mbEnabled) {
-        code = tcIndicator::eDisabled;
+        code = tcDeviceStatus::eDisabled;
         mnRawTemp = 0;
     }
     // A failed read keeps the last value: no zero temperature, no false alarm.
@@ -353,7 +353,7 @@ void tcTempCtrlInterface::slot_timeout()
         mnAlarmWord = value;
         if (value != mnNormalStatus) {
             message = QString("ALARM %1").arg(value, 4, 16, QChar(' '));
-            code = tcIndicator::eAlarm;
+            code = tcDeviceStatus::eAlarm;
         }
     }
     if (transact("01", value))

@@ -21,7 +21,7 @@
 #include <QTimerEvent>
 #include <QToolButton>
 
-#include "tcReportForm.h"
+#include "tcTextReport.h"
 #include "tcSettings.h"
 #include "tcTempCtrlInterface.h"
 
@@ -488,8 +488,5 @@ void tcTempCtrlWidget::slot_pushButton_showSettings()
     const QString lcText = QTextStream(&lcDump).readAll();
     lcDump.close();
 
-    tcReportForm lcReport(this);
-    lcReport.SetTitle(tr("%1 Settings").arg(tempCtrlTypeName(meType)));
-    lcReport.SetText(lcText);
-    lcReport.exec();
+    tcTextReport::show(this, tr("%1 Settings").arg(tempCtrlTypeName(meType)), lcText);
 }

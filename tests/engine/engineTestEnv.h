@@ -21,6 +21,7 @@ inline void PrintTo(const QStringList& acList, std::ostream* apOut)
     *apOut << '[' << acList.join("; ").toStdString() << ']';
 }
 
+#include "tcControllerWidgets.h"
 #include "tcDebugSource.h"
 #include "tcSettings.h"
 
@@ -41,9 +42,12 @@ protected:
         ASSERT_TRUE(mpDir->isValid());
         gsSettingsFile = mpDir->filePath("quor.ini");
         tcDebugSource::setSettingsProvider(static_cast<tpSettings (*)()>(&getSettings));
+        // The controllers' widgets, as the program makes them.
+        tcControllerWidgets::install();
     }
     void TearDown() override
     {
+        tcControllerViews::install(nullptr);
         tcDebugSource::setSettingsProvider(nullptr);
         gsSettingsFile.clear();
         mpDir.reset();

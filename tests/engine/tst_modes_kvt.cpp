@@ -227,7 +227,7 @@ TEST_F(tcKvtTest, EllipseReportsAndStates)
     QSignalSpy lcForwarded(mpEngine.get(), &tcCalcEngine::ellipsesFound);
     mpEngine->setLensType(mpLens);
     mpEngine->start(tcCalcEngine::eCalcKvt);
-    tcKvtResultsWidget* lpPanel = kvt()->kvtResultsWidget();
+    tcKvtResultsWidget* lpPanel = qobject_cast<tcKvtResultsWidget*>(kvt()->resultsWidget());
     ASSERT_NE(lpPanel, nullptr);
     EXPECT_EQ(lpPanel->statusText(), "NO LENS");
     EXPECT_EQ(lpPanel->statusColour(), QColor(Qt::red));
@@ -381,8 +381,8 @@ TEST_F(tcKvtTest, ZeroSagOrMediumIndexIsNeverAValidResult)
     EXPECT_EQ(kvt()->finalResult()->lensDiameter(), 0);
     EXPECT_TRUE(mvErrors.contains("KVT result invalid: sag = 0 mm, medium index = 1.33465"))
         << mvErrors.join("; ").toStdString();
-    EXPECT_TRUE(kvt()->kvtResultsWidget()->text().contains("BCE      = nan")
-                || kvt()->kvtResultsWidget()->text().contains("BCE      = -nan"));
+    EXPECT_TRUE(qobject_cast<tcKvtResultsWidget*>(kvt()->resultsWidget())->text().contains("BCE      = nan")
+                || qobject_cast<tcKvtResultsWidget*>(kvt()->resultsWidget())->text().contains("BCE      = -nan"));
 
     setValue("refractiveIndex", 0.0);
     QSignalSpy lcMoves(mpEngine.get(), &tcCalcEngine::moveToPosition);
@@ -432,7 +432,7 @@ TEST_F(tcKvtTest, WholeRunFromACameraImage)
     EXPECT_NEAR(r->lensBCE(), (S * S + D * D / 4) / (2 * S), 1e-3);
     EXPECT_GT(mpRig->mvTaken.value("Measuring OPD").size(), 0);
 
-    const QStringList lvReport = kvt()->kvtResultsWidget()->text().split('\n');
+    const QStringList lvReport = qobject_cast<tcKvtResultsWidget*>(kvt()->resultsWidget())->text().split('\n');
     ASSERT_GE(lvReport.size(), 8);
     EXPECT_EQ(lvReport[1], "LENS     = L");
     EXPECT_TRUE(lvReport[2].startsWith("DIAMETER = "));
@@ -441,5 +441,5 @@ TEST_F(tcKvtTest, WholeRunFromACameraImage)
     EXPECT_TRUE(std::any_of(lvReport.begin(), lvReport.end(), [](const QString& l) { return l.startsWith("OPD   X2 = "); }));
     EXPECT_TRUE(std::any_of(lvReport.begin(), lvReport.end(), [](const QString& l) { return l.startsWith("PSAG     = "); }));
     EXPECT_TRUE(std::any_of(lvReport.begin(), lvReport.end(), [](const QString& l) { return l.startsWith("BCE      = "); }));
-    EXPECT_EQ(kvt()->kvtResultsWidget()->statusText(), "NO LENS") << "ready for the next lens";
+    EXPECT_EQ(qobject_cast<tcKvtResultsWidget*>(kvt()->resultsWidget())->statusText(), "NO LENS") << "ready for the next lens";
 }

@@ -298,7 +298,7 @@ TEST_F(tcMapTest, WholeMapWritesItsResultFile)
     const QString lcLog = QString::fromUtf8(lcSteps.readAll());
     for (const char* s : {"[Measuring Air ", "[Measuring Water ", "[Measuring Map ", "[Measuring Water 2 "})
         EXPECT_TRUE(lcLog.contains(s)) << s;
-    tcMapDecorator* lpOverlay = map()->decorator();
+    tcMapDecorator* lpOverlay = qobject_cast<tcMapDecorator*>(map()->imageDecorator());
     ASSERT_NE(lpOverlay, nullptr);
     ASSERT_EQ(lpOverlay->points().size(), 6);
     for (const tcMapDecorator::tcPoint& p : lpOverlay->points())

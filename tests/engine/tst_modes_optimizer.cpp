@@ -7,6 +7,7 @@
 
 #include "engineTestEnv.h"
 #include "tcPeakOptimizer.h"
+#include "tcXYCtrlInterface.h"
 
 namespace
 {

@@ -144,7 +144,7 @@ TEST_F(CameraScripted, RefusedPacketSizeEndsDisconnectedButUsbNeedsNone)
     EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), -1);
     EXPECT_EQ(mpLayer->openSessions(), 0);
     ASSERT_FALSE(cStatus.isEmpty());
-    EXPECT_EQ(cStatus.last().at(0).value<tcIndicator::teStatus>(), tcIndicator::eDisconnected);
+    EXPECT_EQ(cStatus.last().at(0).value<tcDeviceStatus::teStatus>(), tcDeviceStatus::eDisconnected);
     EXPECT_EQ(cStatus.last().at(1).toString(), QStringLiteral("Disconnected"));
     ASSERT_EQ(cConnected.size(), 1);
     EXPECT_FALSE(cConnected.at(0).at(0).toBool());
@@ -153,7 +153,7 @@ TEST_F(CameraScripted, RefusedPacketSizeEndsDisconnectedButUsbNeedsNone)
     mpLayer->removeFeature("PacketSize");
     mpLayer->setGige(false);
     EXPECT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
-    EXPECT_EQ(cStatus.last().at(0).value<tcIndicator::teStatus>(), tcIndicator::eConnected);
+    EXPECT_EQ(cStatus.last().at(0).value<tcDeviceStatus::teStatus>(), tcDeviceStatus::eConnected);
 }
 
 TEST_F(CameraScripted, AutoConnectRetriesEverySecondUntilDisabled)

@@ -33,9 +33,9 @@ inline void expectSilenceTripped(const QSignalSpy& arErrors, const std::vector<t
     ASSERT_EQ(arErrors.count(), 1);
     EXPECT_EQ(arErrors.at(0).at(0).toString(), lrMsg);
     ASSERT_EQ(avStatus.size(), 2u);
-    EXPECT_EQ(avStatus[0].mnStatus, int(tcIndicator::eError));
+    EXPECT_EQ(avStatus[0].mnStatus, int(tcDeviceStatus::eError));
     EXPECT_EQ(avStatus[0].mrMsg, lrMsg);
-    EXPECT_EQ(avStatus[1].mnStatus, int(tcIndicator::eDisconnected));
+    EXPECT_EQ(avStatus[1].mnStatus, int(tcDeviceStatus::eDisconnected));
     EXPECT_EQ(avStatus[1].mrMsg, arOffline);
 }
 

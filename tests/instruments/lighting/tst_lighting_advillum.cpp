@@ -31,7 +31,7 @@ protected:
         // Long poll period: the tests drive the ticks themselves.
         mpIface->setIntervals(60000, 5000);
         mpIface->setClock([this] { return mnNow; });
-        QObject::connect(mpIface.get(), &tcQuorDevice::status, [this](tcIndicator::teStatus aeStatus, QString arMsg) {
+        QObject::connect(mpIface.get(), &tcQuorDevice::status, [this](tcDeviceStatus::teStatus aeStatus, QString arMsg) {
             mvStatus.push_back({int(aeStatus), arMsg});
         });
     }
@@ -103,7 +103,7 @@ TEST_F(AdvIllum, OpensIdentifiesAndReportsConnected)
     const std::vector<std::string> lvExpected = {"ID", "IV", "IF", "IC"};
     EXPECT_EQ(mcSim.commands(), lvExpected);
     ASSERT_FALSE(mvStatus.empty());
-    EXPECT_EQ(mvStatus.back().mnStatus, int(tcIndicator::eConnected));
+    EXPECT_EQ(mvStatus.back().mnStatus, int(tcDeviceStatus::eConnected));
 
     // The ID bytes hold a NUL: the reply is taken with its real length.
     EXPECT_EQ(mpIface->output1Ids(), QStringLiteral("ID2=x01 ID1=x2a"));

@@ -50,7 +50,7 @@ protected:
         // Long poll period: the tests drive the ticks themselves.
         lpIface->setIntervals(60000, 5000);
         lpIface->setClock([this] { return mnNow; });
-        QObject::connect(lpIface, &tcQuorDevice::status, [this](tcIndicator::teStatus aeStatus, QString arMsg) {
+        QObject::connect(lpIface, &tcQuorDevice::status, [this](tcDeviceStatus::teStatus aeStatus, QString arMsg) {
             mvStatus.push_back({int(aeStatus), arMsg});
         });
         return lpIface;
@@ -127,13 +127,13 @@ TEST_F(Gardasoft, StartUpSequenceAndStatusLight)
     mpIface->setEnabled(true);
     mpIface->open();
     ASSERT_FALSE(mvStatus.empty());
-    EXPECT_EQ(mvStatus.front().mnStatus, int(tcIndicator::eConnecting));
+    EXPECT_EQ(mvStatus.front().mnStatus, int(tcDeviceStatus::eConnecting));
     EXPECT_EQ(mvStatus.front().mrMsg, QStringLiteral("Connecting to %1 ...").arg(endpoint()));
     WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
 
     const QStringList lvExpected = {"VR", "VL1,0,0.35", "ST", "RS1,0050"};
     EXPECT_EQ(mcSim.commands(), lvExpected);
-    EXPECT_EQ(mvStatus.back().mnStatus, int(tcIndicator::eConnected));
+    EXPECT_EQ(mvStatus.back().mnStatus, int(tcDeviceStatus::eConnected));
     EXPECT_EQ(mvStatus.back().mrMsg, QStringLiteral("Connected to %1 ...").arg(endpoint()));
     EXPECT_EQ(lcConnected.count(), 1);
     ASSERT_EQ(lcChanged.count(), 1);
@@ -312,11 +312,11 @@ TEST_F(Gardasoft, RefusedConnectionIsRetried)
     WAIT_TRUE(lcConnected.count() >= 1);
     EXPECT_FALSE(mpIface->isConnected());
     EXPECT_FALSE(mpIface->errorString().isEmpty());
-    EXPECT_TRUE(hasStatus(int(tcIndicator::eDisconnected), QStringLiteral("Disconnected")));
+    EXPECT_TRUE(hasStatus(int(tcDeviceStatus::eDisconnected), QStringLiteral("Disconnected")));
     if (!mcSim.listen(lnPort))
         GTEST_SKIP() << "port taken by another process meanwhile";
     WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
-    EXPECT_EQ(mvStatus.back().mnStatus, int(tcIndicator::eConnected));
+    EXPECT_EQ(mvStatus.back().mnStatus, int(tcDeviceStatus::eConnected));
 }
 
 TEST_F(Gardasoft, DroppedConnectionReconnects)
@@ -329,7 +329,7 @@ TEST_F(Gardasoft, DroppedConnectionReconnects)
     WAIT_TRUE(lcConnected.count() >= 1);
     WAIT_TRUE(mcSim.connectionCount() == 2 && mpIface->isConnected() && !mpIface->initRunning());
     EXPECT_EQ(mcSim.count("VR"), 2);
-    EXPECT_TRUE(hasStatus(int(tcIndicator::eDisconnected), QStringLiteral("Disconnected")));
+    EXPECT_TRUE(hasStatus(int(tcDeviceStatus::eDisconnected), QStringLiteral("Disconnected")));
 }
 
 TEST_F(Gardasoft, DisabledInterfaceNeverReopensNorTrips)

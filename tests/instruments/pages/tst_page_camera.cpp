@@ -36,6 +36,7 @@ protected:
     {
         ASSERT_TRUE(mcDir.isValid());
         useSettingsFile(mcDir.filePath("quor.ini"));
+        tcReportForm::installAsTextReport();
         mpLayer = new tcAravisBackend(tcAravisBackend::eIfFake);
         tcCameraBackend::setInstance(mpLayer);
         mpCam = tcCamInterface::instance();

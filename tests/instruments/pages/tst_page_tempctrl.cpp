@@ -31,6 +31,7 @@ protected:
     {
         ASSERT_TRUE(mcDir.isValid());
         useSettingsFile(mcDir.filePath("quor.ini"));
+        tcReportForm::installAsTextReport();
         tnSystem::registerMetaTypes();
         mcSim.reset(new tcTempCtlSim(true));
         ASSERT_TRUE(mcSim->start());

@@ -57,7 +57,7 @@ protected:
         mcCtrl->setModel(arModel);
         mcCtrl->setReplyTimeoutMs(kShortReplyMs);
         QObject::connect(mcCtrl.get(), &tcQuorDevice::status,
-                         [this](tcIndicator::teStatus aeStatus, QString arMsg) { mvStatus.push_back({ int(aeStatus), arMsg }); });
+                         [this](tcDeviceStatus::teStatus aeStatus, QString arMsg) { mvStatus.push_back({ int(aeStatus), arMsg }); });
         QObject::connect(mcCtrl.get(), &tcTempCtrlInterface::sig_updateTempCtrl_status,
                          [this](tnSystem::teTempCtrlType) { ++mnUpdates; });
         return *mcCtrl;

@@ -22,6 +22,9 @@ public:
     QString text() const;
     QString defaultFileName() const { return mcFileName; }
 
+    // Makes this dialog the viewer of tcTextReport: each report is a modal tcReportForm.
+    static void installAsTextReport();
+
 private slots:
     void slot_save();
 

@@ -1,5 +1,7 @@
 #include "tcReportForm.h"
 
+#include "tcTextReport.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -69,4 +71,14 @@ void tcReportForm::slot_save()
     QTextStream lcOut(&lcFile);
     lcOut << mpText->toPlainText();
     mcFileName = lcName;
+}
+
+void tcReportForm::installAsTextReport()
+{
+    tcTextReport::setViewer([](QWidget* apParent, const QString& arTitle, const QString& arText) {
+        tcReportForm lcReport(apParent);
+        lcReport.SetTitle(arTitle);
+        lcReport.SetText(arText);
+        lcReport.exec();
+    });
 }

@@ -1,0 +1,3 @@
+#include "tcStatusDisplay.h"
+
+tcStatusDisplay::~tcStatusDisplay() = default;

@@ -1,0 +1,7 @@
+#include "tcXYDirection.h"
+
+void tcXYDirection::registerMetaType()
+{
+    qRegisterMetaType<tcXYDirection::teDirection>("tcXYDirection::teDirection");
+    qRegisterMetaType<tcXYDirection::teDirection>("tcXYCtrlInterface::teDirection");
+}
