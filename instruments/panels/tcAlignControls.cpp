@@ -21,6 +21,7 @@
 #include "tcImageFrame.h"
 #include "tcLightingIface.h"
 #include "tcPlatformData.h"
+#include "tnResources.h"
 #include "tcXYCtrlInterface.h"
 #include "tcXYDebug.h"
 
@@ -178,6 +179,7 @@ tcAlignControls::tcAlignControls(QWidget* apParent)
     : QWidget(apParent)
     , tcDebugSource("alignctl")
 {
+    tnResources::initialize();
     ui.setupUi(this);
     QMetaObject::connectSlotsByName(this);
     ui.verticalSlider_brightness->setRange(0, 100);

@@ -319,6 +319,44 @@ TEST_F(AlignControlsTest, LaserButtonsSignalAndFollowTheGauge)
     EXPECT_EQ(sled.count(), 1);
 }
 
+TEST_F(AlignControlsTest, IconButtonsShowTheirPicturesAndTheLampsLightWhenOn)
+{
+    tcAlignControls& panel = *mpPanel;
+    const auto drawn = [](const QIcon& arIcon, QIcon::State aeState) {
+        const QImage lcImage = arIcon.pixmap(QSize(16, 16), QIcon::Normal, aeState).toImage();
+        int lnDrawn = 0;
+        for (int y = 0; y < lcImage.height(); ++y)
+            for (int x = 0; x < lcImage.width(); ++x)
+                lnDrawn += qAlpha(lcImage.pixel(x, y)) > 0 ? 1 : 0;
+        return lnDrawn;
+    };
+    for (QAbstractButton* lpButton : std::initializer_list<QAbstractButton*>{
+             panel.ui.toolButtonUp, panel.ui.toolButtonDown, panel.ui.toolButtonLeft, panel.ui.toolButtonRight,
+             panel.ui.toolButtonHome, panel.ui.mirrorHorizPB, panel.ui.mirrorVertPB, panel.ui.toolButtonAlignOn,
+             panel.ui.toolButtonLaserOn})
+    {
+        SCOPED_TRACE(lpButton->objectName().toStdString());
+        EXPECT_GT(drawn(lpButton->icon(), QIcon::Off), 30);
+    }
+    // Each lamp: grey while off, its own colour while on.
+    const auto centre = [](QAbstractButton* apButton, QIcon::State aeState) {
+        return QColor(apButton->icon().pixmap(QSize(16, 16), QIcon::Normal, aeState).toImage().pixel(8, 8));
+    };
+    const QColor lcAlignOff = centre(panel.ui.toolButtonAlignOn, QIcon::Off);
+    const QColor lcAlignOn = centre(panel.ui.toolButtonAlignOn, QIcon::On);
+    const QColor lcLaserOn = centre(panel.ui.toolButtonLaserOn, QIcon::On);
+    EXPECT_EQ(lcAlignOff, centre(panel.ui.toolButtonLaserOn, QIcon::Off));
+    EXPECT_LT(lcAlignOff.hsvSaturation(), 40);
+    EXPECT_GT(lcAlignOn.blue(), lcAlignOn.red() + 60);
+    EXPECT_GT(lcLaserOn.red(), lcLaserOn.blue() + 60);
+
+    // On screen the checked lamp button looks different from the unchecked one.
+    panel.ui.toolButtonLaserOn->resize(panel.ui.toolButtonLaserOn->sizeHint());
+    const QImage lcOff = panel.ui.toolButtonLaserOn->grab().toImage();
+    panel.ui.toolButtonLaserOn->setChecked(true);
+    EXPECT_NE(panel.ui.toolButtonLaserOn->grab().toImage(), lcOff);
+}
+
 TEST_F(AlignControlsTest, ExpertModeGuardsTheConsoleAndTheTestImage)
 {
     tcAlignControls& panel = *mpPanel;
