@@ -3,7 +3,16 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "tcImageFrame.h"
 #include "tcKvtController.h"
+
+namespace
+{
+// The wet cell's temperature controller reports as channel 8 of the platform's temperatures.
+const int gnWetCellChannel = 8;
+// No monitored channel is assigned to the air temperature.
+const int gnNoChannel = -1;
+} // namespace
 
 tcKvtImageDecorator::tcKvtImageDecorator(tcKvtController* apController, tcImageFrame* apFrame)
     : tcImageDecorator(apFrame), mpController(apController)
@@ -12,25 +21,48 @@ tcKvtImageDecorator::tcKvtImageDecorator(tcKvtController* apController, tcImageF
 
 tcKvtImageDecorator::~tcKvtImageDecorator() = default;
 
-QStringList tcKvtImageDecorator::texts() const
+QString tcKvtImageDecorator::temperatureText(int anChannel)
 {
-    if (!mpController)
-        return QStringList();
-    return QStringList() << mpController->currentStateName()
-                         << QString("Out Of Round = %1").arg(mpController->outOfRound(), 0, 'f', 3);
+    // The platform data keeps no temperatures yet: nothing is shown rather than a made-up value.
+    Q_UNUSED(anChannel);
+    return QStringLiteral("--");
+}
+
+QStringList tcKvtImageDecorator::leftTexts() const
+{
+    return QStringList() << tr("Wetcell Temp = %1").arg(temperatureText(gnWetCellChannel))
+                         << tr("Air Temp = %1").arg(temperatureText(gnNoChannel))
+                         << (mpController ? mpController->currentStateName() : QString());
+}
+
+QStringList tcKvtImageDecorator::rightTexts() const
+{
+    const double lnOutOfRound = mpController ? mpController->outOfRound() : 1.0;
+    return QStringList() << tr("OSM = %1").arg(0.002, 0, 'f', 3)
+                         << tr("Out Of Round = %1").arg(lnOutOfRound, 0, 'f', 3);
 }
 
 void tcKvtImageDecorator::paint(QPainter* apPainter)
 {
-    if (!apPainter)
+    if (!apPainter || !mpFrame)
         return;
-    const QStringList lvTexts = texts();
-    apPainter->setPen(QColor(Qt::yellow));
-    const int lnLine = apPainter->fontMetrics().height();
-    int y = lnLine + 4;
-    for (const QString& lcText : lvTexts)
+    apPainter->setPen(QColor(Qt::red));
+    QFont lcFont("Ariel 10");
+    lcFont.setWeight(75);
+    apPainter->setFont(lcFont);
+    const QFontMetrics lcMetrics = apPainter->fontMetrics();
+    const int h = (lcMetrics.boundingRect("X").height() * 15) / 10;
+
+    const QStringList lvLeft = leftTexts();
+    for (int i = 0; i < lvLeft.size(); ++i)
+        apPainter->drawText(10, (i + 1) * h + 10, lvLeft[i]);
+
+    const int lnRight = mpFrame->width() - 10;
+    const QStringList lvRight = rightTexts();
+    for (int i = 0; i < lvRight.size(); ++i)
     {
-        apPainter->drawText(8, y, lcText);
-        y += lnLine;
+        QRect lcBox = lcMetrics.boundingRect(lvRight[i]);
+        lcBox.moveTopRight(QPoint(lnRight, i * h + 10));
+        apPainter->drawText(lcBox, Qt::AlignRight, lvRight[i]);
     }
 }

@@ -7,8 +7,8 @@
 
 class tcKvtController;
 
-/// Overlay of the KVT measurement: the controller's state and the lens out-of-roundness.
-/// It has no action, so it is always drawn.
+/// Overlay of the KVT measurement: temperatures and the controller's state on the left,
+/// OSM and the lens out-of-roundness on the right. It has no action, so it is always drawn.
 class tcKvtImageDecorator : public tcImageDecorator
 {
     Q_OBJECT
@@ -16,8 +16,11 @@ public:
     tcKvtImageDecorator(tcKvtController* apController, tcImageFrame* apFrame);
     ~tcKvtImageDecorator() override;
 
-    /// The two lines the overlay shows.
-    QStringList texts() const;
+    /// The left column's three lines and the right column's two, in drawing order.
+    QStringList leftTexts() const;
+    QStringList rightTexts() const;
+    /// A monitored temperature as shown: degrees with two decimals, "--" without a reading.
+    static QString temperatureText(int anChannel);
 
 public slots:
     void paint(QPainter* apPainter) override;

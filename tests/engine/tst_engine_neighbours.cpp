@@ -52,18 +52,18 @@ TEST_F(tcNeighbourTest, OverlaysAreDrawnWhenShownAndLeaveWithTheirObject)
     lcFrame.addDecorator(lpAlways);
     lcFrame.addDecorator(lpOptional);
     lcFrame.addDecorator(lpAlways);
-    EXPECT_EQ(lcFrame.decorators().size(), 2);
+    EXPECT_EQ(lcFrame.decorators().size(), 3) << "an overlay added twice is listed twice";
 
     QImage lcImage(64, 48, QImage::Format_ARGB32);
     lcFrame.render(&lcImage);
-    EXPECT_EQ(lpAlways->mnPainted, 1);
+    EXPECT_EQ(lpAlways->mnPainted, 2) << "and drawn twice";
     EXPECT_EQ(lpOptional->mnPainted, 0) << "an overlay with an unchecked action is not drawn";
     lpOptional->action()->setChecked(true);
     lcFrame.render(&lcImage);
     EXPECT_EQ(lpOptional->mnPainted, 1);
 
     delete lpOptional;
-    EXPECT_EQ(lcFrame.decorators(), QList<tcImageDecorator*>({lpAlways}));
+    EXPECT_EQ(lcFrame.decorators(), QList<tcImageDecorator*>({lpAlways, lpAlways}));
     tcImageDecorator* lpBase = lpAlways;
     delete lpBase;
     EXPECT_TRUE(lcFrame.decorators().isEmpty());

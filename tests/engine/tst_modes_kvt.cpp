@@ -272,7 +272,8 @@ TEST_F(tcKvtTest, EllipseReportsAndStates)
     auto* lpOverlay = qobject_cast<tcKvtImageDecorator*>(kvt()->imageDecorator());
     ASSERT_NE(lpOverlay, nullptr);
     EXPECT_EQ(lpOverlay->action(), nullptr) << "always drawn";
-    EXPECT_EQ(lpOverlay->texts(), QStringList({"Measuring OPD", "Out Of Round = 0.800"}));
+    EXPECT_EQ(lpOverlay->leftTexts().value(2), "Measuring OPD");
+    EXPECT_EQ(lpOverlay->rightTexts().value(1), "Out Of Round = 0.800");
     QImage lcImage(200, 60, QImage::Format_ARGB32);
     lcImage.fill(Qt::black);
     {
