@@ -366,6 +366,7 @@ TEST_F(tcMapTest, OverlayDrawsPointsFilledWhenMeasured)
 {
     tcPlatformData::instance()->setPixelsPerMm(10.0);
     tcImageFrame lcFrame;
+    lcFrame.setZoomFactor(1.0);
     tcMapDecorator lcOverlay(map(), &lcFrame);
     ASSERT_NE(lcOverlay.action(), nullptr);
     EXPECT_EQ(lcOverlay.action()->text(), "Show Mapping");
@@ -409,6 +410,7 @@ TEST_F(tcMapTest, OverlayDrawsPointsFilledWhenMeasured)
 TEST_F(tcMapTest, OverlayRadiusAndSettings)
 {
     tcImageFrame lcFrame;
+    lcFrame.setZoomFactor(1.0);
     tcMapDecorator lcOverlay(map(), &lcFrame);
     struct tcCase
     {
