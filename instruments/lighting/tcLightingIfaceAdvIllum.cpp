@@ -1,5 +1,6 @@
 #include "tcLightingIfaceAdvIllum.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include "tcSerialPort.h"
@@ -66,24 +67,54 @@ void tcLightingIfaceAdvIllum::open()
     queryIdentity();
 }
 
-bool tcLightingIfaceAdvIllum::exchange(const char* apCommand, QByteArray& arReply)
+bool tcLightingIfaceAdvIllum::exchange(const char* apCommand, QByteArray& arReply, int anMinBytes)
 {
     arReply.clear();
     if (!mpPort)
         return false;
+    // A reply that came after its exchange gave up would be taken for the next one.
+    mpPort->purge();
     if (mpPort->write(apCommand) != 1) {
         qWarning() << "tcLightingIfaceAdvIllum::exchange" << "cannot write" << apCommand;
         return false;
     }
-    QByteArray lcBuffer(cnReplyMaxBytes, '\0');
-    const int lnRead = mpPort->read(lcBuffer.data(), cnReplyMaxBytes, cnReplyTimeoutMs);
-    if (lnRead <= 0) {
-        if (lnRead < 0)
-            qWarning() << "tcLightingIfaceAdvIllum::exchange" << "read failed for" << apCommand << lnRead;
+    const int lnRead = readReply(arReply, anMinBytes);
+    if (lnRead < 0) {
+        qWarning() << "tcLightingIfaceAdvIllum::exchange" << "read failed for" << apCommand << lnRead;
+        arReply.clear();
         return false;
     }
-    arReply = lcBuffer.left(qMin(lnRead, cnReplyMaxBytes));
-    return true;
+    return !arReply.isEmpty();
+}
+
+int tcLightingIfaceAdvIllum::readReply(QByteArray& arReply, int anMinBytes)
+{
+    QElapsedTimer lcElapsed;
+    lcElapsed.start();
+    while (arReply.size() < cnReplyMaxBytes) {
+        const qint64 lnLeftMs = mnReplyTimeoutMs - lcElapsed.elapsed();
+        if (lnLeftMs <= 0)
+            break;
+        char lcByte = '\0';
+        const int lnRead = mpPort->read(&lcByte, 1, int(lnLeftMs));
+        if (lnRead < 0)
+            return lnRead;
+        if (lnRead == 0)
+            break;   // time-out
+        if (lcByte == ccReplyTerminator && arReply.size() >= anMinBytes)
+            return arReply.size();
+        arReply.append(lcByte);
+    }
+    // No terminator in time: what arrived is the reply, without a terminator that
+    // came too early (a short binary reply).
+    if (arReply.endsWith(ccReplyTerminator))
+        arReply.chop(1);
+    return arReply.size();
+}
+
+void tcLightingIfaceAdvIllum::setReplyTimeoutMs(int anTimeoutMs)
+{
+    mnReplyTimeoutMs = qMax(1, anTimeoutMs);
 }
 
 QString tcLightingIfaceAdvIllum::idPairText(const QByteArray& arIds, int anIndex)
@@ -115,7 +146,7 @@ void tcLightingIfaceAdvIllum::queryIdentity()
     if (!mpPort)
         return;
     QByteArray lcReply;
-    if (!exchange("ID", lcReply)) {
+    if (!exchange("ID", lcReply, 6)) {
         mnOpenResult = -1;
         mbConnected = false;
         emit sig_lightingConnected();
@@ -143,8 +174,10 @@ void tcLightingIfaceAdvIllum::readBrightness()
         return;
     markMessage();
     bool lbOk = false;
-    const int lnValue = withoutEcho(lcReply.trimmed()).trimmed().toInt(&lbOk);
-    if (!lbOk || lnValue < cnBrightnessMin || lnValue > cnBrightnessMax) {
+    const QByteArray lcTrimmed = lcReply.trimmed();
+    const int lnValue = withoutEcho(lcTrimmed).trimmed().toInt(&lbOk);
+    // A late reply to another command is no brightness either.
+    if (!lbOk || !lcTrimmed.startsWith("R0") || lnValue < cnBrightnessMin || lnValue > cnBrightnessMax) {
         // The controller answered, but not with a brightness: keep the last one.
         qWarning() << "tcLightingIfaceAdvIllum::readBrightness" << "malformed reply" << lcReply;
         return;

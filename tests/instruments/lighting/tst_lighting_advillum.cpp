@@ -6,6 +6,8 @@
 #include "lightingTestSupport.h"
 #include "waitUntil.h"
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "tcLightingIfaceAdvIllum.h"
@@ -298,6 +300,43 @@ TEST_F(AdvIllum, SplitRepliesAreReadWhole)
     EXPECT_EQ(mpIface->brightness(), 250);
 }
 
+// With a reply time-out of an hour, every exchange that waited for its time-out
+// instead of the carriage return would still be running: the identity query and
+// the poll finish only because each reply ends at its terminator.
+TEST_F(AdvIllum, RepliesEndAtTheirTerminator)
+{
+    mpIface->setReplyTimeoutMs(3600 * 1000);
+    mcSim.setBrightness(720);
+    // Runs a step here; a watchdog unplugs the controller (which ends any read) when
+    // the step is still waiting after a minute.
+    auto lcRun = [this](const std::function<void()>& acStep) {
+        std::promise<void> lcDone;
+        std::future<bool> lcWatch = std::async(std::launch::async, [this, lcFinished = lcDone.get_future()] {
+            if (lcFinished.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+                return true;
+            mcSim.unplug();
+            return false;
+        });
+        acStep();
+        lcDone.set_value();
+        return lcWatch.get();
+    };
+    ASSERT_TRUE(lcRun([this] { mpIface->open(); })) << "the identity query waited past its replies";
+    ASSERT_TRUE(mpIface->isConnected());
+    EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x00 ID1=xff"));
+    EXPECT_EQ(mpIface->modelText(), QStringLiteral("CS410 1.23"));
+    ASSERT_TRUE(lcRun([this] { tick(*mpIface); })) << "the poll waited past its reply";
+    EXPECT_EQ(mpIface->brightness(), 720);
+    ASSERT_TRUE(lcRun([this] { mpIface->slot_lightingCtrlBrightness_set(100); }));
+    EXPECT_EQ(mcSim.brightness(), 100);
+
+    // An ID byte that looks like the terminator is part of the ID.
+    mcSim.setIds(std::string("\x0d\x0d\x01\x02", 4));
+    ASSERT_TRUE(lcRun([this] { mpIface->open(); }));
+    EXPECT_EQ(mpIface->output1Ids(), QStringLiteral("ID2=x0d ID1=x0d"));
+    EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x01 ID1=x02"));
+}
+
 TEST_F(AdvIllum, DisabledInterfaceNeverReopensNorTrips)
 {
     mpIface->setEnabled(false);
@@ -321,7 +360,7 @@ TEST_F(AdvIllum, DisabledInterfaceNeverReopensNorTrips)
 
 TEST_F(AdvIllum, EnabledInterfaceReconnectsOnItsTimer)
 {
-    // Each read waits its whole 500 ms, so the silence limit stays well above that.
+    // A read may wait its whole 500 ms, so the silence limit stays well above that.
     mpIface->setIntervals(100, 1500);
     mpIface->setClock(nullptr);
     mpIface->setEnabled(true);

@@ -102,7 +102,7 @@ void tcSimAdvIllum::handle(const std::string& arCommand)
 {
     const std::string lcReply = replyTo(arCommand);
     if (!lcReply.empty())
-        reply(lcReply);
+        reply(lcReply + '\r');
 }
 
 void tcSimAdvIllum::reply(const std::string& arBytes)

@@ -10,7 +10,8 @@
 
 // Simulated Advanced Illumination lighting controller on a pseudo-terminal pair
 // (no Qt). Commands carry no terminator: two characters, or six for "S0dddd".
-// Every reply is the two-character command echo followed by its data:
+// Every reply is the two-character command echo followed by its data and a
+// carriage return:
 //   ID -> 4 ID bytes   IV -> version text   IF -> model letter + firmware
 //   IC -> text         R0 -> brightness in tenths of a percent   S0dddd -> echo
 // Fault knobs: silence (base), silence for one command only, malformed brightness
