@@ -317,12 +317,12 @@ QString tcCalcEngine::remainingTimeText()
     return activeController()->remainingTimeText();
 }
 
-QList<tpMeasurementStep> tcCalcEngine::stepList()
+QList<tpMeasurementStep> tcCalcEngine::stepList() const
 {
     return activeController()->stepList();
 }
 
-tpMeasurement tcCalcEngine::finalResult()
+tpMeasurement tcCalcEngine::finalResult() const
 {
     return activeController()->finalResult();
 }
@@ -336,12 +336,58 @@ tpMeasurement tcCalcEngine::lastWaveform(bool abPosition1)
 
 QString tcCalcEngine::workRequestDirName() const
 {
-    return QString("WR_%1").arg(sanitizeFileNamePart(mcWorkRequestName));
+    return tcRunContext::workRequestDirName(mcWorkRequestName);
 }
 
 QString tcCalcEngine::startTimeText() const
 {
-    return mcStartTime.toString("MM-dd-yyyy hh:mm:ss");
+    return tcRunContext::timeText(mcStartTime);
+}
+
+tcRunContext tcCalcEngine::runContext() const
+{
+    tcRunContext lcContext;
+    lcContext.setPosition1(mcPosition1);
+    lcContext.setPosition2(mcPosition2);
+    lcContext.setCurrentPosition(mcCurrentPosition);
+    lcContext.setLensLot(mcLensLot);
+    lcContext.setLensName(mcLensName);
+    lcContext.setLensNumber(mcLensNumber);
+    lcContext.setOperatorName(mcOperatorName);
+    lcContext.setWorkRequestName(mcWorkRequestName);
+    lcContext.setLensType(mpLensType);
+    lcContext.setCuvetteType(mpCuvetteType);
+    lcContext.setDataType(meDataType);
+    lcContext.setChannel(mnChannel);
+    lcContext.setPlaybackMode(mbPlayback);
+    lcContext.setPlaybackXS(mnPlaybackXS);
+    lcContext.setScanCounts(mnNumWait, mnNumWait2, mnNumBlock, mnNumAve);
+    lcContext.setInstrumentId(instrumentId());
+    lcContext.setInstrumentCalibDate(instrumentCalibDate());
+    lcContext.setVersion(version());
+    lcContext.setStartTime(mcStartTime);
+    lcContext.setFinalResult(finalResult());
+    lcContext.setStepList(stepList());
+    lcContext.setTemperatures(mvTemperatures);
+    return lcContext;
+}
+
+void tcCalcEngine::setRunContext(const tcRunContext& acContext)
+{
+    setPosition1(acContext.position1());
+    setPosition2(acContext.position2());
+    setCurrentPosition(acContext.currentPosition());
+    setLensLot(acContext.lensLot());
+    setLensName(acContext.lensName());
+    setLensNumber(acContext.lensNumber());
+    setOperatorName(acContext.operatorName());
+    setWorkRequestName(acContext.workRequestName());
+    setLensType(acContext.lensType());
+    setCuvetteType(acContext.cuvetteType());
+    setDataType(acContext.dataType());
+    setChannel(quint8(acContext.channel()));
+    setPlaybackMode(acContext.playbackMode());
+    setPlaybackXS(acContext.playbackXS());
 }
 
 QString tcCalcEngine::version() const

@@ -17,7 +17,9 @@
 #include "tcMeasurement.h"
 #include "tcMeasurementStep.h"
 #include "tcRotatedRect.h"
+#include "tcRunContext.h"
 #include "tcSettings.h"
+#include "tnSystem.h"
 #include "tpDataOtg.h"
 
 class QFile;
@@ -78,6 +80,16 @@ public:
     void setLogFileName(const QString& acName) { mcLogFileName = acName; }
     void setLogFile(const QString& acPath);
     void setSpotParameters(int anDurationSeconds, int anPerBlock, int anBlocks, int anMinPeaks);
+    void setMeasDataType(tnSystem::teMeasDataType aeType) { setDataType(int(aeType)); }
+    void setTemperatureInRange(bool abOk) { setTemperatureOk(abOk); }
+    void setXYInRoi(bool abIn) { setXyInRoi(abIn); }
+
+    /// The run as it stands: what the operator chose, what the run was started with and what
+    /// it has produced so far (final result and steps of the active controller).
+    tcRunContext runContext() const;
+    /// Takes what the operator chose for the next run from a context: positions, lens, lens
+    /// and cuvette types, operator, work request, data type, channel and playback.
+    void setRunContext(const tcRunContext& acContext);
 
     // Map parameters (kept for the map controller)
     void setMapAirWait(int n) { mnMapAirWait = n; }
@@ -153,8 +165,8 @@ public:
     void addDecorators(tcImageFrame* apFrame);
     int progressPercent();
     QString remainingTimeText();
-    QList<tpMeasurementStep> stepList();
-    tpMeasurement finalResult();
+    QList<tpMeasurementStep> stepList() const;
+    tpMeasurement finalResult() const;
     tcMeasurementController* activeController() const;
     tpMeasurement lastWaveform(bool abPosition1);
     QVector<tcMeasurementController*> controllers() const { return mvControllers; }

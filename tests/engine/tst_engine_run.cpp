@@ -163,6 +163,90 @@ protected:
     std::unique_ptr<tcStageRig> mpRig;
 };
 
+TEST_F(tcRunTest, RunContextCarriesWhatTheRunWasStartedWithAndWhatItProduced)
+{
+    setValue("instrument/instrumentId", "QR-0042");
+    setValue("instrument/calibDate", "2026-01-15");
+    prepare();
+    mpEngine->setLensName("Toric 3");
+    mpEngine->setLensNumber("0007");
+    mpEngine->setOperatorName("jdoe");
+    mpEngine->setWorkRequestName("WR/17");
+    mpEngine->setTemperatures({{8, 24.5}});
+    tcRunContext lcAtEnd;
+    QList<tpMeasurementStep> lvSteps;
+    QObject::connect(mpEngine.get(), &tcCalcEngine::measurementComplete, [&](tpMeasurement) {
+        lcAtEnd = mpEngine->runContext();
+        lvSteps = mpEngine->stepList();
+    });
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(mpRig->mvComplete.size(), 1);
+
+    EXPECT_EQ(lcAtEnd.position1(), kPos1);
+    EXPECT_EQ(lcAtEnd.position2(), kPos2);
+    EXPECT_EQ(lcAtEnd.lensLot(), "A5");
+    EXPECT_EQ(lcAtEnd.lensName(), "Toric 3");
+    EXPECT_EQ(lcAtEnd.lensNumber(), "0007");
+    EXPECT_EQ(lcAtEnd.operatorName(), "jdoe");
+    EXPECT_EQ(lcAtEnd.workRequestName(), "WR/17");
+    EXPECT_EQ(lcAtEnd.workRequestDirName(), mpEngine->workRequestDirName());
+    EXPECT_FALSE(lcAtEnd.workRequestDirName().contains('/')) << "one folder, never a path";
+    ASSERT_TRUE(lcAtEnd.lensType());
+    EXPECT_EQ(lcAtEnd.lensType()->name(), "L");
+    ASSERT_TRUE(lcAtEnd.cuvetteType());
+    EXPECT_EQ(lcAtEnd.cuvetteType()->name(), "C");
+    EXPECT_EQ(lcAtEnd.dataType(), int(tnSystem::eGroupIndex));
+    EXPECT_EQ(lcAtEnd.channel(), 0);
+    EXPECT_FALSE(lcAtEnd.playbackMode());
+    EXPECT_EQ(QList<int>({lcAtEnd.numWait(), lcAtEnd.numWait2(), lcAtEnd.numBlock(), lcAtEnd.numAve()}),
+              QList<int>({60, 12, 10, 6})) << "the counts as loaded for the run";
+    EXPECT_EQ(lcAtEnd.instrumentId(), "QR-0042");
+    EXPECT_EQ(lcAtEnd.instrumentCalibDate(), "2026-01-15");
+    EXPECT_EQ(lcAtEnd.version(), versionString(false));
+    EXPECT_EQ(lcAtEnd.startTime(), mpClock->mcNow);
+    EXPECT_EQ(lcAtEnd.startTimeText(), "03-04-2026 05:06:07");
+    EXPECT_EQ(lcAtEnd.finalResult(), mpRig->mvComplete.first());
+    ASSERT_FALSE(lvSteps.isEmpty());
+    EXPECT_EQ(lcAtEnd.stepList(), lvSteps);
+    EXPECT_EQ(lcAtEnd.stepList().first()->name(), kWait);
+    EXPECT_EQ(lcAtEnd.temperatures(), (QMap<int, double>{{8, 24.5}}));
+}
+
+TEST_F(tcRunTest, RunContextHandsTheOperatorsChoicesToTheEngine)
+{
+    tcRunContext lcChosen;
+    lcChosen.setPosition1(QPointF(1.5, 2.5));
+    lcChosen.setPosition2(QPointF(3.5, 2.5));
+    lcChosen.setCurrentPosition(QPointF(1.5, 2.0));
+    lcChosen.setLensLot("B9");
+    lcChosen.setLensName("Sphere");
+    lcChosen.setLensNumber("12");
+    lcChosen.setOperatorName("op");
+    lcChosen.setWorkRequestName("W1");
+    lcChosen.setDataType(tnSystem::eRefractiveIndex);
+    lcChosen.setChannel(2);
+    lcChosen.setPlaybackMode(true);
+    lcChosen.setPlaybackXS(0.75);
+    mpEngine->setRunContext(lcChosen);
+
+    const tcRunContext c = mpEngine->runContext();
+    EXPECT_EQ(c.position1(), QPointF(1.5, 2.5));
+    EXPECT_EQ(c.position2(), QPointF(3.5, 2.5));
+    EXPECT_EQ(c.currentPosition(), QPointF(1.5, 2.0));
+    EXPECT_EQ(QStringList({c.lensLot(), c.lensName(), c.lensNumber(), c.operatorName(), c.workRequestName()}),
+              QStringList({"B9", "Sphere", "12", "op", "W1"}));
+    EXPECT_EQ(c.workRequestDirName(), "WR_W1");
+    EXPECT_FALSE(c.lensType());
+    EXPECT_FALSE(c.cuvetteType());
+    EXPECT_EQ(c.dataType(), int(tnSystem::eRefractiveIndex));
+    EXPECT_EQ(mpEngine->channel(), 2);
+    EXPECT_TRUE(mpEngine->playbackMode());
+    EXPECT_DOUBLE_EQ(c.playbackXS(), 0.75);
+    EXPECT_FALSE(c.finalResult()) << "no run yet";
+    EXPECT_TRUE(c.stepList().isEmpty());
+}
+
 TEST_F(tcRunTest, NoiseFreeRunMatchesCheckerExactly)
 {
     prepare();

@@ -1,0 +1,33 @@
+#include "tcRunContext.h"
+
+#include "utilities.h"
+
+tcRunContext::tcRunContext()
+    : meDataType(0),
+      mnChannel(0),
+      mbPlayback(false),
+      mnPlaybackXS(1.0),
+      mnNumWait(6000),
+      mnNumWait2(1200),
+      mnNumBlock(200),
+      mnNumAve(6)
+{
+}
+
+QString tcRunContext::workRequestDirName(const QString& acWorkRequestName)
+{
+    return QString("WR_%1").arg(sanitizeFileNamePart(acWorkRequestName));
+}
+
+QString tcRunContext::timeText(const QDateTime& acTime)
+{
+    return acTime.toString("MM-dd-yyyy hh:mm:ss");
+}
+
+void tcRunContext::setScanCounts(int anWait, int anWait2, int anBlock, int anAve)
+{
+    mnNumWait = anWait;
+    mnNumWait2 = anWait2;
+    mnNumBlock = anBlock;
+    mnNumAve = anAve;
+}
