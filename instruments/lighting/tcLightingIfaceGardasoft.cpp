@@ -1,6 +1,7 @@
 #include "tcLightingIfaceGardasoft.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <cmath>
 
@@ -18,7 +19,7 @@ tcLightingIfaceGardasoft::tcLightingIfaceGardasoft(QObject* apParent)
     mnBrightnessStep = 1;
     tpSettings lpSettings = getSettings();
     lpSettings->beginGroup(QStringLiteral("Lighting") + controllerName());
-    mrIpAddress = lpSettings->value(QStringLiteral("IP"), QString()).toString();
+    mrIpAddress = decimalAddress(lpSettings->value(QStringLiteral("IP"), QString()).toString());
     mnCurrentRating = lpSettings->value(QStringLiteral("CurrentRating"), 350).toInt();
     lpSettings->endGroup();
     if (mnCurrentRating < 0 || mnCurrentRating > cnMaxCurrentRatingMilliAmps)
@@ -30,6 +31,25 @@ tcLightingIfaceGardasoft::~tcLightingIfaceGardasoft()
 {
     // The owner normally closes first; a socket left over must not outlive us.
     detachSocket();
+}
+
+QString tcLightingIfaceGardasoft::decimalAddress(const QString& arText)
+{
+    const QString lcText = arText.trimmed();
+    if (lcText.contains(QRegularExpression(QStringLiteral("^[.\\s]*$"))))
+        return QString();
+    const QStringList lvParts = lcText.split(QLatin1Char('.'));
+    if (lvParts.size() != 4)
+        return lcText;
+    QStringList lvOctets;
+    static const QRegularExpression cvOctet(QStringLiteral("^[0-9]{1,3}$"));
+    for (const QString& lrPart : lvParts) {
+        const QString lcPart = lrPart.trimmed();
+        if (!cvOctet.match(lcPart).hasMatch() || lcPart.toInt() > 255)
+            return lcText;
+        lvOctets << QString::number(lcPart.toInt());
+    }
+    return lvOctets.join(QLatin1Char('.'));
 }
 
 QString tcLightingIfaceGardasoft::controllerName() const

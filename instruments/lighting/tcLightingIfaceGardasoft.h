@@ -51,6 +51,11 @@ public:
     static QByteArray currentLimitCommand(int anCurrentMilliAmps);
     // The brightness in a status reply ("ST" removed or not), or -1 when it holds none.
     static int brightnessFromStatus(const QString& arReply);
+    // An IPv4 address with decimal octets and no leading zeros ("192.168.001.010" and
+    // "192.168.1.10" both give "192.168.1.10"): a zero-padded octet is never read as octal.
+    // An empty text, or the dots of an empty input mask, give an empty text; anything
+    // that is not four octets of 0..255 is returned trimmed, as it stands.
+    static QString decimalAddress(const QString& arText);
 
 private slots:
     void slot_socketConnected();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "tcLightingIface.h"
+#include "tcLightingIfaceGardasoft.h"
 #include "tcSettings.h"
 
 namespace
@@ -173,7 +174,7 @@ void tcLightingWidget::loadControllerSettings(const QString& arController, tpSet
     QString lcInitFile = lpSettings->value("ControllerInitFile", QString()).toString();
     if (lbGardasoft) {
         const QSignalBlocker lcBlock(spinBox_gardasoftCurrentRating);
-        lineEdit_gardasoftIPaddr->setText(lpSettings->value("IP", QString()).toString());
+        lineEdit_gardasoftIPaddr->setText(tcLightingIfaceGardasoft::decimalAddress(lpSettings->value("IP", QString()).toString()));
         spinBox_gardasoftCurrentRating->setValue(lpSettings->value("CurrentRating", 350).toInt());
     } else {
         const QString lcPort = lpSettings->value("Port", QString()).toString();
@@ -204,10 +205,9 @@ void tcLightingWidget::saveSettings(tpSettings apSettings)
     lpSettings->beginGroup(groupOf(lcController));
     lpSettings->setValue("ControllerInitFile", lineEdit_ctrlInitFile->text());
     if (lcController == cpGardasoft) {
-        // The input mask shows an empty address as its dots alone: store it as empty, so the
-        // controller reports "not configured" instead of trying to reach the address "...".
-        const QString lcIp = lineEdit_gardasoftIPaddr->text();
-        lpSettings->setValue("IP", lcIp.contains(QRegularExpression(QStringLiteral("[0-9]"))) ? lcIp : QString());
+        // Decimal octets without padding; the input mask's dots alone are stored as empty, so
+        // the controller reports "not configured" instead of trying to reach the address "...".
+        lpSettings->setValue("IP", tcLightingIfaceGardasoft::decimalAddress(lineEdit_gardasoftIPaddr->text()));
         lpSettings->setValue("CurrentRating", spinBox_gardasoftCurrentRating->value());
     } else {
         lpSettings->setValue("Port", comboBox_advIllumPort->currentData().toString());

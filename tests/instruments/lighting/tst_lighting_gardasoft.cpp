@@ -146,6 +146,36 @@ TEST_F(Gardasoft, StartUpSequenceAndStatusLight)
     EXPECT_EQ(mpIface->errorString(), QString());
 }
 
+TEST(GardasoftFormat, AddressesHaveDecimalOctets)
+{
+    const QList<QPair<QString, QString>> lvCases = {
+        {"192.168.001.010", "192.168.1.10"}, {"192.168.1.10", "192.168.1.10"}, {"010.000.000.007", "10.0.0.7"},
+        {" 10. 0. 0. 7 ", "10.0.0.7"},       {"...", ""},                      {"", ""},
+        {"192.168.1", "192.168.1"},          {"300.1.1.1", "300.1.1.1"},       {"lamp.local", "lamp.local"},
+    };
+    for (const auto& lrCase : lvCases)
+        EXPECT_EQ(tcLightingIfaceGardasoft::decimalAddress(lrCase.first), lrCase.second) << lrCase.first.toStdString();
+}
+
+// A stored address with zero-padded octets (as older versions of the page wrote it) is read
+// with decimal octets and reaches the controller: "127.000.000.010" is 127.0.0.10, where the
+// controller listens, not 127.0.0.8.
+TEST_F(Gardasoft, PaddedStoredAddressIsReadWithDecimalOctets)
+{
+    tcSimGardasoft lcSim;
+    ASSERT_TRUE(lcSim.listen(QHostAddress(QStringLiteral("127.0.0.10"))));
+    setGardasoftKeys(QStringLiteral("127.000.000.010"));
+    std::unique_ptr<tcLightingIfaceGardasoft> lpIface(makeIface());
+    lpIface->setPort(lcSim.port());
+    EXPECT_EQ(lpIface->ipAddress(), QStringLiteral("127.0.0.10"));
+    lpIface->setEnabled(true);
+    lpIface->open();
+    WAIT_TRUE(lpIface->isConnected() && !lpIface->initRunning());
+    EXPECT_EQ(lcSim.commands().value(0), QStringLiteral("VR"));
+    lpIface->close();
+    lcSim.dropConnections();
+}
+
 TEST_F(Gardasoft, NoStatusPollWhileStartUpRuns)
 {
     mcSim.setSilent(true);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -78,6 +79,23 @@ TEST_F(LightingPageTest, NewSettingsFileShowsGardasoftWithThePageDefaults)
     // An address left empty is stored empty, not as the input mask's dots.
     EXPECT_EQ(page.lineEdit_gardasoftIPaddr->text(), "...");
     EXPECT_EQ(iniValue(gsSettingsFile, "LightingGardasoft/IP").toString(), "");
+}
+
+// A typed address is stored with decimal octets; a stored padded one is shown the same way.
+TEST_F(LightingPageTest, TypedAddressIsStoredWithDecimalOctets)
+{
+    setIniValue(gsSettingsFile, "Lighting/enabled", true);
+    setIniValue(gsSettingsFile, "LightingGardasoft/IP", "010.000.001.002");
+    tcLightingWidget page(&mcIface, true);
+    page.show();
+    EXPECT_EQ(page.lineEdit_gardasoftIPaddr->text(), "10.0.1.2");
+    page.lineEdit_gardasoftIPaddr->clear();
+    page.lineEdit_gardasoftIPaddr->setFocus();
+    page.lineEdit_gardasoftIPaddr->setCursorPosition(0);
+    QTest::keyClicks(page.lineEdit_gardasoftIPaddr, "192168001010");
+    EXPECT_EQ(page.lineEdit_gardasoftIPaddr->text(), "192.168.001.010");
+    page.saveSettings();
+    EXPECT_EQ(iniValue(gsSettingsFile, "LightingGardasoft/IP").toString(), "192.168.1.10");
 }
 
 TEST_F(LightingPageTest, UnknownStoredControllerFallsBackToTheDefault)

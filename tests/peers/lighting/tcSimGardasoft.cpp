@@ -30,6 +30,14 @@ bool tcSimGardasoft::listen(quint16 anPort)
     return true;
 }
 
+bool tcSimGardasoft::listen(const QHostAddress& arAddress)
+{
+    if (!arAddress.isLoopback() || !mpServer->listen(arAddress, 0))
+        return false;
+    mnPort = mpServer->serverPort();
+    return true;
+}
+
 void tcSimGardasoft::refuse()
 {
     mpServer->close();

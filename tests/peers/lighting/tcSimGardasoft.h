@@ -2,6 +2,7 @@
 #define TCSIMGARDASOFT_H
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -30,6 +31,8 @@ public:
 
     // Listens on 127.0.0.1 at anPort (0: any free port). False when it cannot.
     bool listen(quint16 anPort = 0);
+    // Listens on another loopback address (127.x.y.z) at any free port.
+    bool listen(const QHostAddress& arAddress);
     // Stops listening (new connections are refused) and keeps open ones.
     void refuse();
     quint16 port() const { return mnPort; }
