@@ -12,11 +12,15 @@ namespace
 const char* const kGroup = "csTempRec";
 // How long start waits for a previous loop that is still in a device call.
 constexpr int kStartWaitMs = 5000;
+// How often a start that found the previous loop still running is tried again.
+constexpr int kRetryStartMs = 1000;
 } // namespace
 
 tcTempMonitor::tcTempMonitor(QObject* apParent)
-    : QObject(apParent), tcDebugSource("Not Set")
+    : QObject(apParent), tcDebugSource("Not Set"), mnStartWaitMs(kStartWaitMs)
 {
+    mcRetryTimer.setInterval(kRetryStartMs);
+    connect(&mcRetryTimer, &QTimer::timeout, this, &tcTempMonitor::retryStart);
     qRegisterMetaType<tpTemperatureUpdate>("tpTemperatureUpdate");
     mcWorkerThread.setObjectName("TempMonitor");
     const int monitorId = getSettings()->value(QString("%1/monitorId").arg(kGroup), 0).toInt();
@@ -145,11 +149,35 @@ int tcTempMonitor::start(const QString& arBoardName, bool abKeep)
         mcMccData->setBoardName(arBoardName);
     mpActive->setKeep(abKeep);
     emit stopMonitor();
+    mcRetryTimer.stop();
     // A caller that did not stop first must not hang here: end the old loop.
-    if (!endPreviousRun(kStartWaitMs)) {
-        qWarning() << "tcTempMonitor::start" << "previous acquisition did not end; not started";
+    if (!endPreviousRun(mnStartWaitMs)) {
+        const QString lcText = tr("Temperature monitor: the previous acquisition did not end within %1 s; "
+                                  "trying to start again")
+                                   .arg(mnStartWaitMs / 1000.0);
+        qWarning().noquote() << "tcTempMonitor::start" << lcText;
+        emit connected(false);
+        emit error(lcText);
+        mcRetryTimer.start();
         return 1;
     }
+    launch();
+    return 0;
+}
+
+void tcTempMonitor::retryStart()
+{
+    // The stuck loop was asked to end; start as soon as it has, without blocking meanwhile.
+    if (mcWorkerThread.isRunning())
+        return;
+    mcRetryTimer.stop();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QUOR_DEBUG(0) << "tcTempMonitor: the previous acquisition has ended; starting";
+    launch();
+}
+
+void tcTempMonitor::launch()
+{
     QObject* worker = mbUseNI ? static_cast<QObject*>(new tcNITempThread(mcNiData.get()))
                               : static_cast<QObject*>(new tcMCCTempThread(mcMccData.get()));
     worker->moveToThread(&mcWorkerThread);
@@ -158,11 +186,11 @@ int tcTempMonitor::start(const QString& arBoardName, bool abKeep)
     mpActive->arm();
     mcWorkerThread.start(QThread::InheritPriority);
     emit startMonitor();
-    return 0;
 }
 
 int tcTempMonitor::stop()
 {
+    mcRetryTimer.stop();
     if (mcWorkerThread.isRunning()) {
         emit stopMonitor();
         endPreviousRun(int(1.2 * mpActive->period()));

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "tcDebugSource.h"
@@ -37,8 +38,15 @@ public:
     float channelOffset(int anChannel, float anFallback) const;
     QString deviceInfo();
 
+    // Starts the acquisition loop; 0 when it runs. When a previous loop is still in a
+    // device call after the start wait, the failure goes out as error() and
+    // connected(false), 1 is returned, and the start is retried until that loop ends
+    // (or stop() is called).
     int start(const QString& arBoardName, bool abKeep);
     int stop();
+    // How long start waits for a previous loop (5 s).
+    void setStartWait(int anMs) { mnStartWaitMs = anMs; }
+    bool isRetryingStart() const { return mcRetryTimer.isActive(); }
 
     bool usesNI9211() const { return mbUseNI; }
     bool isRunning() const { return mcWorkerThread.isRunning(); }
@@ -54,11 +62,15 @@ signals:
 private:
     bool endPreviousRun(int anWaitMs);
     void connectWorker(QObject* apWorker);
+    void launch();
+    void retryStart();
 
     std::unique_ptr<tcMccDevData> mcMccData;
     std::unique_ptr<tcNI9211DevData> mcNiData;
     tcTempMonitorData* mpActive = nullptr;
     QThread mcWorkerThread;
+    QTimer mcRetryTimer;
+    int mnStartWaitMs;
     bool mbUseNI = false;
 };
 

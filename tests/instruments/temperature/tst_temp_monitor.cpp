@@ -294,6 +294,40 @@ TEST_F(TempMonitorTest, HundredStopStartCyclesDoNotDeadlock)
     EXPECT_TRUE(mvConnected.back());
 }
 
+// A loop stuck in a device call past the start wait: the failed start is reported through
+// the monitor's error path, and the start is retried until the loop has ended.
+TEST_F(TempMonitorTest, StartAfterAStuckLoopIsReportedAndRetried)
+{
+    settings(0, true, { { 1, "Sample", 0.0 } });
+    const QString lcHold = mcDir.filePath("hold");
+    const QString lcEntered = mcDir.filePath("entered");
+    QFile lcHoldFile(lcHold);
+    ASSERT_TRUE(lcHoldFile.open(QIODevice::WriteOnly));
+    lcHoldFile.close();
+    script(QString("ch1=21.5\nholdFile=%1\nenteredFile=%2\n").arg(lcHold, lcEntered));
+    tcTempMonitor& monitor = makeMonitor({ 1 });
+    monitor.setStartWait(20);
+    ASSERT_EQ(monitor.start(QString(), true), 0);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(lcEntered); }, 15000));   // the loop is held in a read
+
+    EXPECT_EQ(monitor.start(QString(), true), 1);
+    ASSERT_FALSE(mvErrors.empty());
+    EXPECT_TRUE(mvErrors.back().contains("did not end")) << mvErrors.back().toStdString();
+    ASSERT_FALSE(mvConnected.empty());
+    EXPECT_FALSE(mvConnected.back());
+    EXPECT_TRUE(monitor.isRetryingStart());
+
+    script("ch1=21.5\n");
+    const size_t lnBefore = mvUpdates.size();
+    ASSERT_TRUE(QFile::remove(lcHold));
+    ASSERT_TRUE(waitUntil([&] { return !monitor.isRetryingStart(); }, 15000));
+    EXPECT_TRUE(monitor.isRunning());
+    ASSERT_TRUE(waitUpdates(lnBefore + 1, 15000));
+    EXPECT_TRUE(mvConnected.back());
+    monitor.stop();
+    EXPECT_FALSE(monitor.isRetryingStart());
+}
+
 TEST_F(TempMonitorTest, SettingsDefaults)
 {
     QSettings ini(gsSettingsFile, QSettings::IniFormat);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 static void copyText(const char* apText, char* apValue, unsigned anSize)
 {
@@ -64,6 +65,19 @@ double fakeDaqDouble(const char* apKey, double anDefault)
 
 void fakeDaqDelay(void)
 {
+    /* A test's barrier: the call creates "enteredFile" and is held while "holdFile" exists. */
+    char hold[512];
+    if (fakeDaqText("holdFile", "", hold, sizeof hold) && hold[0] != '\0') {
+        char entered[512];
+        if (fakeDaqText("enteredFile", "", entered, sizeof entered) && entered[0] != '\0') {
+            FILE* file = fopen(entered, "w");
+            if (file != NULL)
+                fclose(file);
+        }
+        struct timespec tick = { 0, 5000000L };
+        while (access(hold, F_OK) == 0)
+            nanosleep(&tick, NULL);
+    }
     long ms = fakeDaqInt("delayMs", 0);
     if (ms <= 0)
         return;

@@ -17,7 +17,8 @@ extern "C" {
 int fakeDaqText(const char* apKey, const char* apDefault, char* apValue, unsigned anSize);
 long fakeDaqInt(const char* apKey, long anDefault);
 double fakeDaqDouble(const char* apKey, double anDefault);
-/* Sleeps the script's "delayMs" (default 0). */
+/* Holds while the file named by "holdFile" exists (after creating the file named by
+ * "enteredFile"), then sleeps the script's "delayMs" (default 0). */
 void fakeDaqDelay(void);
 
 #ifdef __cplusplus
