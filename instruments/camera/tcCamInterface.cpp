@@ -265,15 +265,22 @@ QWidget* tcCamInterface::createControlsWidget(QWidget* apParent)
     return new tcCameraControls(this, apParent);
 }
 
-void tcCamInterface::showControls(QWidget* apParent, bool abExpert)
+tcCameraControls* tcCamInterface::showControls(QWidget* apParent, bool abExpert)
 {
     auto* pControls = new tcCameraControls(this, apParent);
+    QString lcError;
+    if (!pControls->enumerate(&lcError)) {
+        qWarning().noquote() << "tcCamInterface::showControls" << lcError;
+        delete pControls;
+        return nullptr;
+    }
     pControls->setAttribute(Qt::WA_DeleteOnClose);
     pControls->setWindowFlags(pControls->windowFlags() | Qt::Window);
+    pControls->setWindowTitle(tr("%1 Camera Settings...").arg(mpCamData->name()));
     pControls->setExpert(abExpert);
-    pControls->enumerate();
     pControls->show();
     pControls->raise();
+    return pControls;
 }
 
 tcSettingsWidget* tcCamInterface::createSettingsWidget(bool abEditable, QWidget* apParent)

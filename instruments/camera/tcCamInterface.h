@@ -10,6 +10,7 @@
 #include "tcCameraInfo.h"
 #include "tcQuorDevice.h"
 
+class tcCameraControls;
 class tcCameraData;
 
 // The camera device: opens one GigE Vision or USB3 Vision camera, applies the "camera"
@@ -56,8 +57,10 @@ public:
     static int imaqdxTypeToVariantType(int anAttributeType);
 
     // Opens a new camera controls window over every attribute (top level without a parent,
-    // deleted when closed); attribute writes in it need expert mode.
-    void showControls(QWidget* apParent = nullptr, bool abExpert = false);
+    // deleted when closed), titled "CamData Camera Settings..."; attribute writes in it need
+    // expert mode. With no camera open, or when the attributes cannot be enumerated, no
+    // window opens (a warning says why) and null is returned.
+    tcCameraControls* showControls(QWidget* apParent = nullptr, bool abExpert = false);
 
     QWidget* createControlsWidget(QWidget* apParent) override;
     tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;

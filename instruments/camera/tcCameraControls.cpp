@@ -199,15 +199,18 @@ const tcCameraControls::tsAttribute* tcCameraControls::currentAttr() const
     return &mvAttributes[size_t(mnCurrentAttr)];
 }
 
-bool tcCameraControls::enumerate()
+bool tcCameraControls::enumerate(QString* apError)
 {
-    if (!mpCamera || mpCamera->sessionId() == 0)
-        return false;
+    int32_t lnStatus = tcCameraBackend::eErrNoCamera;
     std::vector<tsAttribute> lvRecords;
-    const int32_t lnStatus = tcCameraBackend::instance()->enumerateAttributes(mpCamera->sessionId(), cpRoot,
-                                                                              cnVisibility, lvRecords);
+    if (mpCamera && mpCamera->sessionId() != 0)
+        lnStatus = tcCameraBackend::instance()->enumerateAttributes(mpCamera->sessionId(), cpRoot, cnVisibility, lvRecords);
     if (lnStatus != 0) {
-        qWarning() << "tcCameraControls::enumerate:" << mpCamera->errorText(lnStatus);
+        const QString lcText = mpCamera ? mpCamera->errorText(lnStatus) : QString("0x%1").arg(uint32_t(lnStatus), 0, 16);
+        if (apError)
+            *apError = lcText;
+        else
+            qWarning() << "tcCameraControls::enumerate:" << lcText;
         return false;
     }
     buildAttributeTree(std::move(lvRecords), mpCamera->sessionId(), cpRoot, cnVisibility);

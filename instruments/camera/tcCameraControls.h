@@ -68,8 +68,9 @@ public:
     tcCameraControls(tcCamInterface* apCamera, QWidget* apParent = nullptr);
     ~tcCameraControls() override;
 
-    // Enumerates the open camera's attributes and builds the tree; false without a camera.
-    bool enumerate();
+    // Enumerates the open camera's attributes and builds the tree; false without a camera
+    // or when the enumeration fails: the reason goes into *apError when given, else to the log.
+    bool enumerate(QString* apError = nullptr);
     void buildAttributeTree(std::vector<tsAttribute> avRecords, uint32_t anSession, const QString& arRoot,
                             uint32_t anVisibility);
     void refreshValues(QTreeWidgetItemIterator acIterator);

@@ -22,7 +22,9 @@
 #include "pagesTestSupport.h"
 #include "tcAlignControls.h"
 #include "tcCamInterface.h"
+#include "tcAravisBackend.h"
 #include "tcCameraControls.h"
+#include "tcCameraData.h"
 #include "tcImageFrame.h"
 #include "tcLightingIfaceGardasoft.h"
 #include "tcSettings.h"
@@ -410,13 +412,24 @@ TEST_F(AlignControlsTest, CameraControlsOpenOnceAndOnlyForExperts)
             count += qobject_cast<tcCameraControls*>(widget) && widget->isVisible() ? 1 : 0;
         return count;
     };
+    // The controls window lists the open camera's attributes: the library's in-process fake.
+    tcAravisBackend lcLayer(tcAravisBackend::eIfFake);
+    tcCameraBackend::setInstance(&lcLayer);
+    tcCamInterface* lpCam = tcCamInterface::instance();
+    lpCam->setEnabled(true);
+    lpCam->setAutoConnect(false);
     // The main window may attach the camera more than once.
-    panel.setCamera(tcCamInterface::instance());
-    panel.setCamera(tcCamInterface::instance());
+    panel.setCamera(lpCam);
+    panel.setCamera(lpCam);
     EXPECT_TRUE(panel.ui.groupBoxCamera->isEnabled());
+    panel.setExpert(true);
+    panel.ui.pushButtonCamControls->click();
+    EXPECT_EQ(windows(), 0);   // no camera open: nothing to show
+    ASSERT_EQ(lpCam->connectCamera("cam0", false), 0);
+
+    panel.setExpert(false);
     panel.ui.pushButtonCamControls->click();
     EXPECT_EQ(windows(), 0);
-
     panel.setExpert(true);
     panel.ui.pushButtonCamControls->click();
     EXPECT_EQ(windows(), 1);
@@ -425,6 +438,12 @@ TEST_F(AlignControlsTest, CameraControlsOpenOnceAndOnlyForExperts)
             widget->close();
     }
     EXPECT_TRUE(waitUntil([&] { return windows() == 0; }, 2000));
+    if (lpCam->isAcquiring())
+        lpCam->stopAcquisition();
+    for (QImage image = lpCam->takeImage(); !image.isNull(); image = lpCam->takeImage()) {
+    }
+    lpCam->cameraData()->disconnect();
+    tcCameraBackend::setInstance(nullptr);
 }
 
 TEST_F(AlignControlsTest, SettingsRoundTripAndTheTestImage)

@@ -176,6 +176,47 @@ TEST_F(CameraPagesTest, InterfaceGivesThePageAndAListAfterThePageIsGoneIsDropped
     QCoreApplication::processEvents();
 }
 
+QStringList* gpWarnings = nullptr;
+void keepWarning(QtMsgType aeType, const QMessageLogContext&, const QString& arMsg)
+{
+    if (aeType == QtWarningMsg && gpWarnings)
+        gpWarnings->append(arMsg);
+}
+
+int openControlsWindows()
+{
+    int lnCount = 0;
+    for (QWidget* lpWidget : QApplication::topLevelWidgets())
+        lnCount += qobject_cast<tcCameraControls*>(lpWidget) != nullptr && lpWidget->isVisible() ? 1 : 0;
+    return lnCount;
+}
+
+// Without an open camera no controls window opens and the log says why; with one the
+// window carries the camera data's name in its title and is deleted when closed.
+TEST_F(CameraPagesTest, ControlsWindowOpensOnlyOverAnOpenCamera)
+{
+    QStringList lvWarnings;
+    gpWarnings = &lvWarnings;
+    const QtMessageHandler lpOld = qInstallMessageHandler(keepWarning);
+    tcCameraControls* lpNone = mpCam->showControls(nullptr, false);
+    qInstallMessageHandler(lpOld);
+    gpWarnings = nullptr;
+    EXPECT_EQ(lpNone, nullptr);
+    EXPECT_EQ(openControlsWindows(), 0);
+    ASSERT_EQ(lvWarnings.size(), 1);
+    EXPECT_TRUE(lvWarnings.first().startsWith("tcCamInterface::showControls ")) << lvWarnings.first().toStdString();
+
+    openFakeCamera();
+    QPointer<tcCameraControls> lpWindow = mpCam->showControls(nullptr, false);
+    ASSERT_FALSE(lpWindow.isNull());
+    EXPECT_EQ(lpWindow->windowTitle(), "CamData Camera Settings...");
+    EXPECT_TRUE(lpWindow->isWindow());
+    EXPECT_GT(lpWindow->attributeCount(), 5u);
+    EXPECT_EQ(openControlsWindows(), 1);
+    lpWindow->close();
+    EXPECT_TRUE(waitUntil([&] { return lpWindow.isNull(); }));
+}
+
 TEST_F(CameraPagesTest, ControlsBrowseReadAndReportTheAttributes)
 {
     openFakeCamera();
