@@ -92,7 +92,9 @@ void tcOTGInterface::createLibraryInstance()
     destroyLibraryInstance();
     if (!mcLibrary.load())
     {
-        qWarning() << "tcOTGInterface::createLibraryInstance" << "no gauge library:" << mcLibrary.errorString();
+        mcLibraryProblem = tr("Gauge library %1 not found: the gauge cannot connect (%2)")
+                               .arg(QString::fromLatin1(tcWendaroLibrary::cFileName), mcLibrary.errorString());
+        qWarning().noquote() << "tcOTGInterface:" << mcLibraryProblem;
         return;
     }
     mpHandle = mcLibrary.mpCreateInstance();
@@ -197,6 +199,13 @@ void tcOTGInterface::ConnectTCP(const QString& arHost, ushort anPort)
 {
     if (mbConnecting.load())
     {
+        return;
+    }
+    if (!mcLibraryProblem.isEmpty())
+    {
+        // Every attempt says why the gauge never connects: the status light and the log.
+        qWarning().noquote() << "tcOTGInterface:" << mcLibraryProblem;
+        emit status(tcDeviceStatus::eAlarm, mcLibraryProblem);
         return;
     }
     emit debug(QStringLiteral("Connecting to %1 / %2").arg(arHost).arg(anPort));

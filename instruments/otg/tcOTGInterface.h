@@ -107,6 +107,8 @@ private:
 
     tcWendaroLibrary mcLibrary;
     CLHandle mpHandle = nullptr;
+    // Why the gauge library could not be loaded (empty when it was).
+    QString mcLibraryProblem;
     CLUnitInfo mcUnitInfo;
     std::atomic<bool> mbGaugeReady { false };
     quint32 mnGaugeAddress = 0;

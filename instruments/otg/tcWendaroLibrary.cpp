@@ -8,16 +8,10 @@
 #include <QtGlobal>
 
 const char* const tcWendaroLibrary::cEnvironmentVariable = "QUOR_WENDARO_LIBRARY";
+const char* const tcWendaroLibrary::cFileName = "libwendaro.so.1";
 
 namespace
 {
-    // Where the library was built beside this program; empty in an installed build.
-#ifdef QUOR_WENDARO_BUILD_FILE
-    const char* const cBuildFile = QUOR_WENDARO_BUILD_FILE;
-#else
-    const char* const cBuildFile = "";
-#endif
-
     QStringList candidateFiles()
     {
         QStringList lvFiles;
@@ -28,15 +22,12 @@ namespace
             lvFiles << lcFromEnv;
             return lvFiles;
         }
-        lvFiles << QStringLiteral("wendaro");
+        const QString lcFile = QString::fromLatin1(tcWendaroLibrary::cFileName);
         if (QCoreApplication::instance())
         {
-            lvFiles << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libwendaro.so"));
+            lvFiles << QDir(QCoreApplication::applicationDirPath()).filePath(lcFile);
         }
-        if (cBuildFile[0] != '\0')
-        {
-            lvFiles << QString::fromLocal8Bit(cBuildFile);
-        }
+        lvFiles << lcFile;   // a bare name: the run path and the system's library paths
         return lvFiles;
     }
 }

@@ -16,6 +16,9 @@ class tcWendaroLibrary
 {
 public:
     static const char* const cEnvironmentVariable;
+    // The library's file: looked for beside the program, then through the program's run
+    // path and the system's library paths (or only where the environment variable says).
+    static const char* const cFileName;
 
     tcWendaroLibrary();
     ~tcWendaroLibrary();

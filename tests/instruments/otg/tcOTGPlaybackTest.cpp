@@ -244,3 +244,34 @@ TEST_F(tcOTGPlaybackTest, StatusTextBeforeAnyConnection)
     EXPECT_TRUE(lcText.startsWith(QStringLiteral("<br>Wendaro OTG DLL Version 5.3.0"))) << lcText.toStdString();
     EXPECT_TRUE(lcText.endsWith(QStringLiteral("<br>Not connected")));
 }
+
+// Without the gauge library every connection attempt says why the gauge never connects:
+// the status light's warning look with the library's file named, and the same log line.
+TEST(tcOTGLibraryMissing, ConnectingReportsTheMissingLibrary)
+{
+    const QByteArray lcOld = qgetenv("QUOR_WENDARO_LIBRARY");
+    qputenv("QUOR_WENDARO_LIBRARY", "/nonexistent/libwendaro.so.1");
+    static QStringList svWarnings;
+    svWarnings.clear();
+    const QtMessageHandler lpOld = qInstallMessageHandler([](QtMsgType aeType, const QMessageLogContext&, const QString& arMsg) {
+        if (aeType == QtWarningMsg)
+            svWarnings << arMsg;
+    });
+    tcOTGInterface* lpOtg = tcOTGInterface::instance();
+    QList<QPair<int, QString>> lvStatus;
+    QObject::connect(lpOtg, &tcQuorDevice::status, [&lvStatus](tcDeviceStatus::teStatus aeStatus, QString arMsg) {
+        lvStatus.append(qMakePair(int(aeStatus), arMsg));
+    });
+    lpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), 50000);
+    qInstallMessageHandler(lpOld);
+    qputenv("QUOR_WENDARO_LIBRARY", lcOld);
+    EXPECT_FALSE(lpOtg->isConnected());
+    ASSERT_EQ(lvStatus.size(), 1);
+    EXPECT_EQ(lvStatus.first().first, int(tcDeviceStatus::eAlarm));
+    EXPECT_TRUE(lvStatus.first().second.startsWith(QStringLiteral("Gauge library libwendaro.so.1 not found")))
+        << lvStatus.first().second.toStdString();
+    ASSERT_FALSE(svWarnings.isEmpty());
+    EXPECT_EQ(svWarnings.last(), QStringLiteral("tcOTGInterface: ") + lvStatus.first().second);
+    delete lpOtg;
+}
+
