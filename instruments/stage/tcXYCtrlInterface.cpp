@@ -134,28 +134,38 @@ bool tcXYCtrlInterface::targetAllowed(const char *apWhere, float anPosition, flo
     return false;
 }
 
+void tcXYCtrlInterface::echoDisabledMove(double &arAxis, float anPosition)
+{
+    if (std::isfinite(anPosition)) {
+        arAxis = anPosition;
+    } else {
+        const QString lcText = tr("Move to %1 mm refused: not a position").arg(anPosition);
+        qWarning().noquote() << "tcXYCtrlInterface::echoDisabledMove" << lcText;
+        emit error(lcText);
+    }
+    emit position(QPointF(mpConfig->mnXPos, mpConfig->mnYPos));
+}
+
 void tcXYCtrlInterface::moveXToPos(float anPosition)
 {
-    if (!targetAllowed("tcXYCtrlInterface::moveXToPos", anPosition, mpConfig->mnXLimit))
-        return;
     if (!mpConfig->mbEnabled) {
-        mpConfig->mnXPos = anPosition;
-        emit position(QPointF(mpConfig->mnXPos, mpConfig->mnYPos));
+        echoDisabledMove(mpConfig->mnXPos, anPosition);
         return;
     }
+    if (!targetAllowed("tcXYCtrlInterface::moveXToPos", anPosition, mpConfig->mnXLimit))
+        return;
     sendCommand(appendWaitCommand(formatCommand(mpConfig->mnAxis1, QStringLiteral("PA"), double(anPosition)), QStringLiteral("WS")),
                 mpConfig->mnAxis1Ctlr);
 }
 
 void tcXYCtrlInterface::moveYToPos(float anPosition)
 {
-    if (!targetAllowed("tcXYCtrlInterface::moveYToPos", anPosition, mpConfig->mnYLimit))
-        return;
     if (!mpConfig->mbEnabled) {
-        mpConfig->mnYPos = anPosition;
-        emit position(QPointF(mpConfig->mnXPos, mpConfig->mnYPos));
+        echoDisabledMove(mpConfig->mnYPos, anPosition);
         return;
     }
+    if (!targetAllowed("tcXYCtrlInterface::moveYToPos", anPosition, mpConfig->mnYLimit))
+        return;
     sendCommand(appendWaitCommand(formatCommand(mpConfig->mnAxis2, QStringLiteral("PA"), double(anPosition)), QStringLiteral("WS")),
                 mpConfig->mnAxis2Ctlr);
 }

@@ -110,6 +110,9 @@ private:
     void queueConexInit(tcXyCtlrWorker *apWorker, bool abReopened);
     void sendConexRouted(const QString &arCmd, int anOnlyWorker);
     bool targetAllowed(const char *apWhere, float anPosition, float anLimit);
+    // A disabled stage answers a move at once with the position (a target that is no
+    // number is refused and the unchanged position echoed), so no caller waits in vain.
+    void echoDisabledMove(double &arAxis, float anPosition);
     void checkReference(int anChannel, int anState);
 
     QSharedPointer<tcXYCtrlConfig> mpConfig;

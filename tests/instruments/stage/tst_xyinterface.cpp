@@ -254,18 +254,36 @@ TEST_F(InterfaceFixture, DisabledStageEchoesMovesAndQueuesNothing)
     EXPECT_EQ(mpStage->statusHtml(), "Not connected.");
 }
 
-TEST_F(InterfaceFixture, TargetsOutsideTheTravelAreRefused)
+// A disabled stage echoes every move at once, also outside the travel; only a target that
+// is no number is refused (and the unchanged position echoed), so nobody waits in vain.
+TEST_F(InterfaceFixture, DisabledStageEchoesTargetsOutsideTheTravel)
 {
     applySettings({{"enabled", false}, {"type", 1}, {"xLimit", 20.0}, {"yLimit", 22.0}});
     mpStage->moveXToPos(20.5f);
+    EXPECT_EQ(mvPositions.last(), QPointF(20.5, 0));
+    mpStage->moveYToPos(-0.5f);
+    EXPECT_EQ(mvPositions.last(), QPointF(20.5, -0.5));
+    EXPECT_TRUE(mvErrors.isEmpty());
+    mpStage->moveTo(QPointF(std::nan(""), 1));
+    ASSERT_EQ(mvErrors.size(), 1);
+    EXPECT_TRUE(mvErrors.first().contains("refused"));
+    ASSERT_EQ(mvPositions.size(), 4);
+    EXPECT_EQ(mvPositions.at(2), QPointF(20.5, -0.5));
+    EXPECT_EQ(mvPositions.last(), QPointF(20.5, 1));
+    EXPECT_DOUBLE_EQ(mpStage->xLimit(), 20.0);
+}
+
+// An enabled stage refuses a target outside the travel at once, with the reason, and sends nothing.
+TEST_F(InterfaceFixture, EnabledStageRefusesTargetsOutsideTheTravelAtOnce)
+{
+    applySettings({{"enabled", true}, {"type", 1}, {"xLimit", 20.0}, {"yLimit", 22.0}});
+    mpStage->moveXToPos(20.5f);
+    ASSERT_EQ(mvErrors.size(), 1);
+    EXPECT_EQ(mvErrors.first(), "Move to 20.5 mm refused: outside the travel of 0 to 20 mm");
     mpStage->moveYToPos(-0.5f);
     mpStage->moveTo(QPointF(std::nan(""), 1));
-    EXPECT_EQ(mvErrors.size(), 2 + 1);
-    EXPECT_TRUE(mvErrors.first().contains("refused"));
-    ASSERT_EQ(mvPositions.size(), 1);   // only the y of the last moveTo
-    mpStage->moveTo(QPointF(20, 22));
-    EXPECT_EQ(mvPositions.last(), QPointF(20, 22));
-    EXPECT_DOUBLE_EQ(mpStage->xLimit(), 20.0);
+    EXPECT_EQ(mvErrors.size(), 3);
+    EXPECT_TRUE(mvPositions.isEmpty());
 }
 
 TEST_F(InterfaceFixture, UnknownTypeStartsNoWorker)
