@@ -291,8 +291,26 @@ void tcLogRotator::start()
 
 void tcLogRotator::stop()
 {
+    if (QThread::currentThread() == thread())
+    {
+        stopTimer();
+        return;
+    }
+    // A timer is stopped only by its own thread. The rotator's own thread never waits for
+    // another, so the caller waits until the timer has stopped; a rotator living in another
+    // thread's event loop stops it there as soon as that loop runs.
+    const bool lbOwnThreadRuns = mpThread && mpThread->isRunning();
+    if (mpThread && !lbOwnThreadRuns)
+        return;   // not started, or already ended: no timer runs
+    QMetaObject::invokeMethod(this, &tcLogRotator::stopTimer,
+                              lbOwnThreadRuns ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+void tcLogRotator::stopTimer()
+{
     if (mpTimer)
         mpTimer->stop();
+    mbRotating = false;
 }
 
 void tcLogRotator::initialize()
@@ -313,7 +331,10 @@ void tcLogRotator::initialize()
 void tcLogRotator::armTimer(qint64 anMs)
 {
     if (mpTimer)
+    {
         mpTimer->start(static_cast<int>(qBound<qint64>(0, anMs, 86400000LL * 2)));
+        mbRotating = true;
+    }
 }
 
 void tcLogRotator::timerTick()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 
 class QThread;
 class QTimer;
@@ -46,8 +47,12 @@ public:
     // Deletes this rotator's log files last modified before arNow minus the days to keep.
     void removeOldLogFiles(const QDateTime& arNow);
 
+    // Whether the rotation timer is armed (readable from any thread).
+    bool isRotating() const { return mbRotating.load(); }
+
 public slots:
     void start();
+    // Stops the rotation; from any thread (the timer is stopped in the rotator's thread).
     void stop();
 
 signals:
@@ -60,6 +65,7 @@ private slots:
 private:
     bool openLogFile();
     void armTimer(qint64 anMs);
+    void stopTimer();
 
     QThread* mpThread;
     QTimer* mpTimer;
@@ -67,6 +73,7 @@ private:
     QString mcLogDir;
     QString mcPrefix;
     QDateTime mcNextSwitch;
+    std::atomic<bool> mbRotating { false };
 };
 
 #endif // TCLOGROTATOR_H

@@ -215,6 +215,29 @@ TEST(LogRotator, LinesFromEightThreadsAreWholeInTheDailyFile)
             ASSERT_EQ(lvSeen[t][i], 1) << "thread " << t << " line " << i;
 }
 
+// The settings or shutdown code may stop the rotation from any thread: the timer, which
+// only its own thread may stop, is stopped there before stop() returns.
+TEST(LogRotator, StopFromAnotherThreadEndsTheRotation)
+{
+    if (midnightIsNear())
+        GTEST_SKIP() << "the first file waits for midnight";
+    QTemporaryDir lcDir;
+    ASSERT_TRUE(lcDir.isValid());
+    auto* lpRotator = new tcLogRotator(true);
+    tcHandlerReset lcReset;
+    lpRotator->setLogDir(lcDir.path());
+    lpRotator->setPrefix(QStringLiteral("quor"));
+    QSignalSpy lcOpened(lpRotator, &tcLogRotator::logFileOpened);
+    lpRotator->start();
+    ASSERT_TRUE(waitFor([&]() { return lcOpened.count() == 1 && lpRotator->isRotating(); }));
+    std::thread lcOther([lpRotator]() { lpRotator->stop(); });
+    lcOther.join();
+    EXPECT_FALSE(lpRotator->isRotating());
+    lpRotator->stop();   // again, from the thread that made it
+    EXPECT_FALSE(lpRotator->isRotating());
+    delete lpRotator;
+}
+
 TEST(LogRotator, RotatorWithoutOwnThreadOpensFromEventLoop)
 {
     if (midnightIsNear())
