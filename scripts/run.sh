@@ -17,7 +17,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(quor_demo_workspace)
 have_window=no
 if [ -f app/main.cpp ]; then
-  targets+=(quor)
+  targets+=(quor wendaro)   # the program opens the gauge library at run time
   have_window=yes
 fi
 cmake --build build -j "$(nproc)" --target "${targets[@]}"
