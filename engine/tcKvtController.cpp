@@ -26,6 +26,8 @@ tcKvtController::tcKvtController(tcCalcEngine* apEngine)
       mbRunValid(false)
 {
     mpFinder->setAutoDelete(false);
+    mcFinderPool.setMaxThreadCount(1);
+    mcFinderPool.setObjectName(QStringLiteral("KvtCircleFinder"));
     mpFinder->setBlurType(getSettings()->cameraValue("blurType", 0).toInt());
     connect(mpFinder, &tcCircleFinder::ellipsesFound, this, &tcKvtController::slot_ellipesFound);
     mcNoLensText = tr("NO LENS");
@@ -36,9 +38,9 @@ tcKvtController::tcKvtController(tcCalcEngine* apEngine)
 
 tcKvtController::~tcKvtController()
 {
-    // A search still running holds the finder: wait for it before the finder goes.
-    while (mpFinder->isBusy() && QThreadPool::globalInstance()->activeThreadCount() > 0)
-        QThreadPool::globalInstance()->waitForDone(100);
+    // A search still running holds the finder: wait for it (and only for it) before
+    // the finder goes.
+    mcFinderPool.waitForDone();
     delete mpResultsWidget.data();
     delete mpDecorator.data();
 }
@@ -119,7 +121,7 @@ void tcKvtController::processImage(QImage acImage)
         return;
     mpFinder->mcImage = tcPlatformData::instance()->cameraCalibration()->calibrateImage(acImage);
     mpFinder->setBusy(true);
-    QThreadPool::globalInstance()->start(mpFinder, 0);
+    mcFinderPool.start(mpFinder, 0);
 }
 
 void tcKvtController::slot_ellipesFound(QList<tcRotatedRect> alEllipses)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QThreadPool>
 
 #include "tcMeasurementController.h"
 #include "tcRotatedRect.h"
@@ -100,6 +101,7 @@ private:
     QString mcNoLensText;
     QString mcLensFoundText;
     QString mcLensOkText;
+    QThreadPool mcFinderPool;          ///< runs the circle searches, one at a time
     bool mbRunValid; ///< the run started with a usable medium index
 };
 

@@ -141,8 +141,12 @@ void tcIMAQThread::queueFrame(const tcCameraBackend::tcGreyImage& arImage)
         std::memcpy(cFrame.scanLine(i), arImage.mvPixels.data() + size_t(nSource) * size_t(arImage.mnLineBytes),
                     size_t(nWidth));
     }
-    QMutexLocker cLock(&gcImageMutex);
-    mpCamData->mvImages.append(cFrame);
+    {
+        QMutexLocker cLock(&gcImageMutex);
+        mpCamData->mvImages.append(cFrame);
+    }
+    // Announced after the lock is released: a receiver connected directly takes the
+    // frame, and with it the same lock, in this very call.
     tcCamInterface* pOwner = qobject_cast<tcCamInterface*>(mpCamData->mpOwner);
     if (pOwner)
         emit pOwner->sig_imageReady();
