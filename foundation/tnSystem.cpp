@@ -12,6 +12,7 @@ void tnSystem::registerMetaTypes()
 {
     qRegisterMetaType<tnSystem::teMeasDataType>("tnSystem::teMeasDataType");
     qRegisterMetaType<tnSystem::teTempCtrlType>("tnSystem::teTempCtrlType");
+    qRegisterMetaType<tnSystem::teOTGMode>("tnSystem::teOTGMode");
 }
 
 QString measDataTypeName(tnSystem::teMeasDataType aeType)

@@ -28,12 +28,13 @@ namespace tnSystem
         eOTGPlayback = 2
     };
 
-    // Registers the two enumerations under "tnSystem::teMeasDataType" and "tnSystem::teTempCtrlType".
+    // Registers the enumerations under "tnSystem::teMeasDataType", "tnSystem::teTempCtrlType" and "tnSystem::teOTGMode".
     void registerMetaTypes();
 }
 
 Q_DECLARE_METATYPE(tnSystem::teMeasDataType)
 Q_DECLARE_METATYPE(tnSystem::teTempCtrlType)
+Q_DECLARE_METATYPE(tnSystem::teOTGMode)
 Q_DECLARE_TYPEINFO(tnSystem::teMeasDataType, Q_MOVABLE_TYPE);
 Q_DECLARE_TYPEINFO(tnSystem::teTempCtrlType, Q_MOVABLE_TYPE);
 

@@ -1,24 +1,28 @@
 #include "tcDebugLevelDlg.h"
 
-#include <QHeaderView>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "tcDebugSource.h"
 
-tcDebugLevelDlg::tcDebugLevelDlg(QWidget* apParent) : QDialog(apParent), mpTree(new QTreeWidget(this)), mbFilling(false)
+tcDebugLevelDlg::tcDebugLevelDlg(QWidget* apParent)
+    : QDialog(apParent), mpTree(new QTreeWidget(this)), mpEditedItem(nullptr)
 {
-    setWindowTitle(tr("Debug Levels"));
-    mpTree->setObjectName("tree");
-    mpTree->setColumnCount(2);
-    mpTree->setHeaderLabels({tr("Source"), tr("Level")});
+    setObjectName(QStringLiteral("tcDebugLevelDlg"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(300, 500);
+    setWindowTitle(tr("Debug Level Settings"));
+    mpTree->setObjectName(QStringLiteral("treeWidget"));
+    mpTree->setAlternatingRowColors(true);
     mpTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mpTree->setExpandsOnDoubleClick(false);
+    mpTree->setColumnCount(2);
+    mpTree->setHeaderLabels({ tr("Debug Source"), tr("Debug Level") });
     QVBoxLayout* lpLayout = new QVBoxLayout(this);
     lpLayout->addWidget(mpTree);
-    QMetaObject::connectSlotsByName(this);
+    connect(mpTree, &QTreeWidget::itemDoubleClicked, this, &tcDebugLevelDlg::treeItemDoubleClicked);
+    connect(mpTree, &QTreeWidget::itemChanged, this, &tcDebugLevelDlg::treeItemChanged);
 }
 
 tcDebugLevelDlg::~tcDebugLevelDlg() = default;
@@ -29,41 +33,64 @@ void tcDebugLevelDlg::showEvent(QShowEvent* apEvent)
     QDialog::showEvent(apEvent);
 }
 
+QTreeWidgetItem* tcDebugLevelDlg::nameRow(const QString& arName)
+{
+    for (int lnRow = 0; lnRow < mpTree->topLevelItemCount(); ++lnRow)
+    {
+        if (mpTree->topLevelItem(lnRow)->text(0) == arName)
+            return mpTree->topLevelItem(lnRow);
+    }
+    QTreeWidgetItem* lpRow = new QTreeWidgetItem(mpTree, QStringList(arName));
+    lpRow->setFlags(lpRow->flags() & ~Qt::ItemIsEditable);
+    return lpRow;
+}
+
 void tcDebugLevelDlg::refresh()
 {
-    mbFilling = true;
-    mpTree->clear();
-    QStringList lvNames = tcDebugSource::sourceNames();
-    lvNames.removeDuplicates();
-    std::sort(lvNames.begin(), lvNames.end());
-    for (const QString& lcName : lvNames)
+    mpEditedItem = nullptr;
+    const QList<QString> lvAll = tcDebugSource::sourceNames();
+    const QSet<QString> lcNames(lvAll.cbegin(), lvAll.cend());
+    for (const QString& lcName : lcNames)
     {
-        QTreeWidgetItem* lpTop = new QTreeWidgetItem(mpTree, QStringList(lcName));
+        QTreeWidgetItem* lpName = nameRow(lcName);
         // Keys and levels are copied under the registry's lock: no pointer to a source is kept.
         for (const QPair<QString, int>& lcSource : tcDebugSource::sourceLevels(lcName))
         {
-            QTreeWidgetItem* lpRow = new QTreeWidgetItem(lpTop, {lcSource.first, QString::number(lcSource.second)});
-            lpRow->setFlags(lpRow->flags() | Qt::ItemIsEditable);
+            QTreeWidgetItem* lpRow = nullptr;
+            for (int lnChild = 0; lnChild < lpName->childCount() && !lpRow; ++lnChild)
+            {
+                if (lpName->child(lnChild)->text(0) == lcSource.first)
+                    lpRow = lpName->child(lnChild);
+            }
+            if (lpRow)
+            {
+                lpRow->setText(1, QString::number(lcSource.second));
+                continue;
+            }
+            lpRow = new QTreeWidgetItem(lpName, { lcSource.first, QString::number(lcSource.second) });
+            lpRow->setFlags((lpRow->flags() | Qt::ItemIsEditable | Qt::ItemIsEnabled) & ~Qt::ItemIsSelectable);
         }
     }
     mpTree->expandAll();
-    mbFilling = false;
 }
 
-void tcDebugLevelDlg::on_tree_itemDoubleClicked(QTreeWidgetItem* apItem, int anColumn)
+void tcDebugLevelDlg::treeItemDoubleClicked(QTreeWidgetItem* apItem, int anCol)
 {
-    if (apItem && apItem->parent() && anColumn == 1)
-        mpTree->editItem(apItem, 1);
-}
-
-void tcDebugLevelDlg::on_tree_itemChanged(QTreeWidgetItem* apItem, int anColumn)
-{
-    if (mbFilling || !apItem || !apItem->parent() || anColumn != 1)
+    if (!apItem || anCol != 1 || !apItem->parent())
         return;
-    bool lbOk = false;
-    const int lnLevel = apItem->text(1).trimmed().toInt(&lbOk);
-    if (lbOk)
-        tcDebugSource::setDebugLevel(apItem->parent()->text(0), apItem->text(0), lnLevel);
-    // The rows are rebuilt once the edit has finished.
-    QMetaObject::invokeMethod(this, &tcDebugLevelDlg::refresh, Qt::QueuedConnection);
+    mpEditedItem = apItem;
+    mpTree->editItem(apItem, 1);
+}
+
+void tcDebugLevelDlg::treeItemChanged(QTreeWidgetItem* apItem, int anCol)
+{
+    if (!apItem || apItem != mpEditedItem)
+        return;
+    mpEditedItem = nullptr;
+    // A text that is not a number gives level 0.
+    const int lnLevel = apItem->text(anCol).trimmed().toInt();
+    const QString lcName = apItem->parent() ? apItem->parent()->text(0) : QString();
+    if (!lcName.isEmpty())
+        tcDebugSource::setDebugLevel(lcName, apItem->text(0), lnLevel);
+    refresh();
 }

@@ -6,8 +6,9 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-/// Lists the live debug sources by name with their keys and levels; a level edited here
-/// applies at once to the sources of that name and key (it is not written to the settings).
+/// Lists the registered debug sources by name with their keys and levels; a level edited
+/// here applies at once to the source of that name and key (it is not written to the
+/// settings). Rows of sources destroyed while the dialog is open stay until it closes.
 class tcDebugLevelDlg : public QDialog
 {
     Q_OBJECT
@@ -24,12 +25,14 @@ protected:
     void showEvent(QShowEvent* apEvent) override;
 
 private slots:
-    void on_tree_itemDoubleClicked(QTreeWidgetItem* apItem, int anColumn);
-    void on_tree_itemChanged(QTreeWidgetItem* apItem, int anColumn);
+    void treeItemDoubleClicked(QTreeWidgetItem* apItem, int anCol);
+    void treeItemChanged(QTreeWidgetItem* apItem, int anCol);
 
 private:
+    QTreeWidgetItem* nameRow(const QString& arName);
+
     QTreeWidget* mpTree;
-    bool mbFilling;
+    QTreeWidgetItem* mpEditedItem;
 };
 
 #endif // TCDEBUGLEVELDLG_H

@@ -2,13 +2,18 @@
 #define TCINDICATOR_H
 
 #include <QLabel>
+#include <QList>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
 #include "tcStatusDisplay.h"
 
-// A device's status light: its icon, greyed while the device is disabled, blinking while it
-// connects, marked on alarm or error, with the latest status text as tool tip.
+class QAction;
+
+// A device's status light: its icon, greyed and crossed out while the device is disabled,
+// a moving dot while it connects, an exclamation mark on alarm or error, blinking on
+// request, a short overlay text, the latest status text as tool tip and a menu of actions.
 class tcIndicator : public QLabel, public tcStatusDisplay
 {
     Q_OBJECT
@@ -29,6 +34,9 @@ public:
     bool isFailed() const { return mbWarning; }
     bool isBlinking() const { return mnTimerId != 0; }
     bool isVisiblePhase() const { return mbVisiblePhase; }
+    bool dotPhase() const { return mbDotPhase; }
+    QString text() const { return mcText; }
+    QList<QAction*> actions() const { return mvActions; }
 
     static void registerMetaType();
 
@@ -36,18 +44,31 @@ public:
 
 public slots:
     void setStatus(tcIndicator::teStatus aeStatus, QString arText);
+    void setDeviceEnabled(bool abEnabled);
+    void setWarning(bool abWarning);
     void setBlinking(bool abBlink);
+    void setActions(const QList<QAction*>& arActions);
+    void setText(const QString& arText);
 
 protected:
     void timerEvent(QTimerEvent* apEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* apEvent) override;
     void paintEvent(QPaintEvent* apEvent) override;
+    void contextMenuEvent(QContextMenuEvent* apEvent) override;
 
 private:
+    void startTimerIfIdle();
+    void stopTimer();
+    void paintIcon(QPaintEvent* apEvent);
+
+    QPixmap mcExclaim;
     teStatus meStatus;
     bool mbEnabledLook;
     bool mbWarning;
     bool mbVisiblePhase;
     int mnTimerId;
+    QString mcText;
+    QList<QAction*> mvActions;
     bool mbDotPhase;
 };
 

@@ -1,25 +1,48 @@
 #include "tcKvtResultsWidget.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include <QTextBrowser>
 
 tcKvtResultsWidget::tcKvtResultsWidget(QWidget* apParent)
-    : QWidget(apParent), mpStatus(new QLabel(this)), mpText(new QPlainTextEdit(this))
+    : QWidget(apParent), mpStatus(nullptr), mpText(nullptr)
 {
-    mpStatus->setAlignment(Qt::AlignCenter);
+    setWindowTitle(tr("KVT Results"));
+    QGroupBox* lpGroup = new QGroupBox(this);
+    lpGroup->setObjectName(QStringLiteral("groupBox"));
+    lpGroup->setFlat(true);
+    mpStatus = new QLabel(tr("NO LENS"), lpGroup);
+    mpStatus->setObjectName(QStringLiteral("labelStatus"));
+    QFont lcBold = mpStatus->font();
+    lcBold.setBold(true);
+    mpStatus->setFont(lcBold);
+    QHBoxLayout* lpRow = new QHBoxLayout(lpGroup);
+    lpRow->setObjectName(QStringLiteral("horizontalLayout"));
+    lpRow->addWidget(mpStatus);
+    lpRow->addStretch(1);
+    mpText = new QTextBrowser(this);
+    mpText->setObjectName(QStringLiteral("textBrowser"));
+    QGridLayout* lpGrid = new QGridLayout(this);
+    lpGrid->setObjectName(QStringLiteral("gridLayout"));
+    lpGrid->setContentsMargins(0, 0, 0, 0);
+    lpGrid->addWidget(lpGroup, 0, 0);
+    lpGrid->addWidget(mpText, 1, 0);
+
+    // Fixed-width font so the report's columns line up; a monospace fallback where the
+    // named family is missing.
+    QFont lcMono(QStringLiteral("Courier New"), 10);
+    lcMono.setStyleHint(QFont::TypeWriter);
+    mpText->setFont(lcMono);
     mpStatus->setAutoFillBackground(true);
-    mpText->setReadOnly(true);
-    QVBoxLayout* lpLayout = new QVBoxLayout(this);
-    lpLayout->addWidget(mpStatus);
-    lpLayout->addWidget(mpText);
 }
 
 tcKvtResultsWidget::~tcKvtResultsWidget() = default;
 
 void tcKvtResultsWidget::setText(const QString& acText)
 {
-    mpText->setPlainText(acText);
+    mpText->setText(acText);
 }
 
 void tcKvtResultsWidget::setStatus(const QString& acText, const QColor& acColour)
@@ -27,7 +50,7 @@ void tcKvtResultsWidget::setStatus(const QString& acText, const QColor& acColour
     mcStatusColour = acColour;
     mpStatus->setText(acText);
     QPalette lcPalette = mpStatus->palette();
-    lcPalette.setColor(QPalette::Window, acColour);
+    lcPalette.setBrush(QPalette::All, QPalette::Window, QBrush(acColour, Qt::SolidPattern));
     mpStatus->setPalette(lcPalette);
 }
 

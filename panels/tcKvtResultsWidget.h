@@ -5,9 +5,9 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextBrowser;
 
-/// Results of a KVT measurement: a status label and the report text.
+/// Results of a KVT measurement: a coloured status line and the report in fixed-width lines.
 class tcKvtResultsWidget : public QWidget
 {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
 
 private:
     QLabel* mpStatus;
-    QPlainTextEdit* mpText;
+    QTextBrowser* mpText;
     QColor mcStatusColour;
 };
 

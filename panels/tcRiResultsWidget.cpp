@@ -4,11 +4,31 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+namespace
+{
+    QFont boldFont(QFont acFont, int anPoints)
+    {
+        acFont.setPointSize(anPoints);
+        acFont.setBold(true);
+        return acFont;
+    }
+}
+
 tcRiResultsWidget::tcRiResultsWidget(QWidget* apParent)
     : QWidget(apParent), mpLabel(new QLabel(tr("Lens RI"), this)), mpField(new QLineEdit(this))
 {
+    setWindowTitle(tr("Form"));
+    mpLabel->setObjectName(QStringLiteral("labelLensRI"));
+    mpLabel->setFont(boldFont(mpLabel->font(), 16));
+    mpLabel->setAlignment(Qt::AlignCenter);
+    mpField->setObjectName(QStringLiteral("lineEditLensRI"));
     mpField->setReadOnly(true);
+    mpField->setFont(boldFont(mpField->font(), 24));
+    mpField->setAlignment(Qt::AlignCenter);
     QVBoxLayout* lpLayout = new QVBoxLayout(this);
+    lpLayout->setObjectName(QStringLiteral("verticalLayout"));
+    lpLayout->setContentsMargins(0, 0, 0, 0);
+    lpLayout->addSpacerItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
     lpLayout->addWidget(mpLabel);
     lpLayout->addWidget(mpField);
 }

@@ -128,22 +128,28 @@ TEST_F(tcNeighbourTest, DebugLevelDialogListsAndSetsLevels)
     EXPECT_EQ(lpTop->child(1)->text(0), "first_key");
     EXPECT_EQ(lpTop->child(1)->text(1), "0");
 
+    // An edit is opened by a double click on the level.
+    emit lcDlg.tree()->itemDoubleClicked(lpTop->child(1), 1);
     lpTop->child(1)->setText(1, "2");
     EXPECT_EQ(a->debugLevel(), 2);
     EXPECT_EQ(b->debugLevel(), 0);
     EXPECT_EQ(other->debugLevel(), 0);
     QCoreApplication::processEvents();
 
-    // A source gone since the rows were filled is simply not found.
+    // A source gone since the rows were filled is simply not found; its row stays until
+    // the dialog closes.
     lpTop = lcDlg.tree()->findItems("tcDlgTestSource", Qt::MatchExactly).first();
     EXPECT_EQ(lpTop->child(1)->text(1), "2");
     b.reset();
+    emit lcDlg.tree()->itemDoubleClicked(lpTop->child(0), 1);
     lpTop->child(0)->setText(1, "1");
     QCoreApplication::processEvents();
     lpTop = lcDlg.tree()->findItems("tcDlgTestSource", Qt::MatchExactly).first();
-    EXPECT_EQ(lpTop->childCount(), 1);
-    // A text that is no number leaves the level alone.
-    lpTop->child(0)->setText(1, "abc");
-    QCoreApplication::processEvents();
+    EXPECT_EQ(lpTop->childCount(), 2);
     EXPECT_EQ(a->debugLevel(), 2);
+    // A text that is no number sets level 0.
+    emit lcDlg.tree()->itemDoubleClicked(lpTop->child(1), 1);
+    lpTop->child(1)->setText(1, "abc");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a->debugLevel(), 0);
 }
