@@ -1,11 +1,14 @@
 #include "tcWorkRequest.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
 #include "tcFileIOExcel.h"
+#include "tcFileIOPdf.h"
 #include "tcLotData.h"
 #include "tcRecordData.h"
 #include "tcRunSummary.h"
@@ -222,4 +225,20 @@ bool tcWorkRequest::generateExcelReport()
     }
     mcReportError = tr("There was an error generating the Excel file\n\"%1\"\nPlease check the log for details...").arg(lcPath);
     return false;
+}
+
+bool tcWorkRequest::generatePdfReport()
+{
+    mcReportError.clear();
+    const QString lcPath = nextReportPath("pdf");
+    tcFileIOPdf lcWriter;
+    if (!lcWriter.write(lcPath, this))
+    {
+        QFile::remove(lcPath);
+        mcReportError = tr("There was an error generating the PDF report\n\"%1\"\nPlease check the log for details...").arg(lcPath);
+        return false;
+    }
+    mcLastReport = lcPath;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(lcPath));
+    return true;
 }

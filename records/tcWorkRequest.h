@@ -38,6 +38,8 @@ public:
     /// Write the next numbered report into the folder; false on failure, with the text for the
     /// operator in reportErrorText().
     bool generateExcelReport();
+    /// On success the PDF is also handed to the desktop's viewer.
+    bool generatePdfReport();
     QString reportErrorText() const { return mcReportError; }
     /// Path of the last report written (empty before the first).
     QString lastReportPath() const { return mcLastReport; }

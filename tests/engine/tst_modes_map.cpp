@@ -296,7 +296,7 @@ TEST_F(tcMapTest, WholeMapWritesItsResultFile)
     QFile lcSteps(path("steps.txt"));
     ASSERT_TRUE(lcSteps.open(QIODevice::ReadOnly));
     const QString lcLog = QString::fromUtf8(lcSteps.readAll());
-    for (const char* s : {"[Measuring Air ", "[Measuring Water ", "[Measuring Map ", "[Measuring Water 2 "})
+    for (const char* s : {"\nMeasuring Air,", "\nMeasuring Water,", "\nMeasuring Map,", "\nMeasuring Water 2,"})
         EXPECT_TRUE(lcLog.contains(s)) << s;
     tcMapDecorator* lpOverlay = qobject_cast<tcMapDecorator*>(map()->imageDecorator());
     ASSERT_NE(lpOverlay, nullptr);
@@ -359,7 +359,7 @@ TEST_F(tcMapTest, UnwritableMapFileIsReportedAndTheMapIsNotComplete)
     // The closing water steps still reached the step log.
     QFile lcSteps(path("steps.txt"));
     ASSERT_TRUE(lcSteps.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(lcSteps.readAll()).contains("[Measuring Water 2 "));
+    EXPECT_TRUE(QString::fromUtf8(lcSteps.readAll()).contains("\nMeasuring Water 2,"));
 }
 
 TEST_F(tcMapTest, OverlayDrawsPointsFilledWhenMeasured)
