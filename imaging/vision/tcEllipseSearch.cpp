@@ -17,6 +17,8 @@ const int cnMaxResults = 500;
 const double cnPi = 3.14159265358979323846;
 // The reduced copy is searched at about this width.
 const int cnWorkWidth = 1200;
+// Less of an outline than this is not reported.
+const double cnMinScore = 30.0;
 
 struct tsEllipse
 {
@@ -127,10 +129,17 @@ bool refine(const cv::Mat& acGray, tsEllipse e, double anRange, tsRefined* apOut
         std::nth_element(lvSorted.begin(), lvSorted.begin() + long(lvSorted.size() / 2), lvSorted.end());
         const double lnMedian = lvSorted[lvSorted.size() / 2];
         std::vector<cv::Point2f> lvKept;
+        size_t lnAgree = 0;
         for (size_t i = 0; i < lvPoints.size(); ++i)
-            if (lvStrength[i] * lnMedian > 0 && std::abs(lvStrength[i]) >= 0.3 * std::abs(lnMedian))
+        {
+            if (lvStrength[i] * lnMedian <= 0)
+                continue;
+            ++lnAgree;
+            if (std::abs(lvStrength[i]) >= 0.3 * std::abs(lnMedian))
                 lvKept.push_back(lvPoints[i]);
-        if (lvKept.size() < 12)
+        }
+        // Around a real outline nearly every edge has the same polarity; in noise about half.
+        if (lvKept.size() < 12 || lnAgree < 0.85 * lvPoints.size())
             return false;
         tsEllipse f = fromRotatedRect(cv::fitEllipseDirect(lvKept));
         // Drop points far from the first fit, then fit again.
@@ -154,7 +163,7 @@ bool refine(const cv::Mat& acGray, tsEllipse e, double anRange, tsRefined* apOut
         apOut->score = 100.0 * double(lvInliers.size()) / cnNormals;
         anRange = 4.0;
     }
-    return true;
+    return apOut->score >= cnMinScore;
 }
 
 // Outlines of the reduced image, scaled back to full-image pixels.

@@ -29,9 +29,10 @@ cv::Ptr<cv::FeatureDetector> dotDetector(const cv::Mat& acGray, int anDots, bool
     p.filterByInertia = true;
     p.minInertiaRatio = 0.3f;
     p.minDistBetweenBlobs = 2;
-    p.minThreshold = 20;
-    p.maxThreshold = 235;
-    p.thresholdStep = 15;
+    // A printed target under even light: a few threshold levels find every dot.
+    p.minThreshold = 50;
+    p.maxThreshold = 210;
+    p.thresholdStep = 40;
     return cv::SimpleBlobDetector::create(p);
 }
 

@@ -65,17 +65,19 @@ QImage tcImageCorrector::correct(const tcCalibrationModel& acModel, const QImage
         const int w = acImage.width(), h = acImage.height();
         VISION_TRY("correction maps", QImage(), {
             cv::Mat lcX(h, w, CV_32FC1), lcY(h, w, CV_32FC1);
-            for (int v = 0; v < h; ++v)
-            {
-                float* px = lcX.ptr<float>(v);
-                float* py = lcY.ptr<float>(v);
-                for (int u = 0; u < w; ++u)
+            cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& acRows) {
+                for (int v = acRows.start; v < acRows.end; ++v)
                 {
-                    const QPointF s = acModel.worldToPixel(lcFrame.pixelToWorld(QPointF(u, v))) - QPointF(acOrigin);
-                    px[u] = float(s.x());
-                    py[u] = float(s.y());
+                    float* px = lcX.ptr<float>(v);
+                    float* py = lcY.ptr<float>(v);
+                    for (int u = 0; u < w; ++u)
+                    {
+                        const QPointF s = acModel.worldToPixel(lcFrame.pixelToWorld(QPointF(u, v))) - QPointF(acOrigin);
+                        px[u] = float(s.x());
+                        py[u] = float(s.y());
+                    }
                 }
-            }
+            });
             cv::convertMaps(lcX, lcY, lpNew->map1, lpNew->map2, CV_16SC2);
         })
         lpMaps = lpNew;

@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -37,8 +38,9 @@ bool initialise()
     }
     try
     {
-        // The search code brings its own threads; the library's pool would compete with them.
-        cv::setNumThreads(0);
+        // Whole-frame work (correction, calibration) may use a few cores, never all of a
+        // machine that also runs the camera and the gauge.
+        cv::setNumThreads(std::min(4, std::max(1, cv::getNumberOfCPUs())));
         gbInitialised = true;
     }
     catch (const cv::Exception& e)
@@ -87,34 +89,31 @@ void recordException(const char* apWhere, const std::exception& acError)
     setLastError(QStringLiteral("%1: %2").arg(QLatin1String(apWhere), QString::fromLocal8Bit(acError.what())));
 }
 
-cv::Mat wrap(QImage& acImage)
+// The matrix type of an image format; -1 for formats without a direct counterpart.
+int matType(const QImage& acImage)
 {
-    if (acImage.isNull())
-        return cv::Mat();
-    int lnType = -1;
     switch (acImage.format())
     {
     case QImage::Format_Grayscale8:
-        lnType = CV_8UC1;
-        break;
+        return CV_8UC1;
     case QImage::Format_Indexed8:
-        if (acImage.isGrayscale())
-            lnType = CV_8UC1;
-        break;
+        return acImage.isGrayscale() ? CV_8UC1 : -1;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        lnType = CV_8UC4;
-        break;
+        return CV_8UC4;
     case QImage::Format_RGB888:
-        lnType = CV_8UC3;
-        break;
+        return CV_8UC3;
     case QImage::Format_Grayscale16:
-        lnType = CV_16UC1;
-        break;
+        return CV_16UC1;
     default:
-        break;
+        return -1;
     }
+}
+
+cv::Mat wrap(QImage& acImage)
+{
+    const int lnType = acImage.isNull() ? -1 : matType(acImage);
     if (lnType < 0)
         return cv::Mat();
     return cv::Mat(acImage.height(), acImage.width(), lnType, acImage.bits(), size_t(acImage.bytesPerLine()));
@@ -122,14 +121,11 @@ cv::Mat wrap(QImage& acImage)
 
 cv::Mat wrapConst(const QImage& acImage)
 {
-    // The header only reads: constBits() keeps a shared image shared.
-    QImage& lcImage = const_cast<QImage&>(acImage);
-    if (acImage.isNull())
+    // Read-only: constBits() keeps a shared image shared (no copy).
+    const int lnType = acImage.isNull() ? -1 : matType(acImage);
+    if (lnType < 0)
         return cv::Mat();
-    cv::Mat lcMat = wrap(lcImage);
-    if (lcMat.empty())
-        return lcMat;
-    return cv::Mat(lcMat.rows, lcMat.cols, lcMat.type(), const_cast<uchar*>(acImage.constBits()),
+    return cv::Mat(acImage.height(), acImage.width(), lnType, const_cast<uchar*>(acImage.constBits()),
                    size_t(acImage.bytesPerLine()));
 }
 
@@ -145,7 +141,9 @@ QImage toGray8(const QImage& acImage)
 
 bool writeTiff(const QImage& acImage, const QString& acPath)
 {
-    const cv::Mat lcMat = wrapConst(acImage.format() == QImage::Format_Indexed8 ? toGray8(acImage) : acImage);
+    // The matrix views this image's pixels: it must outlive the matrix.
+    const QImage lcImage = acImage.format() == QImage::Format_Indexed8 ? toGray8(acImage) : acImage;
+    const cv::Mat lcMat = wrapConst(lcImage);
     if (lcMat.empty())
     {
         setLastError(QStringLiteral("writeTiff: no image to write to %1").arg(acPath));

@@ -233,10 +233,17 @@ TEST_F(tcVisionCalibrationTest, CorrectedImageMatchesTheUndistortedRendering)
         }
     ASSERT_GT(lnCount, 10000);
     EXPECT_LT(double(lnDiff) / lnCount, 3.0) << "mean grey difference";
-    // The corrected image re-calibrates as a plain grid: straight rows, even spacing.
+    // The grid found again in the corrected image is a plain lattice where the frame says.
     tcCalibrationModel m2;
     ASSERT_EQ(tcCalibrationModel::calibrate(lcOut, circleGrid(), QPoint(), &m2, &lcMessage), tcCalibrationModel::eCalibrated);
-    EXPECT_NEAR(m2.mnDist[0], 0.0, 0.01);
+    double lnWorst = 0;
+    for (int r = 0; r < cnRows; ++r)
+        for (int c = 0; c < cnCols; ++c)
+        {
+            const QPointF d = m2.points()[r * cnCols + c] - f.worldToPixel(QPointF(c * cnSpacing, r * cnSpacing));
+            lnWorst = std::max(lnWorst, std::hypot(d.x(), d.y()));
+        }
+    EXPECT_LT(lnWorst, 0.3) << "pixels off the lattice";
     // Every pixel kind the camera gives: grey, indexed grey and colour.
     QImage lcRgb = lcImage.convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(lcCorrector.correct(m, lcRgb).format(), QImage::Format_RGB32);
