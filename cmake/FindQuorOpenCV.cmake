@@ -1,6 +1,6 @@
 # OpenCV: the config file comes only with the large libopencv-dev, so fall back to plain finds
 # of the modules we use. Result: OpenCV_LIBS (targets) and OpenCV_INCLUDE_DIRS.
-set(_cv_modules core imgproc calib3d imgcodecs)
+set(_cv_modules core imgproc calib3d features2d flann imgcodecs)
 find_package(OpenCV 4 QUIET COMPONENTS ${_cv_modules})
 if(NOT OpenCV_FOUND)
   find_path(OpenCV_INCLUDE_DIRS opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

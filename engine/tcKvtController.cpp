@@ -68,12 +68,6 @@ QString tcKvtController::stateName(int anState)
     }
 }
 
-double tcKvtController::scale()
-{
-    const double k = tcPlatformData::instance()->pixelsPerMm();
-    return std::abs(k) <= 1e-12 ? 1.0 : k;
-}
-
 void tcKvtController::setStatus(const QString& acText, const QColor& acColour)
 {
     emit sig_resultsStatus(acText, acColour);
@@ -119,7 +113,10 @@ void tcKvtController::processImage(QImage acImage)
 {
     if (!mpFinder || mpFinder->isBusy())
         return;
-    mpFinder->mcImage = tcPlatformData::instance()->cameraCalibration()->calibrateImage(acImage);
+    tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
+    mpFinder->mcImage = lpCalibration ? lpCalibration->calibrateImage(acImage) : acImage;
+    // The finder reports in world millimetres exactly when its image is a corrected one.
+    mbEllipsesInWorld = milImageHasCalibration(mpFinder->mcImage);
     mpFinder->setBusy(true);
     mcFinderPool.start(mpFinder, 0);
 }
@@ -146,13 +143,16 @@ void tcKvtController::slot_ellipesFound(QList<tcRotatedRect> alEllipses)
 
 void tcKvtController::locateLensCenter(const tcRotatedRect& e)
 {
-    const double k = scale();
-    const double w = e.rect.width() / k;
-    const double h = e.rect.height() / k;
+    const double w = e.rect.width();
+    const double h = e.rect.height();
     const double lnMajor = std::max(w, h);
     mnOutOfRound = lnMajor > 0 ? std::min(w, h) / lnMajor : 1.0;
     mcLensEllipse = e;
-    mcLensCenter = e.rect.center() / k;
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    QPointF lcPixel = e.rect.center();
+    if (mbEllipsesInWorld && lpPlatform->cameraCalibration())
+        lcPixel = lpPlatform->cameraCalibration()->worldToPixel(lcPixel);
+    mcLensCenter = lpPlatform->mapToStage(lcPixel);
     QUOR_DEBUG(1) << "mcLensCenter=" << mcLensCenter << "mnOutOfRound=" << mnOutOfRound;
     // The state comes first: an arrival reported during the move request must find it.
     meState = eLocating;
@@ -272,7 +272,8 @@ void tcKvtController::computeResult()
     const double lnX2 = lvOpd.value("X2", 0.0);
     const double n = mpEngine->refractiveIndex();
     double D = 0, S = 0, B = 0;
-    const bool lbFinite = lensGeometry(mcLensEllipse, tcPlatformData::instance()->pixelsPerMm(), lnX2, n, &D, &S, &B);
+    const double lnScale = mbEllipsesInWorld ? 1.0 : tcPlatformData::instance()->pixelsPerMm();
+    const bool lbFinite = lensGeometry(mcLensEllipse, lnScale, lnX2, n, &D, &S, &B);
 
     const tpMeasurementStep lpResultStep = mvSteps.value(eComputing);
     bool lbBuilt = true;

@@ -55,7 +55,13 @@ public:
     double outOfRound() const { return mnOutOfRound; }
     void setPeaksRequired(int anPeaks) { mnPeaksRequired = anPeaks; }
     int peaksRequired() const { return mnPeaksRequired; }
+    /// The stage position of the lens centre: the ellipse's centre as a raw camera pixel (a world
+    /// ellipse goes back through the camera calibration first) mapped to the stage.
     void locateLensCenter(const tcRotatedRect& acEllipse);
+    /// Whether the finder's ellipses are world millimetres (its images were calibrated) rather
+    /// than camera pixels.
+    bool ellipsesInWorld() const { return mbEllipsesInWorld; }
+    void setEllipsesInWorld(bool abWorld) { mbEllipsesInWorld = abWorld; }
     void computeResult();
     tpMeasurement buildResult(tpMeasurementStep apStep, int anType, bool* apOk = nullptr);
 
@@ -66,7 +72,7 @@ public:
     tcCircleFinder* finder() const { return mpFinder; }
     tpMeasurementStep step(int anKey) const { return mvSteps.value(anKey); }
 
-    /// Diameter, sag and base-curve equivalent from the lens ellipse (pixels), the camera scale
+    /// Diameter, sag and base-curve equivalent from the lens ellipse (pixels, or mm with a scale of 1), the camera scale
     /// and the mean X2; false when a value would not be finite.
     static bool lensGeometry(const tcRotatedRect& acEllipse, double anPixelsPerMm, double anX2, double anMediumIndex,
                              double* apD, double* apS, double* apB);
@@ -83,7 +89,6 @@ signals:
 
 private:
     void setStatus(const QString& acText, const QColor& acColour);
-    static double scale();
     void enterState(int anState);
 
     int meState;
@@ -103,6 +108,7 @@ private:
     QString mcLensOkText;
     QThreadPool mcFinderPool;          ///< runs the circle searches, one at a time
     bool mbRunValid; ///< the run started with a usable medium index
+    bool mbEllipsesInWorld = false;
 };
 
 #endif // TCKVTCONTROLLER_H

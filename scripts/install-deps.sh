@@ -14,7 +14,8 @@ PACKAGES=(
   libxlsxwriter-dev
   # cameras and imaging
   libaravis-dev libusb-1.0-0-dev
-  libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev libopencv-imgcodecs-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev libopencv-features2d-dev
+  libopencv-flann-dev libopencv-imgcodecs-dev
   # test peers and tools
   socat iproute2 util-linux python3 xauth xvfb fonts-dejavu-core poppler-utils python3-openpyxl
 )

@@ -2,120 +2,296 @@
 
 #include <QMutexLocker>
 
-#include <opencv2/imgproc.hpp>
+#include <cmath>
+#include <memory>
 
-#include <vector>
+#include "tcCalibrationModel.h"
+#include "tcCameraCalibration.h"
+#include "tcEllipseSearch.h"
+#include "tcMilApplication.h"
+#include "tcPlatformData.h"
+#include "tcSettings.h"
 
 namespace
 {
+const int cnMaxResults = 500;
+
 void registerFinderTypes()
 {
-    static bool sbDone = false;
-    if (sbDone)
+    static std::atomic<bool> sbDone(false);
+    if (sbDone.exchange(true))
         return;
-    sbDone = true;
     qRegisterMetaType<tcRotatedRect>("tcRotatedRect");
     qRegisterMetaType<QList<tcRotatedRect>>("QList<tcRotatedRect>");
 }
 
-cv::Mat greyMat(const QImage& acImage)
+bool validRange(double anMin, double anMax)
 {
-    const QImage lcGrey = acImage.convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat lcView(lcGrey.height(), lcGrey.width(), CV_8UC1, const_cast<uchar*>(lcGrey.constBits()),
-                   size_t(lcGrey.bytesPerLine()));
-    return lcView.clone();
+    return std::isfinite(anMin) && std::isfinite(anMax) && anMin > 0 && anMax >= anMin;
+}
+
+tcRotatedRect rectAround(const QPointF& c, double anWidth, double anHeight, double anAngle)
+{
+    return tcRotatedRect(QRectF(c.x() - anWidth / 2, c.y() - anHeight / 2, anWidth, anHeight), float(anAngle));
 }
 } // namespace
 
-tcCircleFinder::tcCircleFinder(QObject* apParent)
-    : QObject(apParent), tcDebugSource("tcCircleFinder"), mnBlurType(0), mbBusy(false)
+// What one run searches: the image (corrected when a calibration applies) and how its
+// pixels relate to raw pixels and to the world.
+struct tcCircleFinder::tsSearch
 {
-    registerFinderTypes();
+    QImage image;
+    tcCorrectionFrame frame;
+    std::shared_ptr<const tcCalibrationModel> model;
+    QPoint offset;
+    QRectF roi;
+    bool calibrated() const { return frame.isValid() && model; }
+};
+
+tcCircleFinder::tcCircleFinder(QObject* apParent)
+    : QObject(apParent), tcDebugSource("tcCircleFinder"), mnBlurType(0), mbRunning(false)
+{
     setAutoDelete(false);
+    initMil();
 }
 
-tcCircleFinder::~tcCircleFinder() = default;
+tcCircleFinder::tcCircleFinder(QImage acImage, QObject* apParent, int anRadius, float anTolerance)
+    : QObject(apParent), tcDebugSource("tcCircleFinder"), mcImage(acImage), mnRadius(anRadius),
+      mnTolerance(anTolerance), mnBlurType(0), mbRunning(false)
+{
+    initMil();
+}
+
+tcCircleFinder::~tcCircleFinder()
+{
+    QUOR_DEBUG(0) << "tcCircleFinder::~tcCircleFinder";
+}
+
+void tcCircleFinder::initMil()
+{
+    registerFinderTypes();
+    QUOR_DEBUG(1) << "tcCircleFinder::initMil"
+                  << "sys_id=" << tcMilApplication::systemId() << "app_id=" << tcMilApplication::applicationId();
+    QMutexLocker lcLocker(&mcLock);
+    mcRoi = mcImage.isNull() ? QRectF() : QRectF(mcImage.rect());
+}
+
+void tcCircleFinder::setOffset(const QPoint& acOffset)
+{
+    QMutexLocker lcLocker(&mcLock);
+    mcOffset = acOffset;
+}
 
 void tcCircleFinder::setRoi(const QRectF& acRoi)
 {
-    QMutexLocker lcLock(&mcRoiLock);
+    QMutexLocker lcLocker(&mcLock);
     mcRoi = acRoi;
 }
 
 QRectF tcCircleFinder::roi() const
 {
-    QMutexLocker lcLock(&mcRoiLock);
+    QMutexLocker lcLocker(&mcLock);
     return mcRoi;
 }
 
-QList<tcRotatedRect> tcCircleFinder::findEllipses(const QImage& acImage, const QRectF& acRoi, int anBlurType,
-                                                  double anMinSize)
+bool tcCircleFinder::debugFlag(const QString& acName) const
 {
-    QList<tcRotatedRect> lvFound;
-    if (acImage.isNull())
-        return lvFound;
-    cv::Mat lcGrey = greyMat(acImage);
-    if (anBlurType == 1)
-        cv::GaussianBlur(lcGrey, lcGrey, cv::Size(5, 5), 0);
-    else if (anBlurType == 2)
-        cv::medianBlur(lcGrey, lcGrey, 5);
-    cv::Mat lcBinary;
-    cv::threshold(lcGrey, lcBinary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    std::vector<std::vector<cv::Point>> lvContours;
-    cv::findContours(lcBinary, lvContours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
-    const QRectF lcImageRect(0, 0, acImage.width(), acImage.height());
-    for (const std::vector<cv::Point>& lvContour : lvContours)
-    {
-        if (lvContour.size() < 5)
-            continue;
-        const cv::RotatedRect e = cv::fitEllipse(lvContour);
-        if (std::min(e.size.width, e.size.height) < anMinSize)
-            continue;
-        const QRectF lcRect(e.center.x - e.size.width / 2.0, e.center.y - e.size.height / 2.0, e.size.width,
-                            e.size.height);
-        // Outlines that touch the image border are the border itself or cut-off objects.
-        const cv::Rect lcBox = cv::boundingRect(lvContour);
-        if (lcBox.x <= 0 || lcBox.y <= 0 || lcBox.x + lcBox.width >= acImage.width()
-            || lcBox.y + lcBox.height >= acImage.height())
-            continue;
-        if (!acRoi.isEmpty() && !acRoi.contains(lcRect.center()))
-            continue;
-        if (!lcImageRect.contains(lcRect.center()))
-            continue;
-        lvFound.append(tcRotatedRect(lcRect, e.angle));
-    }
-    // A filled outline gives an outer and an inner contour of nearly the same ellipse: keep one.
-    QList<tcRotatedRect> lvUnique;
-    for (const tcRotatedRect& e : lvFound)
-    {
-        bool lbDuplicate = false;
-        for (const tcRotatedRect& u : lvUnique)
-        {
-            const QPointF d = e.rect.center() - u.rect.center();
-            if (std::abs(d.x()) < 3 && std::abs(d.y()) < 3 && std::abs(e.majorAxis() - u.majorAxis()) < 6)
-                lbDuplicate = true;
-        }
-        if (!lbDuplicate)
-            lvUnique.append(e);
-    }
-    return lvUnique;
+    return getSettings()->value(QStringLiteral("tcCircleFinder/%1").arg(acName), false).toBool();
 }
 
 void tcCircleFinder::run()
 {
-    const QImage lcImage = mcImage;
-    const QList<tcRotatedRect> lvEllipses = findEllipses(lcImage, roi(), mnBlurType.load());
-    QUOR_DEBUG(1) << "tcCircleFinder::run" << lvEllipses.size() << "ellipses";
-    emit ellipsesFound(lvEllipses);
-    if (lvEllipses.isEmpty())
+    mbRunning.store(true);
+    tsSearch s;
     {
-        emit circleFound(QPointF(), 0);
+        QMutexLocker lcLocker(&mcLock);
+        s.offset = mcOffset;
+        s.roi = mcRoi;
+    }
+    const QImage lcImage = mcImage;
+    tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
+    s.model = lpCalibration ? lpCalibration->model() : nullptr;
+    // An image that came corrected keeps its frame; any other is corrected here (a crop
+    // with its own origin in the full frame).
+    s.image = lpCalibration && !lcImage.isNull() ? lpCalibration->calibrateImage(lcImage, s.offset) : lcImage;
+    s.frame = tcCorrectionFrame::of(s.image);
+    const bool lbFound = !s.image.isNull() && (findEllipsesMod(s) || findEllipses(s));
+    if (!lbFound)
+    {
+        QUOR_DEBUG(0) << "Did not find any circles :( blur=" << mnBlurType.load();
+        emitResults(QList<tsResult>());
+    }
+    // Last: once clear, the owner may start the finder again or delete it.
+    mbRunning.store(false);
+}
+
+tcCircleFinder::tsResult tcCircleFinder::toResult(const tcFoundEllipse& f, const tsSearch& s) const
+{
+    tsResult r;
+    r.score = f.score;
+    if (s.calibrated())
+    {
+        // Found in the corrected image: world millimetres, and back to raw pixels for the
+        // region, the selections and circleFound.
+        const QPointF w = s.frame.pixelToWorld(f.centre);
+        const double k = s.frame.pixelsPerMm;
+        r.reported = rectAround(w, f.major / k, f.minor / k, f.angle);
+        const QPointF lcRaw = s.model->worldToPixel(w) - QPointF(s.offset);
+        const double lnScale = s.model->pixelsPerMm() / k;
+        r.raw = rectAround(lcRaw, f.major * lnScale, f.minor * lnScale, f.angle);
     }
     else
     {
-        const tcRotatedRect& e = lvEllipses.first();
-        emit circleFound(e.rect.center(), int((e.majorAxis() + e.minorAxis()) / 4.0));
+        r.raw = rectAround(f.centre, f.major, f.minor, f.angle);
+        r.reported = rectAround(f.centre + QPointF(s.offset), f.major, f.minor, f.angle);
     }
-    // Last: once it is clear, the owner may start the finder again or delete it.
-    mbBusy.store(false);
+    return r;
+}
+
+bool tcCircleFinder::keep(const tsResult& r) const
+{
+    const QRectF lcRoi = roi();
+    const QPointF c = r.raw.rect.center();
+    return lcRoi.isNull() || lcRoi.contains(QPointF(std::trunc(c.x()), std::trunc(c.y())));
+}
+
+bool tcCircleFinder::findEllipsesMod(const tsSearch& s)
+{
+    tpSettings lpSettings = getSettings();
+    double lnMin = lpSettings->value("CircleFinder/MIN_RAD", 11.0).toDouble();
+    double lnMax = lpSettings->value("CircleFinder/MAX_RAD", 16.0).toDouble();
+    if (!validRange(lnMin, lnMax))
+    {
+        qWarning() << "tcCircleFinder::findEllipsesMod" << "invalid radius range" << lnMin << lnMax;
+        return false;
+    }
+    // Millimetres; the search works in pixels of the searched image.
+    const double k = s.calibrated() ? s.frame.pixelsPerMm : tcPlatformData::instance()->pixelsPerMm();
+    if (!(k > 0) || !std::isfinite(k))
+        return false;
+    const double lnNominal = lnMin * k;
+    const QVector<tcFoundEllipse> lvAll = tcEllipseSearch::find(s.image, 0.975 * lnNominal, 1.95 * 1.025 * lnNominal);
+    QList<tsResult> lvKept;
+    double lnScale = 1.0;
+    // Passes at scale 1 and 1.05 ... 1.95; the first with results ends the search.
+    for (int lnPass = 0; lnPass < 20 && lvKept.isEmpty(); ++lnPass)
+    {
+        lnScale = 1.0 + 0.05 * lnPass;
+        QList<tsResult> lvPass;
+        for (const tcFoundEllipse& f : lvAll)
+        {
+            const double lnMean = 0.5 * (f.major + f.minor);
+            if (std::abs(lnMean - lnScale * lnNominal) <= 0.025 * lnScale * lnNominal)
+                lvPass.append(toResult(f, s));
+        }
+        if (lvPass.size() > cnMaxResults)
+        {
+            qWarning() << "tcCircleFinder::findEllipsesMod" << "Number of results incorrect" << "NumResults=" << lvPass.size();
+            return false;
+        }
+        for (const tsResult& r : lvPass)
+        {
+            if (keep(r))
+            {
+                QUOR_DEBUG(1) << "Adding rotated rect" << r.reported.rect;
+                lvKept.append(r);
+            }
+        }
+        if (!lvPass.isEmpty())
+            break;
+    }
+    QUOR_DEBUG(1) << "tcCircleFinder::findEllipsesMod"
+                  << "scale=" << lnScale << "min_rad=" << lnMin * k << "max_rad=" << lnMax * k;
+    if (!lvKept.isEmpty())
+        emitResults(lvKept);
+    return !lvKept.isEmpty();
+}
+
+int tcCircleFinder::selectResult(const QList<tsResult>& av, const QSize& acImageSize, double anMaxRad, bool abCenter,
+                                 bool abLargest)
+{
+    if (!abCenter && !abLargest)
+        return -1;
+    int lnBest = int(anMaxRad);
+    int lnIndex = 0;
+    const QPointF lcCentre = QRect(QPoint(0, 0), acImageSize).center();
+    for (int i = 0; i < av.size(); ++i)
+    {
+        const QRectF& r = av[i].raw.rect;
+        if (abCenter)
+        {
+            const int d = int((r.center() - lcCentre).manhattanLength());
+            if (d < lnBest)
+                lnBest = d, lnIndex = i;
+        }
+        else
+        {
+            const int w = int(acImageSize.width() / 2 - r.width() * 0.5);
+            if (w > 0 && w > lnBest)
+                lnBest = w, lnIndex = i;
+        }
+    }
+    return lnIndex;
+}
+
+bool tcCircleFinder::findEllipses(const tsSearch& s)
+{
+    tpSettings lpSettings = getSettings();
+    const double lnMin = lpSettings->value("CircleFinder/MIN_RAD", 700.0).toDouble();
+    const double lnMax = lpSettings->value("CircleFinder/MAX_RAD", 1200.0).toDouble();
+    if (!validRange(lnMin, lnMax))
+    {
+        qWarning() << "tcCircleFinder::findEllipses" << "invalid radius range" << lnMin << lnMax;
+        return false;
+    }
+    const QVector<tcFoundEllipse> lvAll = tcEllipseSearch::findCircles(s.image, lnMin, lnMax);
+    if (lvAll.size() > cnMaxResults)
+    {
+        qWarning() << "tcCircleFinder::findEllipses" << "Number of results incorrect" << "NumResults=" << lvAll.size();
+        return false;
+    }
+    QList<tsResult> lvKept;
+    for (const tcFoundEllipse& f : lvAll)
+    {
+        const tsResult r = toResult(f, s);
+        if (!keep(r))
+            continue;
+        QUOR_DEBUG(1) << "Adding rotated rect" << r.reported.rect;
+        lvKept.append(r);
+    }
+    if (lvKept.isEmpty())
+        return false;
+    const int lnChosen = selectResult(lvKept, s.image.size(), lnMax, debugFlag("CENTER_RESULTS"),
+                                      debugFlag("LARGEST_RESULTS"));
+    if (lnChosen >= 0)
+        lvKept = {lvKept[lnChosen]};
+    emitResults(lvKept);
+    return true;
+}
+
+void tcCircleFinder::emitResults(const QList<tsResult>& av)
+{
+    QList<tcRotatedRect> lvReported;
+    for (const tsResult& r : av)
+        lvReported.append(r.reported);
+    emit ellipsesFound(lvReported);
+    QPointF lcCentre(0, 0);
+    int lnRadius = 0;
+    if (!av.isEmpty())
+    {
+        QPoint lcOffset;
+        {
+            QMutexLocker lcLocker(&mcLock);
+            lcOffset = mcOffset;
+        }
+        lcCentre = av.first().raw.rect.center() + QPointF(lcOffset);
+        lnRadius = int(av.first().raw.rect.width() * 0.5);
+    }
+    emit circleFound(lcCentre, lnRadius);
+}
+
+QImage edgeDetect(QImage acImage, int anThreshold)
+{
+    Q_UNUSED(anThreshold);
+    return acImage;
 }

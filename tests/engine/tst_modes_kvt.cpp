@@ -63,6 +63,16 @@ QImage lensImage()
     p.drawEllipse(QPointF(200, 150), 100, 80);
     return lcImage;
 }
+
+// A camera-to-stage mapping of k pixels per millimetre with the stage origin at pixel (0, 0).
+void setScaleMapping(double k)
+{
+    tcPlatformData* p = tcPlatformData::instance();
+    p->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 100 / k));
+    p->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
+    p->setCalibrationPoint(2, QPoint(100, 0), QPointF(100 / k, 0));
+    p->recalculate();
+}
 } // namespace
 
 class tcKvtTest : public tcSettingsFixture
@@ -73,7 +83,7 @@ protected:
         tcSettingsFixture::SetUp();
         setThreshold(20.0, 200.0);
         gnAppMode = 1;
-        tcPlatformData::instance()->setPixelsPerMm(10.0);
+        setScaleMapping(10.0);
         mcModel.cuvette[0] = 4000.0;
         mpEngine.reset(new tcCalcEngine);
         mpClock = std::make_shared<tcFixedClock>();
@@ -104,7 +114,7 @@ protected:
         mpRig.reset();
         mpEngine.reset();
         gnAppMode = 0;
-        tcPlatformData::instance()->setPixelsPerMm(1.0);
+        setScaleMapping(1.0);
         tcSettingsFixture::TearDown();
     }
     tcKvtController* kvt() const { return mpEngine->kvtController(); }
@@ -135,9 +145,11 @@ TEST_F(tcKvtTest, LensCentreAndOutOfRoundFromTheEllipse)
         double k;
         QPointF centre;
     };
-    for (const tcCase& c : {tcCase{2.0, QPointF(12.5, 17)}, tcCase{0.0, QPointF(25, 34)}})
+    // The centre goes through the camera-to-stage mapping; the scale alone does not move it.
+    for (const tcCase& c : {tcCase{2.0, QPointF(12.5, 17)}, tcCase{1.0, QPointF(25, 34)}})
     {
-        tcPlatformData::instance()->setPixelsPerMm(c.k);
+        setScaleMapping(c.k);
+        tcPlatformData::instance()->setPixelsPerMm(0.0);
         QSignalSpy lcMoves(mpEngine.get(), &tcCalcEngine::moveToPosition);
         kvt()->locateLensCenter(ellipse(20, 30, 10, 8));
         EXPECT_NEAR(kvt()->outOfRound(), 0.8, 1e-12);

@@ -364,7 +364,13 @@ TEST_F(tcMapTest, UnwritableMapFileIsReportedAndTheMapIsNotComplete)
 
 TEST_F(tcMapTest, OverlayDrawsPointsFilledWhenMeasured)
 {
-    tcPlatformData::instance()->setPixelsPerMm(10.0);
+    // A camera-to-stage mapping of 10 px/mm with the stage origin at pixel (0, 0).
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    lpPlatform->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 10));
+    lpPlatform->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
+    lpPlatform->setCalibrationPoint(2, QPoint(100, 0), QPointF(10, 0));
+    lpPlatform->recalculate();
+    ASSERT_DOUBLE_EQ(lpPlatform->pixelsPerMm(), 10.0);
     tcImageFrame lcFrame;
     lcFrame.setZoomFactor(1.0);
     tcMapDecorator lcOverlay(map(), &lcFrame);

@@ -1,0 +1,421 @@
+// Camera calibration from one drawn image of a circle grid or a chessboard under a known
+// camera with distortion and noise: the model, its transforms, corrected images, the model
+// file, and the calibration object with its settings and files.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "tcCalibrationModel.h"
+#include "tcCameraCalibration.h"
+#include "tcCorrectionFrame.h"
+#include "tcGridDetector.h"
+#include "tcImageCorrector.h"
+#include "tcSettings.h"
+#include "tcSyntheticCamera.h"
+#include "tnVision.h"
+
+namespace
+{
+const int cnRows = 14, cnCols = 18;
+const double cnSpacing = 1.0;
+
+tcGridSpec circleGrid()
+{
+    tcGridSpec g;
+    g.rows = cnRows;
+    g.cols = cnCols;
+    g.colSpacing = g.rowSpacing = cnSpacing;
+    g.kind = tcGridSpec::eCircleGrid;
+    return g;
+}
+
+tcSyntheticCamera aimedCamera(const QPointF& acAt)
+{
+    tcSyntheticCamera c;
+    c.aimAt(acAt);
+    return c;
+}
+
+QImage circleGridImage(const tcSyntheticCamera& c, double anNoise = 3.0)
+{
+    QImage i = c.render([](const QPointF& w) { return circleGridShade(w, cnRows, cnCols, cnSpacing, 0.25); });
+    addNoise(&i, anNoise, 7);
+    return i;
+}
+
+// Worst distance, in pixels of the true camera, between the model's world point of a pixel
+// and the true one, over the pixels that see the grid's area.
+double worstPixelToWorld(const tcCalibrationModel& m, const tcSyntheticCamera& c, const QRectF& acArea,
+                         const QPoint& acOrigin = QPoint())
+{
+    const double lnPpm = c.f / c.tz;
+    double lnWorst = 0;
+    for (int v = 0; v < c.size.height(); v += 16)
+        for (int u = 0; u < c.size.width(); u += 16)
+        {
+            QPointF lcTrue;
+            if (!c.unproject(QPointF(u, v), &lcTrue) || !acArea.contains(lcTrue))
+                continue;
+            const QPointF e = m.pixelToWorld(QPointF(u, v) + QPointF(acOrigin)) - lcTrue;
+            lnWorst = std::max(lnWorst, std::hypot(e.x(), e.y()) * lnPpm);
+        }
+    return lnWorst;
+}
+
+// The scale the operator sees: the image diagonal in pixels over its length in millimetres.
+double trueDiagonalScale(const tcSyntheticCamera& c)
+{
+    QPointF a, b;
+    c.unproject(QPointF(0, 0), &a);
+    c.unproject(QPointF(c.size.width() - 1, c.size.height() - 1), &b);
+    return std::hypot(c.size.width() - 1.0, c.size.height() - 1.0) / std::hypot(b.x() - a.x(), b.y() - a.y());
+}
+
+class tcVisionCalibrationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mcDir.isValid());
+        // Diagnostic images go to temporary folders.
+        qputenv("TMP", mcDir.path().toLocal8Bit());
+        mcOldCwd = QDir::currentPath();
+        QDir::setCurrent(mcDir.path());
+        mcSettingsFile = mcDir.filePath("quor.ini");
+        mcPreviousSettings = gsSettingsFile;
+        tcSettings::setSettingsFile(mcSettingsFile);
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(mcOldCwd);
+        tcSettings::setSettingsFile(mcPreviousSettings);
+    }
+    void storeTarget(const tcGridSpec& g)
+    {
+        QSettings s(mcSettingsFile, QSettings::IniFormat);
+        s.beginGroup("CameraCalibration");
+        s.setValue("offsetX_mm", g.offsetX);
+        s.setValue("offsetY_mm", g.offsetY);
+        s.setValue("offsetZ_mm", g.offsetZ);
+        s.setValue("colSpacing_mm", g.colSpacing);
+        s.setValue("rowSpacing_mm", g.rowSpacing);
+        s.setValue("numRows", g.rows);
+        s.setValue("numCols", g.cols);
+        s.setValue("calTarget", g.kind);
+        s.endGroup();
+    }
+    QTemporaryDir mcDir;
+    QString mcOldCwd, mcSettingsFile, mcPreviousSettings;
+};
+} // namespace
+
+TEST_F(tcVisionCalibrationTest, CircleGridAndChessboardRecoverTheCamera)
+{
+    struct tcCase
+    {
+        const char* name;
+        tcGridSpec grid;
+        QImage image;
+        tcSyntheticCamera camera;
+    };
+    tcGridSpec lcBoard = circleGrid();
+    lcBoard.kind = tcGridSpec::eChessboard;
+    lcBoard.rows = 12;
+    lcBoard.cols = 16;
+    const tcSyntheticCamera lcGridCam = aimedCamera(QPointF(8.5, 6.5));
+    const tcSyntheticCamera lcBoardCam = aimedCamera(QPointF(7.5, 5.5));
+    QImage lcBoardImage = lcBoardCam.render([](const QPointF& w) { return chessboardShade(w, 12, 16, cnSpacing); });
+    addNoise(&lcBoardImage, 3.0, 11);
+    const QVector<tcCase> lvCases = {{"circle grid", circleGrid(), circleGridImage(lcGridCam), lcGridCam},
+                                     {"chessboard", lcBoard, lcBoardImage, lcBoardCam}};
+    for (const tcCase& c : lvCases)
+    {
+        tcCalibrationModel m;
+        QString lcMessage;
+        ASSERT_EQ(tcCalibrationModel::calibrate(c.image, c.grid, QPoint(), &m, &lcMessage), tcCalibrationModel::eCalibrated)
+            << c.name << ": " << lcMessage.toStdString();
+        EXPECT_LT(m.rmsPixels(), 0.15) << c.name;
+        const QRectF lcArea(0, 0, (c.grid.cols - 1) * cnSpacing, (c.grid.rows - 1) * cnSpacing);
+        EXPECT_LE(worstPixelToWorld(m, c.camera, lcArea), 0.2) << c.name;
+        // Point 0 is the grid's origin, nearest the top-left, and columns run along +x.
+        ASSERT_EQ(m.points().size(), c.grid.rows * c.grid.cols);
+        const QPointF p0 = m.points().first(), lcTrue0 = c.camera.project(QPointF(0, 0));
+        EXPECT_LT(std::hypot(p0.x() - lcTrue0.x(), p0.y() - lcTrue0.y()), 0.3) << c.name;
+        EXPECT_GT(m.points()[1].x(), p0.x()) << c.name;
+        // Round trips in both directions.
+        for (QPointF p : {QPointF(100, 80), QPointF(640, 512), QPointF(1200, 1000)})
+        {
+            const QPointF q = m.worldToPixel(m.pixelToWorld(p));
+            EXPECT_NEAR(q.x(), p.x(), 1e-6) << c.name;
+            EXPECT_NEAR(q.y(), p.y(), 1e-6) << c.name;
+        }
+        EXPECT_NEAR(m.pixelsPerMm(), trueDiagonalScale(c.camera), 0.002 * trueDiagonalScale(c.camera)) << c.name;
+    }
+}
+
+TEST_F(tcVisionCalibrationTest, TurnedGridIsNumberedFromTheTopLeft)
+{
+    tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));
+    c.rz = M_PI + 0.02;
+    c.aimAt(QPointF(8.5, 6.5));
+    tcCalibrationModel m;
+    QString lcMessage;
+    ASSERT_EQ(tcCalibrationModel::calibrate(circleGridImage(c), circleGrid(), QPoint(), &m, &lcMessage),
+              tcCalibrationModel::eCalibrated)
+        << lcMessage.toStdString();
+    // The physical grid's last dot is now at the top-left: it becomes point 0, world (0, 0).
+    const QPointF lcTopLeft = c.project(QPointF((cnCols - 1) * cnSpacing, (cnRows - 1) * cnSpacing));
+    const QPointF p0 = m.points().first();
+    EXPECT_LT(std::hypot(p0.x() - lcTopLeft.x(), p0.y() - lcTopLeft.y()), 0.3);
+    const QPointF w = m.pixelToWorld(p0);
+    EXPECT_NEAR(w.x(), 0, 0.01);
+    EXPECT_NEAR(w.y(), 0, 0.01);
+    const QPointF lcRight = m.pixelToWorld(p0 + QPointF(200, 0));
+    EXPECT_GT(lcRight.x(), 3.0) << "world x runs along the image's x";
+    // The order rule alone, on a hand-made 2 x 3 grid given bottom-right first.
+    QVector<QPointF> v = {{20, 10}, {10, 10}, {0, 10}, {20, 0}, {10, 0}, {0, 0}};
+    tcGridDetector::normaliseOrder(&v, 2, 3);
+    EXPECT_EQ(v, (QVector<QPointF>{{0, 0}, {10, 0}, {20, 0}, {0, 10}, {10, 10}, {20, 10}}));
+}
+
+TEST_F(tcVisionCalibrationTest, CropOriginGivesFullFramePixels)
+{
+    const tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));
+    const QImage lcFull = circleGridImage(c);
+    const QRect lcCrop(64, 32, 1216, 992);
+    tcCalibrationModel m;
+    QString lcMessage;
+    ASSERT_EQ(tcCalibrationModel::calibrate(lcFull.copy(lcCrop), circleGrid(), lcCrop.topLeft(), &m, &lcMessage),
+              tcCalibrationModel::eCalibrated)
+        << lcMessage.toStdString();
+    EXPECT_EQ(m.origin(), lcCrop.topLeft());
+    // Full-frame pixels map to the true world points. The model takes the crop's centre for
+    // the optical axis, 32 px off here, which costs a little accuracy.
+    EXPECT_LE(worstPixelToWorld(m, c, QRectF(0, 0, (cnCols - 1) * cnSpacing, (cnRows - 1) * cnSpacing)), 0.3);
+}
+
+TEST_F(tcVisionCalibrationTest, CorrectedImageMatchesTheUndistortedRendering)
+{
+    const tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));
+    const QImage lcImage = circleGridImage(c, 0.0);
+    tcCalibrationModel m;
+    QString lcMessage;
+    ASSERT_EQ(tcCalibrationModel::calibrate(lcImage, circleGrid(), QPoint(), &m, &lcMessage), tcCalibrationModel::eCalibrated);
+    tcImageCorrector lcCorrector;
+    const QImage lcOut = lcCorrector.correct(m, lcImage);
+    ASSERT_FALSE(lcOut.isNull());
+    EXPECT_EQ(lcOut.size(), lcImage.size());
+    EXPECT_EQ(lcOut.format(), lcImage.format());
+    const tcCorrectionFrame f = tcCorrectionFrame::of(lcOut);
+    ASSERT_TRUE(f.isValid());
+    // The same plane drawn straight in the corrected frame: no camera, no distortion.
+    long lnDiff = 0, lnCount = 0;
+    for (int v = 0; v < lcOut.height(); v += 2)
+        for (int u = 0; u < lcOut.width(); u += 2)
+        {
+            const QPointF w = f.pixelToWorld(QPointF(u, v));
+            if (w.x() < -0.5 || w.y() < -0.5 || w.x() > cnCols - 0.5 || w.y() > cnRows - 0.5)
+                continue;
+            double lnSum = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    lnSum += circleGridShade(f.pixelToWorld(QPointF(u - 0.375 + 0.25 * i, v - 0.375 + 0.25 * j)), cnRows,
+                                             cnCols, cnSpacing, 0.25);
+            const int lnExpected = int(std::lround(30 + 200 * lnSum / 16));
+            lnDiff += std::abs(lnExpected - int(lcOut.constScanLine(v)[u]));
+            ++lnCount;
+        }
+    ASSERT_GT(lnCount, 10000);
+    EXPECT_LT(double(lnDiff) / lnCount, 3.0) << "mean grey difference";
+    // The grid found again in the corrected image is a plain lattice where the frame says.
+    tcCalibrationModel m2;
+    ASSERT_EQ(tcCalibrationModel::calibrate(lcOut, circleGrid(), QPoint(), &m2, &lcMessage), tcCalibrationModel::eCalibrated);
+    double lnWorst = 0;
+    for (int r = 0; r < cnRows; ++r)
+        for (int c = 0; c < cnCols; ++c)
+        {
+            const QPointF d = m2.points()[r * cnCols + c] - f.worldToPixel(QPointF(c * cnSpacing, r * cnSpacing));
+            lnWorst = std::max(lnWorst, std::hypot(d.x(), d.y()));
+        }
+    EXPECT_LT(lnWorst, 0.3) << "pixels off the lattice";
+    // Every pixel kind the camera gives: grey, indexed grey and colour.
+    QImage lcRgb = lcImage.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(lcCorrector.correct(m, lcRgb).format(), QImage::Format_RGB32);
+    EXPECT_TRUE(lcCorrector.correct(m, QImage()).isNull());
+}
+
+TEST_F(tcVisionCalibrationTest, BadTargetsAndEmptyImagesFailWithAText)
+{
+    tcCalibrationModel m;
+    QString lcMessage;
+    tcGridSpec g = circleGrid();
+    g.rows = 0;
+    EXPECT_EQ(tcCalibrationModel::calibrate(QImage(64, 64, QImage::Format_Grayscale8), g, QPoint(), &m, &lcMessage),
+              tcCalibrationModel::eBadParameters);
+    EXPECT_TRUE(lcMessage.contains("0 rows"));
+    QImage lcBlank(640, 480, QImage::Format_Grayscale8);
+    lcBlank.fill(128);
+    EXPECT_EQ(tcCalibrationModel::calibrate(lcBlank, circleGrid(), QPoint(), &m, &lcMessage), tcCalibrationModel::eGridNotFound);
+    EXPECT_TRUE(lcMessage.contains("not found"));
+    EXPECT_EQ(tcCalibrationModel::calibrate(QImage(), circleGrid(), QPoint(), &m, &lcMessage),
+              tcCalibrationModel::eBadParameters);
+    EXPECT_FALSE(m.isValid());
+    EXPECT_EQ(m.pixelToWorld(QPointF(3, 4)), QPointF(3, 4));
+}
+
+TEST_F(tcVisionCalibrationTest, ModelFileRoundTripAndRefusals)
+{
+    const tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));
+    tcCalibrationModel m;
+    QString lcMessage;
+    ASSERT_EQ(tcCalibrationModel::calibrate(circleGridImage(c), circleGrid(), QPoint(3, 5), &m, &lcMessage),
+              tcCalibrationModel::eCalibrated);
+    const QString lcPath = mcDir.filePath("model.dat");
+    ASSERT_TRUE(m.save(lcPath, &lcMessage)) << lcMessage.toStdString();
+    tcCalibrationModel r;
+    ASSERT_TRUE(tcCalibrationModel::load(lcPath, &r, &lcMessage)) << lcMessage.toStdString();
+    for (QPointF p : {QPointF(0, 0), QPointF(640, 500), QPointF(1279, 1023)})
+    {
+        EXPECT_NEAR(r.pixelToWorld(p).x(), m.pixelToWorld(p).x(), 1e-9);
+        EXPECT_NEAR(r.pixelToWorld(p).y(), m.pixelToWorld(p).y(), 1e-9);
+    }
+    EXPECT_EQ(r.origin(), QPoint(3, 5));
+    EXPECT_EQ(r.points().size(), m.points().size());
+    EXPECT_DOUBLE_EQ(r.pixelsPerMm(), m.pixelsPerMm());
+
+    QFile f(lcPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray lcGood = f.readAll();
+    f.close();
+    QByteArray lcNan = lcGood;
+    const int lnCamera = lcNan.indexOf("\"camera\"");
+    lcNan.insert(lcNan.indexOf('[', lnCamera) + 1, "\"NaN\", ");
+    QByteArray lcVersion = lcGood;
+    lcVersion.replace("\"version\": 1", "\"version\": 9");
+    QByteArray lcSize = lcGood;
+    lcSize.replace("\"imageWidth\": 1280", "\"imageWidth\": 0");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } lvBad[] = {
+        {"truncated", lcGood.left(lcGood.size() / 2), "not a calibration file"},
+        {"garbage", QByteArray("\x00\x01\x02garbage", 10), "not a calibration file"},
+        {"not a number", lcNan, "invalid camera numbers"},
+        {"unknown version", lcVersion, "unknown format or version"},
+        {"empty size", lcSize, "out of range"},
+        {"too large", QByteArray(2 << 20, ' '), "larger than"},
+    };
+    for (const auto& b : lvBad)
+    {
+        QFile w(lcPath);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(b.bytes);
+        w.close();
+        tcCalibrationModel x = m;
+        EXPECT_FALSE(tcCalibrationModel::load(lcPath, &x, &lcMessage)) << b.name;
+        EXPECT_TRUE(lcMessage.contains(b.why)) << b.name << ": " << lcMessage.toStdString();
+        EXPECT_EQ(x.serial(), m.serial()) << "the model given stays as it was";
+    }
+    EXPECT_FALSE(tcCalibrationModel().save(lcPath, &lcMessage));
+    EXPECT_FALSE(m.save(mcDir.filePath("no/such/folder/model.dat"), &lcMessage));
+}
+
+TEST_F(tcVisionCalibrationTest, CalibrationObjectRunsSavesAndKeepsAGoodModel)
+{
+    tcCameraCalibration lcCal;
+    QString lcMessage;
+    // No target stored yet: the loader's zeros fail before any search.
+    EXPECT_FALSE(lcCal.doCalibration(circleGridImage(aimedCamera(QPointF(8.5, 6.5))), lcMessage));
+    EXPECT_TRUE(lcMessage.startsWith("Calibration Failed.. status = ")) << lcMessage.toStdString();
+    EXPECT_FALSE(lcCal.isCalibrated());
+    EXPECT_FALSE(lcCal.saveCalibration());
+    EXPECT_FALSE(QSettings(mcSettingsFile, QSettings::IniFormat).contains("camera/pixelsPerMm"));
+    EXPECT_EQ(lcCal.pixelToWorld(QPointF(5, 6)), QPointF(5, 6));
+    EXPECT_EQ(lcCal.worldToPixel(QRectF(1, 2, 3, 4)), QRectF(1, 2, 3, 4));
+    const QImage lcPlain(8, 8, QImage::Format_Grayscale8);
+    EXPECT_EQ(lcCal.calibrateImage(lcPlain), lcPlain);
+
+    storeTarget(circleGrid());
+    const tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));
+    const QImage lcImage = circleGridImage(c);
+    ASSERT_TRUE(lcCal.doCalibration(lcImage, lcMessage)) << lcMessage.toStdString();
+    EXPECT_EQ(lcMessage, "Calibration successful.");
+    EXPECT_TRUE(lcCal.isCalibrated());
+    EXPECT_TRUE(QFile::exists(mcDir.filePath("calimg.png")));
+    EXPECT_TRUE(QFile::exists(mcDir.filePath("rawimg.tif")));
+    EXPECT_TRUE(QFile::exists(mcDir.filePath("calimg.tif")));
+    QFile lcTiff(mcDir.filePath("calimg.tif"));
+    ASSERT_TRUE(lcTiff.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lcTiff.read(4), QByteArray("II*\0", 4)) << "a little-endian TIFF file";
+    EXPECT_FALSE(QSettings(mcSettingsFile, QSettings::IniFormat).value("CameraCalibration/calDate").toString().isEmpty());
+    const double lnPpm = lcCal.pixelsPerMm();
+    EXPECT_NEAR(lnPpm, trueDiagonalScale(c), 0.002 * trueDiagonalScale(c));
+
+    // A failing run (a blank image) leaves the good model in place.
+    const QPointF lcBefore = lcCal.pixelToWorld(QPointF(400, 300));
+    QImage lcBlank(lcImage.size(), QImage::Format_Grayscale8);
+    lcBlank.fill(200);
+    EXPECT_FALSE(lcCal.doCalibration(lcBlank, lcMessage));
+    EXPECT_TRUE(lcMessage.startsWith("Calibration Failed.. status = "));
+    EXPECT_TRUE(lcCal.isCalibrated());
+    EXPECT_EQ(lcCal.pixelToWorld(QPointF(400, 300)), lcBefore);
+    EXPECT_DOUBLE_EQ(lcCal.pixelsPerMm(), lnPpm) << "the scale belongs to the model kept";
+
+    ASSERT_TRUE(lcCal.saveCalibration());
+    EXPECT_EQ(lcCal.calibrationFile(), mcDir.filePath("camera_calibration.dat"));
+    EXPECT_DOUBLE_EQ(QSettings(mcSettingsFile, QSettings::IniFormat).value("camera/pixelsPerMm").toDouble(), lnPpm);
+
+    // Corrected once, never twice.
+    const QImage lcCorrected = lcCal.calibrateImage(lcImage);
+    EXPECT_TRUE(milImageHasCalibration(lcCorrected));
+    EXPECT_FALSE(milImageHasCalibration(lcImage));
+    EXPECT_EQ(lcCal.calibrateImage(lcCorrected), lcCorrected);
+
+    // Another object restores the saved model; a broken file keeps what it has.
+    tcCameraCalibration lcOther;
+    lcOther.loadSettings(getSettings());
+    ASSERT_TRUE(lcOther.isCalibrated());
+    EXPECT_NEAR(lcOther.pixelToWorld(QPointF(400, 300)).x(), lcBefore.x(), 1e-9);
+    QFile lcFile(lcCal.calibrationFile());
+    ASSERT_TRUE(lcFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lcFile.write("{\"format\": \"quor-camera-calibration\", \"vers");
+    lcFile.close();
+    lcOther.loadSettings(getSettings());
+    EXPECT_TRUE(lcOther.isCalibrated());
+    EXPECT_NEAR(lcOther.pixelToWorld(QPointF(400, 300)).x(), lcBefore.x(), 1e-9);
+    tcCameraCalibration lcFresh;
+    lcFresh.loadSettings(getSettings());
+    EXPECT_FALSE(lcFresh.isCalibrated());
+}
+
+TEST_F(tcVisionCalibrationTest, LargeCircleGridIsFoundByClustering)
+{
+    // 50 x 40 dots over a 5-megapixel frame.
+    tcSyntheticCamera c;
+    c.size = QSize(2448, 2048);
+    c.cx = 1223.5;
+    c.cy = 1023.5;
+    c.f = 4800;
+    c.tz = 45; // about 107 pixels per millimetre: the grid fills most of the field
+    c.aimAt(QPointF(9.8, 7.8));
+    tcGridSpec g = circleGrid();
+    g.rows = 40;
+    g.cols = 50;
+    g.colSpacing = g.rowSpacing = 0.4;
+    QImage i = c.render([](const QPointF& w) { return circleGridShade(w, 40, 50, 0.4, 0.1); }, 2);
+    addNoise(&i, 3.0, 5);
+    tcCalibrationModel m;
+    QString lcMessage;
+    ASSERT_EQ(tcCalibrationModel::calibrate(i, g, QPoint(), &m, &lcMessage), tcCalibrationModel::eCalibrated)
+        << lcMessage.toStdString();
+    EXPECT_EQ(m.points().size(), 2000);
+    EXPECT_LE(worstPixelToWorld(m, c, QRectF(0, 0, 49 * 0.4, 39 * 0.4)), 0.2);
+}
