@@ -300,6 +300,9 @@ void tcWidgetCuvMap::slot_startCuvetteMap()
         emit sig_cancelCuvetteMap();
         return;
     }
+    // The step log of a map writes the default OPD columns.
+    if (mpLogger)
+        mpLogger->setOpdNames(QStringList());
     if (!checkInputs())
         return;
     // The id becomes part of a file name: separators and ".." cannot lead out of the chosen folder.

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTextStream>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,7 +42,7 @@ namespace
 }
 
 tcWidgetSpotMeas::tcWidgetSpotMeas(QWidget* apParent, tcCalcEngine* apEngine)
-    : QWidget(apParent), mpEngine(apEngine), mnTypeFilter(0), mbOpdMode(false), mpSpotFile(nullptr),
+    : QWidget(apParent), mpEngine(apEngine), mnTypeFilter(0), mbOpdMode(false), mpSpotFile(nullptr), mpSpotStream(nullptr),
       mfNow([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     buildForm();
@@ -390,6 +391,8 @@ void tcWidgetSpotMeas::closeLogFile()
 {
     if (!mpSpotFile)
         return;
+    delete mpSpotStream;
+    mpSpotStream = nullptr;
     mpSpotFile->close();
     delete mpSpotFile;
     mpSpotFile = nullptr;
@@ -411,43 +414,34 @@ void tcWidgetSpotMeas::reportOpenFailure(const QString& acPath, const QString& a
     mpOpenFailureBox->show();
 }
 
-bool tcWidgetSpotMeas::openSpotFile()
+bool tcWidgetSpotMeas::openSpotFile(tcDataLogger* apLogger)
 {
     if (mpSpotFile)
         return true;
     QFile* lpFile = new QFile(mpSaveFile->text());
-    if (!lpFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (!lpFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
     {
         reportOpenFailure(lpFile->fileName(), lpFile->errorString());
         delete lpFile;
         return false;
     }
     mpSpotFile = lpFile;
+    mpSpotStream = new QTextStream(mpSpotFile);
+    apLogger->writeStepHeader(*mpSpotStream);
     return true;
-}
-
-void tcWidgetSpotMeas::writeStepRows(tpMeasurementStep apStep)
-{
-    const QString lcName = apStep->name();
-    if (mpLogAll->isChecked())
-        for (const tpMeasurement& lpM : apStep->measurements())
-            lpM->writeToLog(lcName, mpSpotFile);
-    for (const tpMeasurement& lpM : apStep->blockAverages())
-        lpM->writeToLog(lcName, mpSpotFile);
-    for (const tpMeasurement& lpM : apStep->stepAverages())
-        lpM->writeToLog(lcName, mpSpotFile);
-    if (!mpSpotFile->flush())
-        qWarning().noquote() << "tcWidgetSpotMeas: writing the spot file" << mpSpotFile->fileName() << "failed:"
-                             << mpSpotFile->errorString();
 }
 
 void tcWidgetSpotMeas::logSpotStep(tpMeasurementStep apStep, tcDataLogger* apLogger, const QPointF& arPosition,
                                    const QDateTime& arStart)
 {
-    Q_UNUSED(apLogger);
-    Q_UNUSED(arPosition);
-    if (apStep && openSpotFile())
-        writeStepRows(apStep);
+    if (apStep && apLogger && openSpotFile(apLogger))
+    {
+        apLogger->writeStep(apStep, *mpSpotStream, mpLogAll->isChecked(), QString(), QString(), arPosition, QPointF(0, 0));
+        mpSpotStream->flush();
+        if (mpSpotStream->status() != QTextStream::Ok || mpSpotFile->error() != QFileDevice::NoError)
+            qWarning().noquote() << "tcWidgetSpotMeas: writing the spot file" << mpSpotFile->fileName() << "failed:"
+                                 << mpSpotFile->errorString();
+    }
     mpSpotInfo->setText(tr("Spot Measurement complete at %1")
                             .arg(arStart.addSecs(qint64(mpDuration->value()) * 60).toString(Qt::TextDate)));
 }

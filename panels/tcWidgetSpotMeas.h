@@ -23,6 +23,7 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class QSpinBox;
+class QTextStream;
 class QToolButton;
 class tcCalcEngine;
 class tcDataLogger;
@@ -81,8 +82,7 @@ private:
                       int anMax, int anValue);
     void connectControls();
     tcStripCurve* addOtgCurve(int anIndex, const QString& acTitle, int anHue);
-    bool openSpotFile();
-    void writeStepRows(tpMeasurementStep apStep);
+    bool openSpotFile(tcDataLogger* apLogger);
     void reportOpenFailure(const QString& acPath, const QString& acReason);
     qint64 now() const;
 
@@ -92,6 +92,7 @@ private:
     QMap<int, tcStripCurve*> mvTempCurves;
     QMap<int, tcStripCurve*> mvOtgCurves;
     QFile* mpSpotFile;
+    QTextStream* mpSpotStream;
     std::function<qint64()> mfNow;
     QPointer<QMessageBox> mpOpenFailureBox;
 

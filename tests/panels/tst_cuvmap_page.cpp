@@ -295,6 +295,7 @@ TEST_F(CuvMapPage, UnwritableFilesAreReportedWithTheirReason)
 
 TEST_F(CuvMapPage, StartCreatesTheFilesHandsTheMapToTheEngineAndCancelOnlySignals)
 {
+    mcLogger.setOpdNames({ "XL", "XT", "X2", "XS" });
     QSignalSpy lcStarted(mpPage, &tcWidgetCuvMap::sig_startCuvetteMap);
     QSignalSpy lcCancelled(mpPage, &tcWidgetCuvMap::sig_cancelCuvetteMap);
     QFile lcOld(mcDir.filePath("CuvetteMap_C 7.csv"));
@@ -315,6 +316,11 @@ TEST_F(CuvMapPage, StartCreatesTheFilesHandsTheMapToTheEngineAndCancelOnlySignal
     EXPECT_EQ(QFileInfo(mcDir.filePath("CuvetteMap_C 7.txt")).size(), 0);
     EXPECT_EQ(QFileInfo(mcDir.filePath("CuvetteMap_C 7.csv")).size(), 0);
     EXPECT_EQ(mcLogger.stepLogPath(), mcDir.filePath("CuvetteMap_C 7_trend.csv"));
+    QFile lcTrend(mcDir.filePath("CuvetteMap_C 7_trend.csv"));
+    ASSERT_TRUE(lcTrend.open(QIODevice::ReadOnly));
+    const QByteArray lcHeader = lcTrend.readLine();
+    EXPECT_TRUE(lcHeader.startsWith("Step,Block,Index,meas type,")) << lcHeader.toStdString();
+    EXPECT_TRUE(lcHeader.contains(",OPD1,OPD2,OPD3,OPD4,")) << lcHeader.toStdString();
     EXPECT_EQ(mcEngine.logFileName(), mcDir.filePath("CuvetteMap_C 7.txt"));
     EXPECT_EQ(mcEngine.mapFileName(), mcDir.filePath("CuvetteMap_C 7.csv"));
     EXPECT_EQ(mcEngine.mapAirWait(), 11);

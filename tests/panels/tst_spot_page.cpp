@@ -17,6 +17,7 @@
 
 #include "pagesTestSupport.h"
 #include "tcCalcEngine.h"
+#include "tcDataLogger.h"
 #include "tcMeasurementStep.h"
 #include "tcStripChart.h"
 #include "tcStripCurve.h"
@@ -63,6 +64,7 @@ namespace
 
         QTemporaryDir mcDir;
         tcCalcEngine mcEngine;
+        tcDataLogger mcLogger;
         tcWidgetSpotMeas* mpPage = nullptr;
         qint64 mnNow = cnNow;
     };
@@ -265,12 +267,12 @@ TEST_F(SpotPage, StepsGoIntoTheSpotFileFromTheFirstStepOnUntilTheRunCompletes)
     lpStep->appendBlockAverage(lpBlock);
     const QDateTime lcStart = QDateTime::fromMSecsSinceEpoch(cnNow);
 
-    mpPage->logSpotStep(lpStep, nullptr, QPointF(1, 2), lcStart);
+    mpPage->logSpotStep(lpStep, &mcLogger, QPointF(1, 2), lcStart);
     EXPECT_TRUE(mpPage->isLogFileOpen());
     EXPECT_EQ(text("labelSpotInfo"), "Spot Measurement complete at " + lcStart.addSecs(360 * 60).toString(Qt::TextDate));
     // Later edits of the field do not move an open file.
     child<QLineEdit>("lineEditSpotSaveFile")->setText(mcDir.filePath("other.csv"));
-    mpPage->logSpotStep(lpStep, nullptr, QPointF(1, 2), lcStart);
+    mpPage->logSpotStep(lpStep, &mcLogger, QPointF(1, 2), lcStart);
     mpPage->spotComplete();
     EXPECT_FALSE(mpPage->isLogFileOpen());
     EXPECT_TRUE(text("labelSpotInfo").startsWith("Spot Measurement completed at "));
@@ -278,10 +280,18 @@ TEST_F(SpotPage, StepsGoIntoTheSpotFileFromTheFirstStepOnUntilTheRunCompletes)
 
     QFile lcFile(lcPath);
     ASSERT_TRUE(lcFile.open(QIODevice::ReadOnly));
-    const QString lcContent = QString::fromUtf8(lcFile.readAll());
-    EXPECT_FALSE(lcContent.contains("old content"));
-    EXPECT_EQ(lcContent.count("[Spot AVE"), 2);
-    EXPECT_EQ(lcContent.count("[Spot MBLOCK"), 2);
+    const QStringList lvLines = QString::fromUtf8(lcFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    // One header, then the block and step averages of both steps (Log All off).
+    ASSERT_EQ(lvLines.size(), 5) << lvLines.join("\n").toStdString();
+    EXPECT_TRUE(lvLines[0].startsWith("Step,Block,Index,meas type,Cuvette Id,Lens Type,X1,Y1,X2,Y2,P0,A0,"));
+    EXPECT_TRUE(lvLines[0].contains(",OPD1,OPD2,OPD3,OPD4,"));
+    for (int i = 1; i < 5; ++i)
+    {
+        EXPECT_TRUE(lvLines[i].startsWith("Spot,")) << lvLines[i].toStdString();
+        EXPECT_TRUE(lvLines[i].contains(",1.000000,2.000000,0.000000,0.000000,")) << lvLines[i].toStdString();
+    }
+    EXPECT_TRUE(lvLines[1].contains(",MBLOCK,"));
+    EXPECT_TRUE(lvLines[2].contains(",AVE,"));
 }
 
 TEST_F(SpotPage, ASpotFileThatCannotBeOpenedIsReportedAtEachStep)
@@ -295,7 +305,7 @@ TEST_F(SpotPage, ASpotFileThatCannotBeOpenedIsReportedAtEachStep)
 
     for (int i = 0; i < 2; ++i)
     {
-        mpPage->logSpotStep(lpStep, nullptr, QPointF(), QDateTime::currentDateTime());
+        mpPage->logSpotStep(lpStep, &mcLogger, QPointF(), QDateTime::currentDateTime());
         EXPECT_FALSE(mpPage->isLogFileOpen());
         QMessageBox* lpBox = mpPage->findChild<QMessageBox*>();
         ASSERT_NE(lpBox, nullptr);
