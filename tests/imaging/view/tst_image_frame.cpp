@@ -15,6 +15,7 @@
 
 #include "imagingTestSupport.h"
 #include "tcImageDecorator.h"
+#include "tcSettings.h"
 #include "tnImageGeometry.h"
 
 namespace
@@ -304,6 +305,13 @@ TEST_F(tcImageFrameTest, LensSearchesMapTheCentreOnce)
     lcFrame.setPixelPerMm(10.0);
     lcFrame.setTargetDiameter(12.0);
     EXPECT_EQ(lcFrame.targetDiameterPixels(), 120);
+    // The finder's size range (millimetres at 10 px/mm) fits the drawn disc.
+    const auto lfRange = [](double anMin, double anMax) {
+        tpSettings s = getSettings();
+        s->setValue("CircleFinder/MIN_RAD", anMin);
+        s->setValue("CircleFinder/MAX_RAD", anMax);
+    };
+    lfRange(12.0, 16.0);
     QSignalSpy lcFound(&lcFrame, &tcImageFrame::lensCenterFound);
     lcFrame.locateCenter();
     spinFor(50);
@@ -320,6 +328,7 @@ TEST_F(tcImageFrameTest, LensSearchesMapTheCentreOnce)
     EXPECT_NEAR(lcFrame.lensRadius(), 60, 2);
 
     // Alt-click: the square around the mouse is searched and its offset put back.
+    lfRange(4.0, 8.0);
     QImage lcSmall = diskImage(QSize(400, 300), QPointF(300.5, 80.5), 20);
     showFrame(lcFrame, lcSmall);
     lcFrame.setZoomFactor(1.0); // origin (0, 50)

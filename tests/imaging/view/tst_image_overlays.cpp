@@ -13,6 +13,19 @@
 
 namespace
 {
+
+// Stage millimetres map to camera pixels at 10 px/mm from the origin: three calibration pairs
+// that make a pure scale.
+void setTenPixelsPerMm()
+{
+    tcPlatformData* p = tcPlatformData::instance();
+    p->setPixelsPerMm(10.0);
+    p->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 10));
+    p->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
+    p->setCalibrationPoint(2, QPoint(100, 0), QPointF(10, 0));
+    p->recalculate();
+}
+
 const QRgb gnRed = QColor(Qt::red).rgb();
 const QRgb gnLightGreen = QColor(153, 255, 153).rgb();
 const QRgb gnBlue = QColor(Qt::blue).rgb();
@@ -106,7 +119,7 @@ TEST_F(tcImageOverlayTest, TargetCrossAndMarker)
 // Vertical XY-grid lines run from stage x = -24 to 23: the last one is at 23 mm, none at 24.
 TEST_F(tcImageOverlayTest, XYGridEndsAtTwentyThree)
 {
-    tcPlatformData::instance()->setPixelsPerMm(10.0);
+    setTenPixelsPerMm();
     tcImageFrame lcFrame;
     lcFrame.resize(500, 500);
     showFrame(lcFrame, filledImage(300, 300, 0));
@@ -181,7 +194,7 @@ TEST_F(tcImageOverlayTest, LensCircleAndEllipses)
 // A disabled view draws the image and the decorators, no built-in overlay.
 TEST_F(tcImageOverlayTest, DisabledViewDrawsDecoratorsOnly)
 {
-    tcPlatformData::instance()->setPixelsPerMm(10.0);
+    setTenPixelsPerMm();
     tcImageFrame lcFrame;
     lcFrame.resize(300, 300);
     showFrame(lcFrame, filledImage(300, 300, 0));
