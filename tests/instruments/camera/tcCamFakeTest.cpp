@@ -2,6 +2,8 @@
 // camera (GigE and USB3 discovery off: nothing leaves the process).
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "cameraTestSupport.h"
 #include "tcAravisBackend.h"
 #include "tcIMAQThread.h"
@@ -32,7 +34,9 @@ protected:
 
     void TearDown() override
     {
-        QObject::disconnect(mcDrive);
+        // Frame announcements already queued for the display die with its receiver, so none
+        // reaches a test's frame list after the test has returned.
+        mpDisplay.reset();
         mpCam->cameraData()->disconnect();
         mpCam->setFlipY(false);
         spin(20);
@@ -44,7 +48,8 @@ protected:
     // A display that takes each frame at once and asks for the next.
     void driveDisplay(QList<QImage>* apFrames)
     {
-        mcDrive = QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, [this, apFrames] {
+        mpDisplay.reset(new QObject);
+        QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpDisplay.get(), [this, apFrames] {
             QImage cImage = mpCam->takeImage();
             if (!cImage.isNull() && apFrames)
                 apFrames->append(cImage);
@@ -54,7 +59,7 @@ protected:
 
     tcAravisBackend* mpLayer = nullptr;
     tcCamInterface* mpCam = nullptr;
-    QMetaObject::Connection mcDrive;
+    std::unique_ptr<QObject> mpDisplay;
 };
 } // namespace
 
@@ -213,10 +218,10 @@ TEST_F(CameraFake, FramesPacedByTheDisplayWithTheRateReported)
 TEST_F(CameraFake, QueueDropsWhenNobodyTakesFrames)
 {
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
-    mcDrive = QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
+    const QMetaObject::Connection lcDrive = QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
     mpCam->continueAcq();
     ASSERT_TRUE(waitFor([&] { return mpCam->cameraData()->droppedFrames() >= 10; }, 20000));
-    QObject::disconnect(mcDrive);
+    QObject::disconnect(lcDrive);
     mpCam->stopAcquisition();
     EXPECT_LE(takeAll(mpCam).size(), 10);
     EXPECT_EQ(mpCam->cameraData()->droppedFrames() % 10, 0);
