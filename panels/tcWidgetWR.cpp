@@ -1,0 +1,618 @@
+#include "tcWidgetWR.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStandardPaths>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tcFilenameValidator.h"
+#include "tcInputDialog.h"
+#include "tcListDialog.h"
+#include "tcSelectCuvetteDlg.h"
+#include "tcWorkRequest.h"
+
+namespace
+{
+    const char* const cpConfigurationNeeded = "Configuration Needed";
+
+    QFont sizedFont(QFont acFont, int anPoints, bool abBold = false)
+    {
+        acFont.setPointSize(anPoints);
+        acFont.setBold(abBold);
+        return acFont;
+    }
+
+    QLineEdit* makeLineEdit(QWidget* apParent, const char* apName, const QString& arPlaceholder, const QString& arTip = QString())
+    {
+        QLineEdit* lpEdit = new QLineEdit(apParent);
+        lpEdit->setObjectName(QString::fromLatin1(apName));
+        lpEdit->setPlaceholderText(arPlaceholder);
+        lpEdit->setToolTip(arTip);
+        return lpEdit;
+    }
+
+    QLabel* makeLabel(QWidget* apParent, const char* apName, const QString& arText, QWidget* apBuddy)
+    {
+        QLabel* lpLabel = new QLabel(arText, apParent);
+        lpLabel->setObjectName(QString::fromLatin1(apName));
+        lpLabel->setBuddy(apBuddy);
+        return lpLabel;
+    }
+
+    QString settingText(const char* apKey)
+    {
+        return getSettings()->value(QString::fromLatin1(apKey), QString()).toString();
+    }
+}
+
+tcWidgetWR::tcWidgetWR(QWidget* apParent, tcCalcEngine* apEngine)
+    : QWidget(apParent), mnAppMode(0), mpWorkRequest(nullptr), mpEngine(apEngine), mpLotCompleter(nullptr)
+{
+    qRegisterMetaType<tpLensType>("tpLensType");
+    qRegisterMetaType<tpCuvetteType>("tpCuvetteType");
+    tnSystem::registerMetaTypes();
+    buildForm();
+    mpComments->setClearButtonEnabled(true);
+    mpWR->setEnabled(false);
+    mpOperator->setEnabled(false);
+    mpOperator->setText(loginName());
+    connect(mpNew, &QPushButton::clicked, this, &tcWidgetWR::slot_newWorkRequest);
+    connect(mpOpen, &QPushButton::clicked, this, &tcWidgetWR::slot_openWorkRequest);
+    connect(mpReport, &QPushButton::clicked, this, &tcWidgetWR::slot_generateReport);
+    connect(mpClose, &QPushButton::clicked, this, &tcWidgetWR::slot_closeWorkRequest);
+    connect(mpCuvette, QOverload<int>::of(&QComboBox::activated), this, &tcWidgetWR::slot_cuvetteComboChanged);
+    connect(mpLensType, QOverload<int>::of(&QComboBox::activated), this, &tcWidgetWR::slot_lensTypeComboChanged);
+}
+
+tcWidgetWR::~tcWidgetWR()
+{
+    delete mpWorkRequest;
+}
+
+QString tcWidgetWR::loginName()
+{
+    for (const char* lpVariable : { "USERNAME", "USER", "LOGNAME" })
+    {
+        const QString lcName = qEnvironmentVariable(lpVariable);
+        if (!lcName.isEmpty())
+            return lcName;
+    }
+    const struct passwd* lpAccount = getpwuid(geteuid());
+    return lpAccount && lpAccount->pw_name ? QString::fromLocal8Bit(lpAccount->pw_name) : QString();
+}
+
+void tcWidgetWR::buildForm()
+{
+    setWindowTitle(tr("Work Request"));
+    QGridLayout* lpGrid = new QGridLayout(this);
+    lpGrid->addWidget(buildWorkRequestGroup(), 0, 0);
+    lpGrid->addWidget(buildInputGroup(), 1, 0);
+    mpGroupComment = new QGroupBox(tr("Comments"), this);
+    mpGroupComment->setObjectName(QStringLiteral("groupBoxComment"));
+    mpGroupComment->setFont(sizedFont(font(), 16));
+    mpComments = makeLineEdit(mpGroupComment, "lineEditComments", QString());
+    mpComments->setFont(sizedFont(font(), 16));
+    QHBoxLayout* lpCommentLayout = new QHBoxLayout(mpGroupComment);
+    lpCommentLayout->addWidget(mpComments);
+    lpGrid->addWidget(mpGroupComment, 2, 0);
+    lpGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 0);
+}
+
+QGroupBox* tcWidgetWR::buildWorkRequestGroup()
+{
+    mpGroupWR = new QGroupBox(this);
+    mpGroupWR->setObjectName(QStringLiteral("groupBoxWR"));
+    mpGroupWR->setFlat(true);
+    QHBoxLayout* lpLayout = new QHBoxLayout(mpGroupWR);
+    lpLayout->setContentsMargins(3, 3, 3, 3);
+    const struct { QPushButton** mppButton; const char* mpName; QString msText; QString msTip; } lvButtons[] = {
+        { &mpNew, "pushButtonNewWR", tr("New"), tr("Create a new Work Request") },
+        { &mpOpen, "pushButtonOpenWR", tr("Open"), tr("Open an existing Work Request") },
+        { &mpReport, "pushButtonReport", tr("Report"), tr("Generate report file for this work request") },
+        { &mpClose, "pushButtonCloseWR", tr("Close"), tr("Close the Work Request") },
+    };
+    for (const auto& lcButton : lvButtons)
+    {
+        QPushButton* lpButton = new QPushButton(lcButton.msText, mpGroupWR);
+        lpButton->setObjectName(QString::fromLatin1(lcButton.mpName));
+        lpButton->setToolTip(lcButton.msTip);
+        lpButton->setFont(sizedFont(font(), 24, true));
+        *lcButton.mppButton = lpButton;
+        lpLayout->addWidget(lpButton);
+        if (lpButton == mpOpen)
+            lpLayout->addStretch(1);
+    }
+    return mpGroupWR;
+}
+
+QGroupBox* tcWidgetWR::buildInputGroup()
+{
+    mpGroupInput = new QGroupBox(this);
+    mpGroupInput->setObjectName(QStringLiteral("groupBoxInput"));
+    mpGroupInput->setFlat(true);
+    const QFont lcInputFont = sizedFont(font(), 16);
+    mpWR = makeLineEdit(mpGroupInput, "lineEditWR", tr("<Work Request>"));
+    mpWR->setReadOnly(true);
+    mpOperator = makeLineEdit(mpGroupInput, "lineEditOperator", tr("<Operator Name>"));
+    mpOperator->setReadOnly(true);
+    mpDataType = new QComboBox(mpGroupInput);
+    mpDataType->setObjectName(QStringLiteral("comboBoxDataType"));
+    mpDataTypeLabel = makeLabel(mpGroupInput, "labelDataType", tr("Data Type"), mpDataType);
+
+    mpGroupLens = new QGroupBox(tr("Lens Info"), mpGroupInput);
+    mpGroupLens->setObjectName(QStringLiteral("groupBoxLens"));
+    mpLensType = new QComboBox(mpGroupLens);
+    mpLensType->setObjectName(QStringLiteral("comboBoxLensType"));
+    mpLensType->setToolTip(tr("Select Lens Material / Type"));
+    mpLensLot = makeLineEdit(mpGroupLens, "lineEditLensLot", tr("<Lens Lot>"), tr("Lens Lot this measurement belongs to"));
+    mpLensName = makeLineEdit(mpGroupLens, "lineEditlensName", tr("<Lens Name>"), tr("Lens Name / Model"));
+    mpLensNo = makeLineEdit(mpGroupLens, "lineEditLensNo", tr("<Lens Number>"), tr("Unique identifier for this lens measurement"));
+    QGridLayout* lpLens = new QGridLayout(mpGroupLens);
+    lpLens->addWidget(makeLabel(mpGroupLens, "label_12", tr("Material"), mpLensType), 0, 0);
+    lpLens->addWidget(mpLensType, 0, 1);
+    lpLens->addWidget(makeLabel(mpGroupLens, "label_15", tr("Lot  "), mpLensLot), 0, 2);
+    lpLens->addWidget(mpLensLot, 0, 3);
+    lpLens->addWidget(makeLabel(mpGroupLens, "label_13", tr("Name  "), mpLensName), 1, 0);
+    lpLens->addWidget(mpLensName, 1, 1);
+    lpLens->addWidget(makeLabel(mpGroupLens, "label_14", tr("Number  "), mpLensNo), 1, 2);
+    lpLens->addWidget(mpLensNo, 1, 3);
+
+    mpGroupCuvette = new QGroupBox(mpGroupInput);
+    mpGroupCuvette->setObjectName(QStringLiteral("groupBoxCuvette"));
+    mpGroupCuvette->setFlat(true);
+    mpCuvette = new QComboBox(mpGroupCuvette);
+    mpCuvette->setObjectName(QStringLiteral("comboBoxCuvetteId"));
+    mpCuvette->setToolTip(tr("Select the Cuvette in use for this measurement"));
+    QHBoxLayout* lpCuvette = new QHBoxLayout(mpGroupCuvette);
+    lpCuvette->addWidget(makeLabel(mpGroupCuvette, "label_16", tr("Cuvette ID"), mpCuvette));
+    lpCuvette->addWidget(mpCuvette);
+    lpCuvette->addStretch(1);
+
+    QGridLayout* lpInput = new QGridLayout(mpGroupInput);
+    lpInput->addWidget(makeLabel(mpGroupInput, "labelWR", tr("WR:"), mpWR), 0, 0);
+    lpInput->addWidget(mpWR, 0, 1);
+    lpInput->addWidget(makeLabel(mpGroupInput, "labelOperator", tr("Operator"), mpOperator), 0, 2);
+    lpInput->addWidget(mpOperator, 0, 3);
+    lpInput->addWidget(mpDataTypeLabel, 1, 0);
+    lpInput->addWidget(mpDataType, 1, 1);
+    lpInput->addWidget(mpGroupLens, 2, 0, 1, 4);
+    lpInput->addWidget(mpGroupCuvette, 3, 0, 1, 4);
+    for (QWidget* lpWidget : mpGroupInput->findChildren<QWidget*>())
+    {
+        if (qobject_cast<QLabel*>(lpWidget) || qobject_cast<QLineEdit*>(lpWidget))
+            lpWidget->setFont(lcInputFont);
+    }
+    mpDataType->setFont(lcInputFont);
+    mpGroupLens->setFont(lcInputFont);
+    mpCuvette->setFont(sizedFont(font(), 12, true));
+    return mpGroupInput;
+}
+
+void tcWidgetWR::resizeEvent(QResizeEvent* apEvent)
+{
+    QWidget::resizeEvent(apEvent);
+    mpGroupInput->setFont(sizedFont(QApplication::font(), apEvent->size().width() > 1200 ? 12 : 8));
+}
+
+void tcWidgetWR::applySettings(tpSettings apSettings)
+{
+    const int lnMode = apSettings ? apSettings->value(QStringLiteral("appMode"), 0).toInt() : 0;
+    mnAppMode = lnMode == 1 ? 1 : 0;
+    if (mnAppMode == 1)
+    {
+        mpGroupCuvette->hide();
+        mpDataTypeLabel->hide();
+        mpDataType->hide();
+    }
+    slot_loadLensTypes();
+    slot_loadCuvetteList();
+}
+
+void tcWidgetWR::readSettings(tpSettings)
+{
+}
+
+void tcWidgetWR::writeSettings(tpSettings)
+{
+}
+
+void tcWidgetWR::slot_loadLensTypes()
+{
+    const QString lcPath = settingText("lensesFile");
+    if (lcPath.isEmpty())
+        emit sig_flashMessage(tr("No lens types file specified, please go to settings and configure"));
+    const bool lbUsable = !lcPath.isEmpty() && QFileInfo(lcPath).isFile();
+    if (!lbUsable)
+        emit sig_flashMessage(tr("Unable to open lens file [%1]").arg(lcPath));
+    const QString lcCurrent = mpLensType->currentText();
+    mpLensType->clear();
+    if (!lbUsable)
+    {
+        mpLensType->addItem(tr(cpConfigurationNeeded));
+        mpLensType->setEnabled(false);
+        return;
+    }
+    tpSettings lpFile = tcSettings::getSettings(lcPath);
+    for (const QString& lcGroup : lpFile->childGroups())
+        mpLensType->addItem(lcGroup, QVariant::fromValue(tpLensType(new tcLensType(lcGroup, lpFile))));
+    const int lnIndex = mpLensType->findText(lcCurrent, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (lnIndex >= 0)
+        mpLensType->setCurrentIndex(lnIndex);
+    mpLensType->setEnabled(true);
+}
+
+void tcWidgetWR::slot_loadCuvetteList()
+{
+    const QString lcPath = settingText("curvettesFile");
+    if (lcPath.isEmpty())
+        emit sig_flashMessage(tr("No cuvette types file specified, please go to settings and configure"));
+    const bool lbUsable = !lcPath.isEmpty() && QFileInfo(lcPath).isFile();
+    if (!lbUsable)
+        emit sig_flashMessage(tr("Unable to open cuvettes file [%1]").arg(lcPath));
+    const QString lcCurrent = mpCuvette->currentText();
+    mpCuvette->clear();
+    if (!lbUsable)
+    {
+        mpCuvette->addItem(tr(cpConfigurationNeeded));
+        mpCuvette->setEnabled(false);
+        return;
+    }
+    tpSettings lpFile = tcSettings::getSettings(lcPath);
+    for (const QString& lcGroup : lpFile->childGroups())
+    {
+        tpCuvetteType lpType(new tcCuvetteType(lcGroup, lpFile));
+        const QRectF lcRoi = lpType->roi();
+        if (!(lcRoi.width() > 0 && lcRoi.height() > 0))
+        {
+            emit sig_flashError(tr("Cuvette \"%1\" does not have a valid ROI").arg(lcGroup));
+            continue;
+        }
+        mpCuvette->addItem(lcGroup, QVariant::fromValue(lpType));
+    }
+    const int lnIndex = mpCuvette->findText(lcCurrent, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (lnIndex >= 0)
+        mpCuvette->setCurrentIndex(lnIndex);
+    mpCuvette->setEnabled(true);
+}
+
+void tcWidgetWR::clearWorkRequest()
+{
+    mpNew->setEnabled(true);
+    mpOpen->setEnabled(true);
+    mpReport->setEnabled(false);
+    mpClose->setEnabled(false);
+    mpGroupLens->setEnabled(false);
+    mpDataType->setEnabled(false);
+    mpDataType->clear();
+    for (tnSystem::teMeasDataType leType : { tnSystem::eRefractiveIndex, tnSystem::eGroupIndex })
+        mpDataType->addItem(measDataTypeName(leType), QVariant::fromValue(leType));
+    mpWR->clear();
+    mpOperator->setText(loginName());
+    QCompleter* lpOld = mpLotCompleter;
+    mpLotCompleter = new QCompleter(&mcLotModel, this);
+    mpLensLot->setCompleter(mpLotCompleter);
+    delete lpOld;
+}
+
+void tcWidgetWR::setWorkRequestOpened(const QString& arName)
+{
+    mpOperator->setText(loginName());
+    mpWR->setText(arName);
+    mpNew->setEnabled(false);
+    mpOpen->setEnabled(false);
+    mpGroupLens->setEnabled(true);
+    mpDataType->setEnabled(true);
+    mpReport->setEnabled(true);
+    mpClose->setEnabled(true);
+    emit sig_workRequestOpened(arName);
+}
+
+void tcWidgetWR::makeWorkingFolder(const QString& arName)
+{
+    const QString lcWorking = settingText("LogDir") + QStringLiteral("/working/WR_%1").arg(arName);
+    if (QFileInfo::exists(lcWorking))
+        return;
+    for (const QString& lcFolder : { lcWorking, lcWorking + QStringLiteral("/trend"), lcWorking + QStringLiteral("/waveform") })
+    {
+        if (!QDir().mkpath(lcFolder))
+            qWarning() << "tcWidgetWR: unable to create the folder" << lcFolder;
+    }
+}
+
+void tcWidgetWR::openWorkRequest(const QString& arName, bool abResume, bool abUpdateHeader)
+{
+    delete mpWorkRequest;
+    mpWorkRequest = nullptr;
+    const QString lcFolder = settingText("WorkReqDir") + QStringLiteral("/WR_%1").arg(arName);
+    mpWorkRequest = new tcWorkRequest(lcFolder, arName, abResume);
+    if (!mpWorkRequest->resumeWarning().isEmpty())
+        emit sig_flashError(mpWorkRequest->resumeWarning());
+    if (abUpdateHeader)
+        mpWorkRequest->updateHeader(mpEngine);
+}
+
+void tcWidgetWR::slot_newWorkRequest()
+{
+    const QString lcRoot = settingText("WorkReqDir");
+    bool lbResume = false;
+    QString lcName;
+    for (;;)
+    {
+        tcInputDialog lcDialog(this);
+        lcDialog.setValidator(new tcFilenameValidator(&lcDialog));
+        lcName = lcDialog.getText(tr("%1 - New Work Request").arg(QApplication::applicationName()),
+                                  tr("Please enter new Work Request name"), QLineEdit::Normal, QString());
+        if (lcName.isEmpty())
+            return;
+        const QString lcFolder = lcRoot + QStringLiteral("/WR_%1").arg(lcName);
+        if (!QFileInfo::exists(lcFolder))
+        {
+            if (!QDir(lcRoot).mkdir(QStringLiteral("WR_%1").arg(lcName)))
+                qWarning() << "tcWidgetWR: unable to create the work-request folder" << lcFolder;
+            break;
+        }
+        const QMessageBox::StandardButton leAnswer =
+            QMessageBox::question(this, tr("Resume Work Request"), tr("Work Request \"%1\" already exists.\n Do you wish to Resume?").arg(lcName),
+                                  QMessageBox::Yes | QMessageBox::No);
+        if (leAnswer == QMessageBox::Yes)
+        {
+            lbResume = true;
+            break;
+        }
+    }
+    openWorkRequest(lcName, lbResume, false);
+    makeWorkingFolder(lcName);
+    setWorkRequestOpened(lcName);
+}
+
+void tcWidgetWR::slot_openWorkRequest()
+{
+    const QString lcRoot = settingText("WorkReqDir");
+    QStringList lvFolders = lcRoot.isEmpty() ? QStringList() : QDir(lcRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(lvFolders.begin(), lvFolders.end());
+    if (lvFolders.isEmpty())
+    {
+        QMessageBox::information(this, QApplication::applicationDisplayName(), tr("No Work Requests found"), QMessageBox::Ok);
+        return;
+    }
+    QStringList lvNames;
+    for (const QString& lcFolder : lvFolders)
+    {
+        if (lcFolder.startsWith(QLatin1String("WR")))
+            lvNames.append(lcFolder.startsWith(QLatin1String("WR_")) ? lcFolder.mid(3) : lcFolder);
+    }
+    tcListDialog lcDialog(tr("Select Work Request"));
+    lcDialog.setItems(lvNames);
+    if (lcDialog.exec() != QDialog::Accepted)
+        return;
+    const QString lcName = lcDialog.selectedItem();
+    if (lcName.isEmpty())
+        return;
+    makeWorkingFolder(lcName);
+    openWorkRequest(lcName, true, true);
+    setWorkRequestOpened(lcName);
+}
+
+void tcWidgetWR::slot_closeWorkRequest()
+{
+    if (mpWorkRequest)
+    {
+        const QMessageBox::StandardButton leAnswer = QMessageBox::question(
+            this, QApplication::applicationName(), tr("Would you like to run a report?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (leAnswer == QMessageBox::Yes)
+            slot_generateReport();
+    }
+    emit sig_workRequestClosed(mpWR->text());
+    delete mpWorkRequest;
+    mpWorkRequest = nullptr;
+    clearWorkRequest();
+}
+
+void tcWidgetWR::slot_generateReport()
+{
+    if (!mpWorkRequest)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList lvFailures;
+    emit sig_flashMessage(tr("Generating PDF report..."));
+    if (!mpWorkRequest->generatePdfReport())
+        lvFailures.append(mpWorkRequest->reportErrorText());
+    emit sig_flashMessage(tr("Generating Excel File..."));
+    if (!mpWorkRequest->generateExcelReport())
+        lvFailures.append(mpWorkRequest->reportErrorText());
+    QApplication::restoreOverrideCursor();
+    for (const QString& lcFailure : lvFailures)
+        QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), lcFailure, QMessageBox::Ok);
+}
+
+QString tcWidgetWR::missingStartItems() const
+{
+    QString lcMissing;
+    const struct { bool mbMissing; const char* mpText; } lvItems[] = {
+        { !lensType(), QT_TR_NOOP("<br>Lens type missing") },
+        { lensLot().isEmpty(), QT_TR_NOOP("<br>Lens lot missing") },
+        { lensName().isEmpty(), QT_TR_NOOP("<br>Lens name missing") },
+        { lensNumber().isEmpty(), QT_TR_NOOP("<br>Lens number missing") },
+        { operatorName().isEmpty(), QT_TR_NOOP("<br>Operator name missing") },
+        { workRequestName().isEmpty(), QT_TR_NOOP("<br>Work request missing") },
+    };
+    for (const auto& lcItem : lvItems)
+    {
+        if (lcItem.mbMissing)
+            lcMissing += tr(lcItem.mpText);
+    }
+    return lcMissing;
+}
+
+void tcWidgetWR::startRefused(const QString& arTitle, const QString& arText)
+{
+    QMessageBox::critical(this, arTitle, arText, QMessageBox::Ok);
+    // A refused start leaves the work-request buttons usable.
+    mpGroupWR->setEnabled(true);
+}
+
+bool tcWidgetWR::checkStartInputs()
+{
+    const QString lcMissing = missingStartItems();
+    if (lcMissing.isEmpty())
+        return true;
+    startRefused(tr("Start"), tr("Please enter start information before continuing...") + lcMissing);
+    return false;
+}
+
+bool tcWidgetWR::checkRepeatedLens()
+{
+    if (!mcLotLensNumbers.value(lensLot()).contains(lensNumber()))
+        return true;
+    startRefused(tr("Invalid Lens Number"), tr("This lens number has already been successfully measured.\nPlease enter a new lens number."));
+    return false;
+}
+
+tpCuvetteType tcWidgetWR::confirmCuvette()
+{
+    tpSettings lpSettings = getSettings();
+    QString lcPath = lpSettings->value(QStringLiteral("curvettesFile"), QString()).toString();
+    if (lcPath.isEmpty())
+        lcPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Cuvettes.ini");
+    lpSettings->setValue(QStringLiteral("curvettesFile"), lcPath);
+    if (!QFileInfo(lcPath).isFile())
+    {
+        emit sig_flashMessage(tr("Unable to open cuvettes file [%1]").arg(lcPath));
+        mpCuvette->setEnabled(false);
+        return tpCuvetteType();
+    }
+    tcSelectCuvetteDlg lcDialog(lcPath, mpCuvette->currentText());
+    if (lcDialog.exec() != QDialog::Accepted)
+        return tpCuvetteType();
+    const tpCuvetteType lpConfirmed = lcDialog.cuvetteType();
+    mpCuvette->setCurrentIndex(mpCuvette->findText(lcDialog.cuvetteId(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // The run takes the panel's item: a cuvette the panel does not list (its region of
+    // interest is not valid) cannot be used.
+    return mpCuvette->currentIndex() >= 0 ? lpConfirmed : tpCuvetteType();
+}
+
+void tcWidgetWR::slot_start()
+{
+    mpGroupWR->setEnabled(false);
+    mpOperator->setText(loginName());
+    if (!checkStartInputs() || !checkRepeatedLens())
+        return;
+    if (mnAppMode == 1)
+    {
+        emit sig_startMeasurement();
+        return;
+    }
+    if (!confirmCuvette())
+    {
+        startRefused(tr("Start"), tr("Please enter Cuvette type."));
+        return;
+    }
+    emit sig_startMeasurement();
+}
+
+void tcWidgetWR::slot_stop()
+{
+    mpGroupWR->setEnabled(true);
+    emit sig_cancelMeasurement();
+}
+
+void tcWidgetWR::recordMeasuredLens()
+{
+    mcLotLensNumbers[lensLot()].append(lensNumber());
+    mcLotModel.setStringList(mcLotLensNumbers.keys());
+    mpReport->setEnabled(true);
+    mpClose->setEnabled(true);
+}
+
+void tcWidgetWR::slot_cuvetteComboChanged(int anIndex)
+{
+    emit sig_cuvetteType_changed(mpCuvette->itemData(anIndex).value<tpCuvetteType>());
+}
+
+void tcWidgetWR::slot_lensTypeComboChanged(int anIndex)
+{
+    emit sig_lensType_changed(mpLensType->itemData(anIndex).value<tpLensType>());
+}
+
+void tcWidgetWR::setWorkRequestButtonsEnabled(bool abEnabled)
+{
+    mpGroupWR->setEnabled(abEnabled);
+}
+
+void tcWidgetWR::setMeasurementRunning(bool abRunning)
+{
+    mpGroupInput->setEnabled(!abRunning);
+    mpGroupWR->setEnabled(!abRunning);
+}
+
+void tcWidgetWR::setInputDisabled(bool abDisabled)
+{
+    mpGroupInput->setEnabled(!abDisabled);
+}
+
+void tcWidgetWR::closeWorkRequestIfOpen()
+{
+    if (mpClose->isEnabled())
+        slot_closeWorkRequest();
+}
+
+void tcWidgetWR::addRecord(tcCalcEngine* apEngine)
+{
+    if (mpWorkRequest)
+        mpWorkRequest->addRecord(apEngine);
+}
+
+void tcWidgetWR::updateHeader(tcCalcEngine* apEngine)
+{
+    if (mpWorkRequest)
+        mpWorkRequest->updateHeader(apEngine);
+}
+
+QString tcWidgetWR::workRequestName() const { return mpWR->text(); }
+QString tcWidgetWR::operatorName() const { return mpOperator->text(); }
+QString tcWidgetWR::comments() const { return mpComments->text(); }
+QString tcWidgetWR::lensLot() const { return mpLensLot->text(); }
+QString tcWidgetWR::lensName() const { return mpLensName->text(); }
+QString tcWidgetWR::lensNumber() const { return mpLensNo->text(); }
+
+tpLensType tcWidgetWR::lensType() const
+{
+    return mpLensType->currentData().value<tpLensType>();
+}
+
+tpCuvetteType tcWidgetWR::cuvetteType() const
+{
+    // Which page is showing does not matter: only the KVT mode runs without a cuvette.
+    if (mnAppMode == 1 || mpCuvette->currentIndex() < 0)
+        return tpCuvetteType();
+    return mpCuvette->currentData().value<tpCuvetteType>();
+}
+
+tnSystem::teMeasDataType tcWidgetWR::measDataType() const
+{
+    const QVariant lcData = mpDataType->currentData();
+    return lcData.canConvert<tnSystem::teMeasDataType>() && lcData.isValid() ? lcData.value<tnSystem::teMeasDataType>() : tnSystem::eRefractiveIndex;
+}
+
+QString tcWidgetWR::workingFolder() const
+{
+    if (workRequestName().isEmpty())
+        return QString();
+    return settingText("LogDir") + QStringLiteral("/working/WR_%1").arg(workRequestName());
+}

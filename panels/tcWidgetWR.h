@@ -1,0 +1,128 @@
+#ifndef TCWIDGETWR_H
+#define TCWIDGETWR_H
+
+#include <QMap>
+#include <QStringList>
+#include <QStringListModel>
+#include <QWidget>
+
+#include "tcCuvetteType.h"
+#include "tcLensType.h"
+#include "tcSettings.h"
+#include "tnSystem.h"
+
+class QComboBox;
+class QCompleter;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class tcCalcEngine;
+class tcWorkRequest;
+
+// The work-request page: create, open and close a work request, enter the lens data of the
+// next measurement, pick the cuvette and the data type, write a comment and ask for the
+// reports. Start checks these inputs before it asks the main window to start.
+class tcWidgetWR : public QWidget
+{
+    Q_OBJECT
+public:
+    tcWidgetWR(QWidget* apParent, tcCalcEngine* apEngine);
+    ~tcWidgetWR() override;
+
+    void applySettings(tpSettings apSettings);
+    void readSettings(tpSettings apSettings);
+    void writeSettings(tpSettings apSettings);
+    void clearWorkRequest();
+    void setWorkRequestButtonsEnabled(bool abEnabled);
+    void setMeasurementRunning(bool abRunning);
+    void setInputDisabled(bool abDisabled);
+    void closeWorkRequestIfOpen();
+    void addRecord(tcCalcEngine* apEngine);
+    void updateHeader(tcCalcEngine* apEngine);
+    void recordMeasuredLens();
+
+    QString workRequestName() const;
+    QString operatorName() const;
+    QString comments() const;
+    QString lensLot() const;
+    QString lensName() const;
+    QString lensNumber() const;
+    tpLensType lensType() const;
+    tpCuvetteType cuvetteType() const;
+    tnSystem::teMeasDataType measDataType() const;
+    // LogDir + "/working/WR_<name>" of the open work request (empty when none is open).
+    QString workingFolder() const;
+    tcWorkRequest* workRequest() const { return mpWorkRequest; }
+
+    // The operator's login name: USERNAME, else USER, else LOGNAME, else the account name
+    // of the process.
+    static QString loginName();
+
+signals:
+    void sig_flashMessage(QString arText);
+    void sig_flashError(QString arText);
+    void sig_cuvetteType_changed(tpCuvetteType apType);
+    void sig_lensType_changed(tpLensType apType);
+    void sig_cancelMeasurement();
+    void sig_startMeasurement();
+    void sig_workRequestOpened(QString arName);
+    void sig_workRequestClosed(QString arName);
+
+public slots:
+    void slot_newWorkRequest();
+    void slot_openWorkRequest();
+    void slot_closeWorkRequest();
+    void slot_generateReport();
+    void slot_loadLensTypes();
+    void slot_loadCuvetteList();
+    void slot_cuvetteComboChanged(int anIndex);
+    void slot_lensTypeComboChanged(int anIndex);
+    void slot_stop();
+    void slot_start();
+
+protected:
+    void resizeEvent(QResizeEvent* apEvent) override;
+
+private:
+    void buildForm();
+    QGroupBox* buildWorkRequestGroup();
+    QGroupBox* buildInputGroup();
+    void setWorkRequestOpened(const QString& arName);
+    void openWorkRequest(const QString& arName, bool abResume, bool abUpdateHeader);
+    void makeWorkingFolder(const QString& arName);
+    bool checkStartInputs();
+    bool checkRepeatedLens();
+    tpCuvetteType confirmCuvette();
+    QString missingStartItems() const;
+    void startRefused(const QString& arTitle, const QString& arText);
+
+    QGroupBox* mpGroupWR;
+    QPushButton* mpNew;
+    QPushButton* mpOpen;
+    QPushButton* mpReport;
+    QPushButton* mpClose;
+    QGroupBox* mpGroupInput;
+    QLineEdit* mpWR;
+    QLineEdit* mpOperator;
+    QLabel* mpDataTypeLabel;
+    QComboBox* mpDataType;
+    QGroupBox* mpGroupLens;
+    QComboBox* mpLensType;
+    QLineEdit* mpLensLot;
+    QLineEdit* mpLensName;
+    QLineEdit* mpLensNo;
+    QGroupBox* mpGroupCuvette;
+    QComboBox* mpCuvette;
+    QGroupBox* mpGroupComment;
+    QLineEdit* mpComments;
+
+    int mnAppMode;
+    tcWorkRequest* mpWorkRequest;
+    tcCalcEngine* mpEngine;
+    QMap<QString, QStringList> mcLotLensNumbers;
+    QStringListModel mcLotModel;
+    QCompleter* mpLotCompleter;
+};
+
+#endif // TCWIDGETWR_H

@@ -1,0 +1,416 @@
+// The work-request page: start checks and their messages, repeated lens numbers, new, open
+// (resuming the newest workbook) and close with its reports, folders and signals.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "panelsTestSupport.h"
+#include "tcInputDialog.h"
+#include "tcListDialog.h"
+#include "tcLotData.h"
+#include "tcRunSummary.h"
+#include "tcSelectCuvetteDlg.h"
+#include "tcWidgetWR.h"
+#include "tcWorkRequest.h"
+
+namespace
+{
+    // Restores an environment variable when it goes.
+    class tcEnvScope
+    {
+    public:
+        explicit tcEnvScope(const char* apName) : mpName(apName), mbSet(qEnvironmentVariableIsSet(apName)), mcValue(qgetenv(apName)) {}
+        ~tcEnvScope()
+        {
+            if (mbSet)
+                qputenv(mpName, mcValue);
+            else
+                qunsetenv(mpName);
+        }
+
+    private:
+        const char* mpName;
+        bool mbSet;
+        QByteArray mcValue;
+    };
+
+    void writeGroups(const QString& arFile, const QStringList& arGroups)
+    {
+        QSettings lcIni(arFile, QSettings::IniFormat);
+        for (const QString& lcGroup : arGroups)
+        {
+            lcIni.setValue(lcGroup + "/xstart", 1.0);
+            lcIni.setValue(lcGroup + "/xstop", lcGroup == "Bad" ? 1.0 : 5.0);
+            lcIni.setValue(lcGroup + "/ystart", 1.0);
+            lcIni.setValue(lcGroup + "/ystop", 4.0);
+            lcIni.setValue(lcGroup + "/diameterMM", 14.0);
+        }
+    }
+
+    class tcUrlRecorder : public QObject
+    {
+        Q_OBJECT
+    public:
+        QList<QUrl> mvUrls;
+    public slots:
+        void open(const QUrl& arUrl) { mvUrls.append(arUrl); }
+    };
+
+    // Types a name into the next input dialog and accepts it.
+    tcModalDriver::tfHandler typeName(const QString& arName)
+    {
+        return [arName](QWidget* apWidget) {
+            if (auto* lpDialog = qobject_cast<tcInputDialog*>(apWidget))
+            {
+                lpDialog->lineEdit()->setText(arName);
+                lpDialog->accept();
+            }
+        };
+    }
+
+    class tcWidgetWRTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE(mcDir.isValid());
+            mpScope.reset(new tcSettingsScope(mcDir.filePath("quor.ini")));
+            msWorkReqDir = mcDir.filePath("wr");
+            msLogDir = mcDir.filePath("log");
+            QDir().mkpath(msWorkReqDir);
+            tpSettings lpSettings = getSettings();
+            lpSettings->setValue("WorkReqDir", msWorkReqDir);
+            lpSettings->setValue("LogDir", msLogDir);
+            lpSettings->setValue("lensesFile", mcDir.filePath("Lenses.ini"));
+            lpSettings->setValue("curvettesFile", mcDir.filePath("Cuvettes.ini"));
+            lpSettings->sync();
+            writeGroups(mcDir.filePath("Lenses.ini"), { "Material1", "Material2" });
+            writeGroups(mcDir.filePath("Cuvettes.ini"), { "C1", "C2" });
+            mpPanel.reset(new tcWidgetWR(nullptr, nullptr));
+            mpPanel->clearWorkRequest();
+        }
+        void TearDown() override
+        {
+            mpPanel.reset();
+            flushEvents();
+            mpScope.reset();
+        }
+        void apply(int anMode = 0)
+        {
+            tpSettings lpSettings = getSettings();
+            lpSettings->setValue("appMode", anMode);
+            mpPanel->applySettings(lpSettings);
+        }
+        template <typename T> T* child(const char* apName) { return mpPanel->findChild<T*>(apName); }
+        void fillLens(const QString& arLot, const QString& arName, const QString& arNumber)
+        {
+            child<QLineEdit>("lineEditLensLot")->setText(arLot);
+            child<QLineEdit>("lineEditlensName")->setText(arName);
+            child<QLineEdit>("lineEditLensNo")->setText(arNumber);
+        }
+        void newWorkRequest(const QString& arName)
+        {
+            mcDriver.then(typeName(arName));
+            child<QPushButton>("pushButtonNewWR")->click();
+        }
+        // A record of a completed run, filed through the work request's own interface.
+        void fileRecord(const QString& arLot, const QString& arNumber, float anRI)
+        {
+            tcRunSummary lcRun;
+            lcRun.mcLensLot = arLot;
+            lcRun.mcLensName = "N";
+            lcRun.mcLensNumber = arNumber;
+            lcRun.mcOperatorName = "op";
+            lcRun.mcDataTypeName = measDataTypeName(tnSystem::eRefractiveIndex);
+            lcRun.mcStartTimeText = "08-02-2018 09:15:04";
+            lcRun.mpFinalResult.reset(new tcMeasurement(6));
+            lcRun.mpFinalResult->setLensRI(anRI);
+            ASSERT_TRUE(mpPanel->workRequest()->addRecord(lcRun));
+        }
+        int recordCount() const
+        {
+            int lnCount = 0;
+            for (tcLotData* lpLot : mpPanel->workRequest()->lots())
+                lnCount += lpLot->recordCount();
+            return lnCount;
+        }
+
+        QTemporaryDir mcDir;
+        QString msWorkReqDir;
+        QString msLogDir;
+        std::unique_ptr<tcSettingsScope> mpScope;
+        std::unique_ptr<tcWidgetWR> mpPanel;
+        tcModalDriver mcDriver;
+    };
+}
+
+TEST(tcWidgetWRLogin, OperatorNameFallsBackThroughTheEnvironmentToTheAccount)
+{
+    tcEnvScope a("USERNAME"), b("USER"), c("LOGNAME");
+    qputenv("USERNAME", "winname");
+    qputenv("USER", "user");
+    qputenv("LOGNAME", "logname");
+    EXPECT_EQ(tcWidgetWR::loginName(), "winname");
+    qunsetenv("USERNAME");
+    EXPECT_EQ(tcWidgetWR::loginName(), "user");
+    qputenv("USER", "");
+    EXPECT_EQ(tcWidgetWR::loginName(), "logname");
+    qunsetenv("USER");
+    qunsetenv("LOGNAME");
+    EXPECT_FALSE(tcWidgetWR::loginName().isEmpty()) << "the account name of the process";
+}
+
+TEST_F(tcWidgetWRTest, StartMessagesInTheirOrder)
+{
+    getSettings()->setValue("lensesFile", QString());
+    QSignalSpy lcFlash(mpPanel.get(), &tcWidgetWR::sig_flashMessage);
+    QSignalSpy lcStart(mpPanel.get(), &tcWidgetWR::sig_startMeasurement);
+    apply();
+    ASSERT_GE(lcFlash.count(), 2);
+    EXPECT_EQ(lcFlash.at(0).at(0).toString(), "No lens types file specified, please go to settings and configure");
+    EXPECT_EQ(lcFlash.at(1).at(0).toString(), "Unable to open lens file []");
+    auto* lpLens = child<QComboBox>("comboBoxLensType");
+    EXPECT_EQ(lpLens->count(), 1);
+    EXPECT_EQ(lpLens->itemText(0), "Configuration Needed");
+    EXPECT_FALSE(lpLens->isEnabled());
+
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpPanel->slot_start();
+    ASSERT_EQ(mcDriver.seen().size(), 1);
+    EXPECT_EQ(mcDriver.seen().at(0).msTitle, "Start");
+    EXPECT_EQ(mcDriver.seen().at(0).msText, "Please enter start information before continuing..."
+                                            "<br>Lens type missing<br>Lens lot missing<br>Lens name missing"
+                                            "<br>Lens number missing<br>Work request missing");
+    EXPECT_EQ(lcStart.count(), 0);
+    EXPECT_TRUE(child<QGroupBox>("groupBoxWR")->isEnabled()) << "a refused start leaves the buttons usable";
+
+    // With a lens type and the lens data only the work request is missing.
+    getSettings()->setValue("lensesFile", mcDir.filePath("Lenses.ini"));
+    mpPanel->slot_loadLensTypes();
+    fillLens("A", "name", "5");
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpPanel->slot_start();
+    ASSERT_EQ(mcDriver.seen().size(), 2);
+    EXPECT_EQ(mcDriver.seen().at(1).msText, "Please enter start information before continuing...<br>Work request missing");
+}
+
+TEST_F(tcWidgetWRTest, CuvetteListAndModes)
+{
+    writeGroups(mcDir.filePath("Cuvettes.ini"), { "C1", "C2", "Bad" });
+    QSignalSpy lcError(mpPanel.get(), &tcWidgetWR::sig_flashError);
+    apply();
+    auto* lpCuvette = child<QComboBox>("comboBoxCuvetteId");
+    EXPECT_EQ(lpCuvette->count(), 2);
+    ASSERT_EQ(lcError.count(), 1);
+    EXPECT_EQ(lcError.at(0).at(0).toString(), "Cuvette \"Bad\" does not have a valid ROI");
+    lpCuvette->setCurrentIndex(1);
+    ASSERT_TRUE(mpPanel->cuvetteType());
+    EXPECT_EQ(mpPanel->cuvetteType()->name(), "C2") << "whichever page is showing (the panel is not even shown)";
+    EXPECT_FALSE(mpPanel->isVisible());
+
+    tcWidgetWR lcKvt(nullptr, nullptr);
+    lcKvt.clearWorkRequest();
+    tpSettings lpSettings = getSettings();
+    lpSettings->setValue("appMode", 1);
+    lcKvt.applySettings(lpSettings);
+    EXPECT_TRUE(lcKvt.findChild<QGroupBox*>("groupBoxCuvette")->isHidden());
+    EXPECT_FALSE(lcKvt.cuvetteType()) << "KVT runs without a cuvette";
+}
+
+TEST_F(tcWidgetWRTest, NewStartAndRepeatedLensNumbersAcrossLots)
+{
+    apply();
+    QSignalSpy lcOpened(mpPanel.get(), &tcWidgetWR::sig_workRequestOpened);
+    QSignalSpy lcStart(mpPanel.get(), &tcWidgetWR::sig_startMeasurement);
+    newWorkRequest("W1");
+    ASSERT_EQ(lcOpened.count(), 1);
+    EXPECT_EQ(lcOpened.at(0).at(0).toString(), "W1");
+    EXPECT_TRUE(QFileInfo(msWorkReqDir + "/WR_W1").isDir());
+    EXPECT_TRUE(QFileInfo(msLogDir + "/working/WR_W1/trend").isDir());
+    EXPECT_TRUE(QFileInfo(msLogDir + "/working/WR_W1/waveform").isDir());
+    EXPECT_EQ(mpPanel->workingFolder(), msLogDir + "/working/WR_W1");
+    EXPECT_EQ(mcDriver.seen().at(0).msTitle, "quor - New Work Request");
+    EXPECT_FALSE(child<QPushButton>("pushButtonNewWR")->isEnabled());
+
+    // Start confirms the cuvette and names it on the panel.
+    fillLens("A", "name", "5");
+    mcDriver.then([](QWidget* apWidget) {
+        auto* lpDialog = qobject_cast<tcSelectCuvetteDlg*>(apWidget);
+        ASSERT_NE(lpDialog, nullptr);
+        lpDialog->comboBox()->setCurrentIndex(lpDialog->comboBox()->findText("C2"));
+        emit lpDialog->comboBox()->activated(lpDialog->comboBox()->currentIndex());
+        lpDialog->checkBox()->click();
+        lpDialog->continueButton()->click();
+    });
+    mpPanel->slot_start();
+    ASSERT_EQ(lcStart.count(), 1);
+    EXPECT_EQ(mpPanel->cuvetteType()->name(), "C2");
+    EXPECT_FALSE(child<QGroupBox>("groupBoxWR")->isEnabled()) << "during the run";
+    mpPanel->recordMeasuredLens();
+    mpPanel->slot_stop();
+
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpPanel->slot_start();
+    EXPECT_EQ(mcDriver.seen().last().msTitle, "Invalid Lens Number");
+    EXPECT_EQ(mcDriver.seen().last().msText, "This lens number has already been successfully measured.\nPlease enter a new lens number.");
+    EXPECT_EQ(lcStart.count(), 1);
+
+    // Still refused in another work request; the same number in another lot passes.
+    mcDriver.thenButton(QMessageBox::No);
+    child<QPushButton>("pushButtonCloseWR")->click();
+    newWorkRequest("W2");
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpPanel->slot_start();
+    EXPECT_EQ(mcDriver.seen().last().msTitle, "Invalid Lens Number");
+    fillLens("B", "name", "5");
+    mcDriver.then([](QWidget* apWidget) {
+        auto* lpDialog = qobject_cast<tcSelectCuvetteDlg*>(apWidget);
+        lpDialog->checkBox()->click();
+        lpDialog->continueButton()->click();
+    });
+    mpPanel->slot_start();
+    EXPECT_EQ(lcStart.count(), 2);
+    EXPECT_EQ(mcDriver.pending(), 0);
+}
+
+TEST_F(tcWidgetWRTest, ExistingNameAsksToResumeAndNoAsksAgainUnderTheSameFolder)
+{
+    apply();
+    QDir(msWorkReqDir).mkdir("WR_Old");
+    mcDriver.then(typeName("Old"));
+    mcDriver.thenButton(QMessageBox::No);
+    mcDriver.then(typeName("Fresh"));
+    child<QPushButton>("pushButtonNewWR")->click();
+    ASSERT_EQ(mcDriver.seen().size(), 3);
+    EXPECT_EQ(mcDriver.seen().at(1).msTitle, "Resume Work Request");
+    EXPECT_EQ(mcDriver.seen().at(1).msText, "Work Request \"Old\" already exists.\n Do you wish to Resume?");
+    EXPECT_TRUE(QFileInfo(msWorkReqDir + "/WR_Fresh").isDir()) << "directly under the work-request folder";
+    EXPECT_FALSE(QFileInfo(msWorkReqDir + "/WR_Old/WR_Fresh").exists());
+    EXPECT_EQ(mpPanel->workRequestName(), "Fresh");
+
+    // An existing working folder gets no sub-folders.
+    mcDriver.thenButton(QMessageBox::No);
+    child<QPushButton>("pushButtonCloseWR")->click();
+    QDir().mkpath(msLogDir + "/working/WR_Kept");
+    newWorkRequest("Kept");
+    EXPECT_FALSE(QFileInfo(msLogDir + "/working/WR_Kept/trend").exists());
+    // Cancelled: nothing changes.
+    mcDriver.thenButton(QMessageBox::No);
+    child<QPushButton>("pushButtonCloseWR")->click();
+    mcDriver.then([](QWidget* apWidget) { qobject_cast<QDialog*>(apWidget)->reject(); });
+    child<QPushButton>("pushButtonNewWR")->click();
+    EXPECT_EQ(mpPanel->workRequest(), nullptr);
+    EXPECT_TRUE(child<QPushButton>("pushButtonNewWR")->isEnabled());
+}
+
+TEST_F(tcWidgetWRTest, OpenListsWorkRequestsAndResumesTheNewestWorkbook)
+{
+    apply();
+    mcDriver.thenButton(QMessageBox::Ok);
+    QDir(msWorkReqDir).removeRecursively();
+    child<QPushButton>("pushButtonOpenWR")->click();
+    ASSERT_EQ(mcDriver.seen().size(), 1);
+    EXPECT_EQ(mcDriver.seen().at(0).msText, "No Work Requests found");
+
+    QDir().mkpath(msWorkReqDir + "/Other");
+    QStringList lvListed;
+    mcDriver.then([&lvListed](QWidget* apWidget) {
+        auto* lpDialog = qobject_cast<tcListDialog*>(apWidget);
+        for (int i = 0; lpDialog && i < lpDialog->list()->count(); ++i)
+            lvListed.append(lpDialog->list()->item(i)->text());
+        qobject_cast<QDialog*>(apWidget)->accept();
+    });
+    child<QPushButton>("pushButtonOpenWR")->click();
+    EXPECT_TRUE(lvListed.isEmpty());
+    EXPECT_EQ(mpPanel->workRequest(), nullptr) << "OK on an empty list changes nothing";
+
+    // Two workbooks: the newer one (by modification time) has three records.
+    newWorkRequest("R1");
+    fileRecord("L1", "1", 1.40f);
+    ASSERT_TRUE(mpPanel->workRequest()->generateExcelReport());
+    const QString lcFirst = mpPanel->workRequest()->lastReportPath();
+    fileRecord("L1", "2", 1.41f);
+    fileRecord("L2", "3", 1.42f);
+    ASSERT_TRUE(mpPanel->workRequest()->generateExcelReport());
+    QFile lcOld(lcFirst);
+    ASSERT_TRUE(lcOld.open(QIODevice::ReadWrite));
+    lcOld.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    lcOld.close();
+    mcDriver.thenButton(QMessageBox::No);
+    child<QPushButton>("pushButtonCloseWR")->click();
+    QDir().mkpath(msWorkReqDir + "/WR_A_WR_B");
+
+    QSignalSpy lcOpened(mpPanel.get(), &tcWidgetWR::sig_workRequestOpened);
+    lvListed.clear();
+    mcDriver.then([&lvListed](QWidget* apWidget) {
+        auto* lpDialog = qobject_cast<tcListDialog*>(apWidget);
+        ASSERT_NE(lpDialog, nullptr);
+        EXPECT_EQ(lpDialog->windowTitle(), "Select Work Request");
+        for (int i = 0; i < lpDialog->list()->count(); ++i)
+            lvListed.append(lpDialog->list()->item(i)->text());
+        lpDialog->list()->setCurrentRow(lvListed.indexOf("R1"));
+        lpDialog->accept();
+    });
+    child<QPushButton>("pushButtonOpenWR")->click();
+    EXPECT_EQ(lvListed, QStringList({ "A_WR_B", "R1" }));
+    ASSERT_EQ(lcOpened.count(), 1);
+    EXPECT_EQ(lcOpened.at(0).at(0).toString(), "R1");
+    ASSERT_NE(mpPanel->workRequest(), nullptr);
+    EXPECT_EQ(recordCount(), 3) << "the newest workbook was read back";
+}
+
+TEST_F(tcWidgetWRTest, CloseWithReportsThenSignalThenClearedState)
+{
+    apply();
+    newWorkRequest("C1");
+    fileRecord("L1", "1", 1.40f);
+    QStringList lvOrder;
+    QObject::connect(mpPanel.get(), &tcWidgetWR::sig_flashMessage, [&lvOrder](const QString& arText) { lvOrder.append(arText); });
+    QObject::connect(mpPanel.get(), &tcWidgetWR::sig_workRequestClosed, [&lvOrder](const QString& arName) { lvOrder.append("closed " + arName); });
+    // The written PDF is handed to the desktop's viewer: recorded here instead.
+    tcUrlRecorder lcViewer;
+    QDesktopServices::setUrlHandler("file", &lcViewer, "open");
+    mcDriver.thenButton(QMessageBox::Yes);
+    mpPanel->closeWorkRequestIfOpen();
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(mcDriver.seen().size(), 2) << "the name of the new work request, then the question";
+    EXPECT_EQ(mcDriver.seen().at(1).msText, "Would you like to run a report?");
+    EXPECT_EQ(mcDriver.seen().at(1).mvButtons, QStringList({ "Yes", "No" }));
+    ASSERT_EQ(lcViewer.mvUrls.size(), 1);
+    EXPECT_TRUE(lcViewer.mvUrls.at(0).toLocalFile().endsWith(".pdf"));
+    EXPECT_EQ(lvOrder, QStringList({ "Generating PDF report...", "Generating Excel File...", "closed C1" }));
+    EXPECT_EQ(QDir(msWorkReqDir + "/WR_C1").entryList({ "WR_C1_*.xlsx" }, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(msWorkReqDir + "/WR_C1").entryList({ "WR_C1_*.pdf" }, QDir::Files).size(), 1);
+    EXPECT_EQ(mpPanel->workRequest(), nullptr);
+    EXPECT_EQ(mpPanel->workRequestName(), "");
+    EXPECT_TRUE(child<QPushButton>("pushButtonNewWR")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("pushButtonCloseWR")->isEnabled());
+    EXPECT_EQ(child<QComboBox>("comboBoxDataType")->count(), 2);
+    EXPECT_EQ(child<QComboBox>("comboBoxDataType")->itemText(1), "Group Index");
+    mpPanel->closeWorkRequestIfOpen();
+    EXPECT_EQ(mcDriver.seen().size(), 2) << "nothing open: nothing asked";
+}
+
+TEST_F(tcWidgetWRTest, InputFontFollowsTheWidth)
+{
+    QResizeEvent lcNarrow(QSize(1200, 600), QSize());
+    QCoreApplication::sendEvent(mpPanel.get(), &lcNarrow);
+    EXPECT_EQ(child<QGroupBox>("groupBoxInput")->font().pointSize(), 8);
+    QResizeEvent lcWide(QSize(1201, 600), QSize());
+    QCoreApplication::sendEvent(mpPanel.get(), &lcWide);
+    EXPECT_EQ(child<QGroupBox>("groupBoxInput")->font().pointSize(), 12);
+}
+
+#include "tst_panel_workrequest.moc"
