@@ -406,6 +406,8 @@ TEST_F(tcImageFrameTest, SaveFrame)
             EXPECT_EQ(lpDialog->windowTitle(), "Select File to save frame to...");
             *apSuggested = lpDialog->findChild<QLineEdit*>("fileNameEdit")->text();
             lpDialog->selectFile(arPath);
+            // The full path typed into the name field, as an operator would type it.
+            lpDialog->findChild<QLineEdit*>("fileNameEdit")->setText(arPath);
             static_cast<QDialog*>(lpDialog)->accept();
         });
     };

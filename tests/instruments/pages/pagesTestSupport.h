@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <functional>
 
 #include "tcSettings.h"
@@ -71,27 +72,55 @@ inline void spinFor(int anMs)
 }
 
 // Answers the next modal dialog: runs the handler on it once it is shown, then closes it
-// (reject), so a blocking exec() in the code under test returns.
+// (reject), so a blocking exec() in the code under test returns. Handlers queue up and are
+// used in the order they were given, each on a modal box the one before has not answered,
+// so a second handler given while the first box is still coming can never take that box.
+struct tsModalAnswers
+{
+    std::deque<std::function<void(QWidget*)>> mvHandlers;
+    QPointer<QWidget> mpLastAnswered;
+    QPointer<QTimer> mpPoll;
+};
+
+inline tsModalAnswers& modalAnswers()
+{
+    static tsModalAnswers scAnswers;
+    return scAnswers;
+}
+
+inline void answerQueuedModal()
+{
+    tsModalAnswers& arAnswers = modalAnswers();
+    if (arAnswers.mpLastAnswered && !arAnswers.mpLastAnswered->isVisible())
+        arAnswers.mpLastAnswered = nullptr;
+    QWidget* lpModal = QApplication::activeModalWidget();
+    if (!lpModal || lpModal == arAnswers.mpLastAnswered || arAnswers.mvHandlers.empty())
+        return;
+    const std::function<void(QWidget*)> lfHandler = arAnswers.mvHandlers.front();
+    arAnswers.mvHandlers.pop_front();
+    if (arAnswers.mvHandlers.empty())
+        arAnswers.mpPoll->stop();
+    arAnswers.mpLastAnswered = lpModal;
+    QPointer<QWidget> lpGuard(lpModal);
+    lfHandler(lpModal);
+    if (!lpGuard || !lpGuard->isVisible())
+        return;   // the handler answered it
+    if (auto* lpDialog = qobject_cast<QDialog*>(lpModal))
+        lpDialog->reject();
+    else
+        lpModal->close();
+}
+
 inline void answerNextModal(const std::function<void(QWidget*)>& arHandler)
 {
-    auto* lpPoll = new QTimer();
-    lpPoll->setInterval(10);
-    QObject::connect(lpPoll, &QTimer::timeout, [lpPoll, arHandler] {
-        QWidget* lpModal = QApplication::activeModalWidget();
-        if (!lpModal)
-            return;
-        lpPoll->stop();
-        lpPoll->deleteLater();
-        QPointer<QWidget> lpGuard(lpModal);
-        arHandler(lpModal);
-        if (!lpGuard || !lpGuard->isVisible())
-            return;   // the handler answered it
-        if (auto* lpDialog = qobject_cast<QDialog*>(lpModal))
-            lpDialog->reject();
-        else
-            lpModal->close();
-    });
-    lpPoll->start();
+    tsModalAnswers& arAnswers = modalAnswers();
+    if (!arAnswers.mpPoll) {
+        arAnswers.mpPoll = new QTimer(QCoreApplication::instance());
+        arAnswers.mpPoll->setInterval(10);
+        QObject::connect(arAnswers.mpPoll, &QTimer::timeout, &answerQueuedModal);
+    }
+    arAnswers.mvHandlers.push_back(arHandler);
+    arAnswers.mpPoll->start();
 }
 
 // Every key of an ini file ("group/key"), read by a reader of its own.
