@@ -327,7 +327,7 @@ tpMeasurement tcCalcEngine::finalResult() const
     return activeController()->finalResult();
 }
 
-tpMeasurement tcCalcEngine::lastWaveform(bool abPosition1)
+tpMeasurement tcCalcEngine::lastWaveform(bool abPosition1) const
 {
     if (mpRIController)
         return mpRIController->lastScanAt(abPosition1);
@@ -368,6 +368,7 @@ tcRunContext tcCalcEngine::runContext() const
     lcContext.setStartTime(mcStartTime);
     lcContext.setFinalResult(finalResult());
     lcContext.setStepList(stepList());
+    lcContext.setLastScans(lastWaveform(true), lastWaveform(false));
     lcContext.setTemperatures(mvTemperatures);
     return lcContext;
 }

@@ -168,7 +168,7 @@ public:
     QList<tpMeasurementStep> stepList() const;
     tpMeasurement finalResult() const;
     tcMeasurementController* activeController() const;
-    tpMeasurement lastWaveform(bool abPosition1);
+    tpMeasurement lastWaveform(bool abPosition1) const;
     QVector<tcMeasurementController*> controllers() const { return mvControllers; }
     tcMapController* mapController() const { return mpMapController; }
     tcSpotController* spotController() const { return mpSpotController; }

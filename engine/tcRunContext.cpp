@@ -31,3 +31,9 @@ void tcRunContext::setScanCounts(int anWait, int anWait2, int anBlock, int anAve
     mnNumBlock = anBlock;
     mnNumAve = anAve;
 }
+
+void tcRunContext::setLastScans(tpMeasurement apScan1, tpMeasurement apScan2)
+{
+    mpLastScan1 = apScan1;
+    mpLastScan2 = apScan2;
+}

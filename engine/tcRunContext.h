@@ -90,6 +90,9 @@ public:
     void setFinalResult(tpMeasurement apResult) { mpFinalResult = apResult; }
     void setStepList(const QList<tpMeasurementStep>& avSteps) { mvSteps = avSteps; }
     void setTemperatures(const QMap<int, double>& avTemps) { mvTemperatures = avTemps; }
+    /// The last raw scan of the measuring step at position 1 or 2 (null when none).
+    tpMeasurement lastScan(bool abPosition1) const { return abPosition1 ? mpLastScan1 : mpLastScan2; }
+    void setLastScans(tpMeasurement apScan1, tpMeasurement apScan2);
 
 private:
     QPointF mcPosition1;
@@ -117,6 +120,8 @@ private:
     tpMeasurement mpFinalResult;
     QList<tpMeasurementStep> mvSteps;
     QMap<int, double> mvTemperatures;
+    tpMeasurement mpLastScan1;
+    tpMeasurement mpLastScan2;
 };
 
 Q_DECLARE_METATYPE(tcRunContext)

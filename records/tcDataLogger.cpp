@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 
 #include "tcCalcEngine.h"
-#include "tcRunSummary.h"
+#include "tcRunContext.h"
 #include "tcSettings.h"
 #include "utilities.h"
 
@@ -39,9 +39,10 @@ void writeTemperatures(QTextStream& s, const QMap<int, double>& arTemps)
         s << lnValue << ",";
 }
 
-QString orUnknown(bool abHas, const QString& acName)
+template <class T>
+QString nameOrUnknown(const QSharedPointer<T>& apType)
 {
-    return abHas ? acName : QStringLiteral("unknown");
+    return apType ? apType->name() : QStringLiteral("unknown");
 }
 
 QString logDir()
@@ -88,10 +89,10 @@ bool tcDataLogger::finish(QFile& arFile, QTextStream& arStream, const QString& a
 
 bool tcDataLogger::saveMeasurement(const QString& acFileName, tcCalcEngine* apEngine)
 {
-    return saveMeasurement(acFileName, tcRunSummary::fromEngine(apEngine));
+    return saveMeasurement(acFileName, apEngine ? apEngine->runContext() : tcRunContext());
 }
 
-bool tcDataLogger::saveMeasurement(const QString& acFileName, const tcRunSummary& arRun)
+bool tcDataLogger::saveMeasurement(const QString& acFileName, const tcRunContext& arRun)
 {
     QFile lcFile(acFileName);
     if (!lcFile.exists())
@@ -119,13 +120,13 @@ bool tcDataLogger::saveMeasurement(const QString& acFileName, const tcRunSummary
     }
     QTextStream s(&lcFile);
     setCsvNumbers(s);
-    s << csvField(orUnknown(arRun.mbHasCuvetteType, arRun.mcCuvetteTypeName)) << ","
-      << csvField(orUnknown(arRun.mbHasLensType, arRun.mcLensTypeName)) << ",";
-    for (const QString& lcText : { arRun.mcLensLot, arRun.mcLensName, arRun.mcLensNumber, arRun.mcOperatorName })
+    s << csvField(nameOrUnknown(arRun.cuvetteType())) << ","
+      << csvField(nameOrUnknown(arRun.lensType())) << ",";
+    for (const QString& lcText : { arRun.lensLot(), arRun.lensName(), arRun.lensNumber(), arRun.operatorName() })
         s << quoted(lcText) << ",";
-    s << csvField(arRun.mcStartTimeText) << "," << arRun.mnNumWait << "," << arRun.mnNumWait2 << "," << arRun.mnNumBlock
-      << "," << arRun.mnNumAve << ",";
-    if (const tpMeasurement& r = arRun.mpFinalResult)
+    s << csvField(arRun.startTimeText()) << "," << arRun.numWait() << "," << arRun.numWait2() << "," << arRun.numBlock()
+      << "," << arRun.numAve() << ",";
+    if (const tpMeasurement r = arRun.finalResult())
     {
         s << r->salineRI() << "," << r->lensRI() << "," << r->lensCT() << "," << r->pSag() << "," << r->lensDiameter() << ",";
         writePeaks(s, r->activePeaksMM());
@@ -153,19 +154,19 @@ QString tcDataLogger::runFolder(const QString& acWorkRequestDirName, const QStri
 }
 
 // Lot, name and number are typed by the operator: made safe as parts of a file name.
-QString tcDataLogger::lensFileName(const tcRunSummary& arRun, const QString& acKind) const
+QString tcDataLogger::lensFileName(const tcRunContext& arRun, const QString& acKind) const
 {
     return QString("%1/Lot%2_%3_%4_%5.csv")
-        .arg(runFolder(arRun.mcWorkRequestDirName, acKind), sanitizeFileNamePart(arRun.mcLensLot),
-             sanitizeFileNamePart(arRun.mcLensName), sanitizeFileNamePart(arRun.mcLensNumber), acKind);
+        .arg(runFolder(arRun.workRequestDirName(), acKind), sanitizeFileNamePart(arRun.lensLot()),
+             sanitizeFileNamePart(arRun.lensName()), sanitizeFileNamePart(arRun.lensNumber()), acKind);
 }
 
 bool tcDataLogger::saveTrend(tcCalcEngine* apEngine)
 {
-    return saveTrend(tcRunSummary::fromEngine(apEngine));
+    return saveTrend(apEngine ? apEngine->runContext() : tcRunContext());
 }
 
-bool tcDataLogger::saveTrend(const tcRunSummary& arRun)
+bool tcDataLogger::saveTrend(const tcRunContext& arRun)
 {
     const bool lbLogAll = getSettings()->value("logAll", false).toBool();
     QFile lcFile(lensFileName(arRun, "trend"));
@@ -176,10 +177,11 @@ bool tcDataLogger::saveTrend(const tcRunSummary& arRun)
     }
     QTextStream s(&lcFile);
     writeStepHeader(s);
-    const QString lcCuvette = orUnknown(arRun.mbHasCuvetteType, arRun.mcCuvetteTypeName);
-    const QString lcLens = orUnknown(arRun.mbHasLensType, arRun.mcLensTypeName);
-    for (const tpMeasurementStep& lpStep : arRun.mvSteps)
-        writeStep(lpStep, s, lbLogAll, lcCuvette, lcLens, arRun.mcPosition1, arRun.mcPosition2);
+    const QString lcCuvette = nameOrUnknown(arRun.cuvetteType());
+    const QString lcLens = nameOrUnknown(arRun.lensType());
+    const QList<tpMeasurementStep> lvSteps = arRun.stepList();
+    for (const tpMeasurementStep& lpStep : lvSteps)
+        writeStep(lpStep, s, lbLogAll, lcCuvette, lcLens, arRun.position1(), arRun.position2());
     if (!finish(lcFile, s, tr("Unable to save trend file %1:%2")))
         return false;
     emit logString(tr("Saved trend file %1").arg(lcFile.fileName()));
@@ -188,10 +190,10 @@ bool tcDataLogger::saveTrend(const tcRunSummary& arRun)
 
 bool tcDataLogger::saveWaveform(tcCalcEngine* apEngine)
 {
-    return saveWaveform(tcRunSummary::fromEngine(apEngine));
+    return saveWaveform(apEngine ? apEngine->runContext() : tcRunContext());
 }
 
-bool tcDataLogger::saveWaveform(const tcRunSummary& arRun)
+bool tcDataLogger::saveWaveform(const tcRunContext& arRun)
 {
     QFile lcFile(lensFileName(arRun, "waveform"));
     if (!lcFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -201,8 +203,10 @@ bool tcDataLogger::saveWaveform(const tcRunSummary& arRun)
     }
     QTextStream s(&lcFile);
     setCsvNumbers(s);
-    const QVector<QPointF> lv1 = arRun.mpLastScan1 ? arRun.mpLastScan1->waveform(eUnitMillimetres) : QVector<QPointF>();
-    const QVector<QPointF> lv2 = arRun.mpLastScan2 ? arRun.mpLastScan2->waveform(eUnitMillimetres) : QVector<QPointF>();
+    const tpMeasurement lpScan1 = arRun.lastScan(true);
+    const tpMeasurement lpScan2 = arRun.lastScan(false);
+    const QVector<QPointF> lv1 = lpScan1 ? lpScan1->waveform(eUnitMillimetres) : QVector<QPointF>();
+    const QVector<QPointF> lv2 = lpScan2 ? lpScan2->waveform(eUnitMillimetres) : QVector<QPointF>();
     for (int i = 0; i < lv1.size(); ++i)
     {
         s << lv1.at(i).x() << "," << lv1.at(i).y();

@@ -12,7 +12,7 @@
 #include "tcMeasurementStep.h"
 
 class tcCalcEngine;
-struct tcRunSummary;
+class tcRunContext;
 
 /// Writes the station's CSV data files: the measurement summary, the trend and waveform
 /// files of a run, and the step log of a cuvette map. Real numbers in fixed notation with six
@@ -27,12 +27,12 @@ public:
 
     /// Appends the run's result row to the summary file (with the header when the file is new).
     bool saveMeasurement(const QString& acFileName, tcCalcEngine* apEngine);
-    bool saveMeasurement(const QString& acFileName, const tcRunSummary& arRun);
+    bool saveMeasurement(const QString& acFileName, const tcRunContext& arRun);
     /// Write the run's trend and waveform files, replacing earlier ones of the same lens.
     bool saveTrend(tcCalcEngine* apEngine);
-    bool saveTrend(const tcRunSummary& arRun);
+    bool saveTrend(const tcRunContext& arRun);
     bool saveWaveform(tcCalcEngine* apEngine);
-    bool saveWaveform(const tcRunSummary& arRun);
+    bool saveWaveform(const tcRunContext& arRun);
 
     void setOpdNames(const QStringList& avNames) { mvOpdNames = avNames; }
     QStringList opdNames() const { return mvOpdNames; }
@@ -63,7 +63,7 @@ signals:
 
 private:
     bool finish(QFile& arFile, QTextStream& arStream, const QString& acError);
-    QString lensFileName(const tcRunSummary& arRun, const QString& acKind) const;
+    QString lensFileName(const tcRunContext& arRun, const QString& acKind) const;
 
     QStringList mvOpdNames;
     QFile mcStepLog;

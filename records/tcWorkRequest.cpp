@@ -11,32 +11,40 @@
 #include "tcFileIOPdf.h"
 #include "tcLotData.h"
 #include "tcRecordData.h"
-#include "tcRunSummary.h"
+#include "tcCalcEngine.h"
+#include "tcRunContext.h"
+#include "tnSystem.h"
 #include "utilities.h"
 
 namespace
 {
 const char* const cpCreatedFormat = "dd MMM yyyy hh:mm:ss a";
 
-// Fills the record from the run and its final result, keys in the report's order.
-void fillRecord(tcRecordData& arRecord, const tcRunSummary& arRun)
+// The run's data-type name (translated), the second half of a lot's key.
+QString dataTypeName(const tcRunContext& arRun)
 {
-    const tcMeasurement& lcResult = *arRun.mpFinalResult;
-    if (arRun.mbHasCuvetteType)
-        arRecord.setText("Cuvette Id", arRun.mcCuvetteTypeName);
-    if (arRun.mbHasLensType)
-        arRecord.setText("Lens Type", arRun.mcLensTypeName);
-    arRecord.setText("Lens Lot", arRun.mcLensLot);
-    arRecord.setText("Lens Name", arRun.mcLensName);
-    arRecord.setText("Lens No.", arRun.mcLensNumber);
-    arRecord.setText("Operator", arRun.mcOperatorName);
-    arRecord.setText("Data Type", arRun.mcDataTypeName);
+    return measDataTypeName(tnSystem::teMeasDataType(arRun.dataType()));
+}
+
+// Fills the record from the run and its final result, keys in the report's order.
+void fillRecord(tcRecordData& arRecord, const tcRunContext& arRun)
+{
+    const tcMeasurement& lcResult = *arRun.finalResult();
+    if (arRun.cuvetteType())
+        arRecord.setText("Cuvette Id", arRun.cuvetteType()->name());
+    if (arRun.lensType())
+        arRecord.setText("Lens Type", arRun.lensType()->name());
+    arRecord.setText("Lens Lot", arRun.lensLot());
+    arRecord.setText("Lens Name", arRun.lensName());
+    arRecord.setText("Lens No.", arRun.lensNumber());
+    arRecord.setText("Operator", arRun.operatorName());
+    arRecord.setText("Data Type", dataTypeName(arRun));
     arRecord.setText("Comment", lcResult.comment());
-    arRecord.setText("Date/Time", arRun.mcStartTimeText);
-    arRecord.setNumber("Nwait", float(arRun.mnNumWait));
-    arRecord.setNumber("Nwait2", float(arRun.mnNumWait2));
-    arRecord.setNumber("Nblock", float(arRun.mnNumBlock));
-    arRecord.setNumber("Nave", float(arRun.mnNumAve));
+    arRecord.setText("Date/Time", arRun.startTimeText());
+    arRecord.setNumber("Nwait", float(arRun.numWait()));
+    arRecord.setNumber("Nwait2", float(arRun.numWait2()));
+    arRecord.setNumber("Nblock", float(arRun.numBlock()));
+    arRecord.setNumber("Nave", float(arRun.numAve()));
     arRecord.setNumber("Saline RI", float(lcResult.salineRI()));
     arRecord.setNumber("Lens RI", float(lcResult.lensRI()));
     arRecord.setNumber("Lens CT", float(lcResult.lensCT()));
@@ -72,20 +80,20 @@ tcWorkRequest::~tcWorkRequest()
 
 bool tcWorkRequest::addRecord(tcCalcEngine* apEngine)
 {
-    return addRecord(tcRunSummary::fromEngine(apEngine));
+    return addRecord(apEngine ? apEngine->runContext() : tcRunContext());
 }
 
-bool tcWorkRequest::addRecord(const tcRunSummary& arRun)
+bool tcWorkRequest::addRecord(const tcRunContext& arRun)
 {
-    if (!arRun.mpFinalResult)
+    if (!arRun.finalResult())
     {
         qWarning() << "tcWorkRequest::addRecord: the run has no final result; no record filed";
         return false;
     }
     auto* lpRecord = new tcRecordData;
     fillRecord(*lpRecord, arRun);
-    tcLotData* lpLot = lotFor(tcLotKey(arRun.mcLensLot, arRun.mcDataTypeName));
-    lpLot->setLensType(arRun.mbHasLensType ? arRun.mcLensTypeName : QString());
+    tcLotData* lpLot = lotFor(tcLotKey(arRun.lensLot(), dataTypeName(arRun)));
+    lpLot->setLensType(arRun.lensType() ? arRun.lensType()->name() : QString());
     lpLot->appendRecord(lpRecord);
     lpLot->updateStatistics();
     lpRecord->dump();
@@ -112,17 +120,17 @@ tcLotData* tcWorkRequest::lotFor(const tcLotKey& acKey)
 
 void tcWorkRequest::updateHeader(tcCalcEngine* apEngine)
 {
-    updateHeader(tcRunSummary::fromEngine(apEngine));
+    updateHeader(apEngine ? apEngine->runContext() : tcRunContext());
 }
 
-void tcWorkRequest::updateHeader(const tcRunSummary& arRun)
+void tcWorkRequest::updateHeader(const tcRunContext& arRun)
 {
-    mcSoftwareVersion = arRun.mcVersion;
-    if (!arRun.mcOperatorName.isEmpty())
-        addOperator(arRun.mcOperatorName);
+    mcSoftwareVersion = arRun.version();
+    if (!arRun.operatorName().isEmpty())
+        addOperator(arRun.operatorName());
     mcCreated = QDateTime::currentDateTime().toString(cpCreatedFormat);
-    mcInstrumentId = arRun.mcInstrumentId;
-    mcCalibrationDate = arRun.mcCalibrationDate;
+    mcInstrumentId = arRun.instrumentId();
+    mcCalibrationDate = arRun.instrumentCalibDate();
 }
 
 void tcWorkRequest::addOperator(const QString& acName)

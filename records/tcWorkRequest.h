@@ -10,7 +10,7 @@
 class tcCalcEngine;
 class tcLotData;
 class tcRecordData;
-struct tcRunSummary;
+class tcRunContext;
 
 /// Lot key: (lens lot, data-type name).
 typedef QPair<QString, QString> tcLotKey;
@@ -29,11 +29,11 @@ public:
     /// Files the completed run's final result as a record; false (with a warning) when the run
     /// has no final result.
     bool addRecord(tcCalcEngine* apEngine);
-    bool addRecord(const tcRunSummary& arRun);
+    bool addRecord(const tcRunContext& arRun);
     /// Files a record read back from a workbook; takes ownership.
     void insertRecord(tcRecordData* apRecord);
     void updateHeader(tcCalcEngine* apEngine);
-    void updateHeader(const tcRunSummary& arRun);
+    void updateHeader(const tcRunContext& arRun);
 
     /// Write the next numbered report into the folder; false on failure, with the text for the
     /// operator in reportErrorText().

@@ -9,31 +9,33 @@
 #include "tcDataLogger.h"
 #include "tcFileIOExcel.h"
 #include "tcFileIOPdf.h"
-#include "tcRunSummary.h"
+#include "tcRunContext.h"
 #include "tcSettings.h"
 #include "tcWorkRequest.h"
+#include "tnSystem.h"
 
 namespace
 {
-tcRunSummary runOf(int i)
+tcRunContext runOf(int i)
 {
-    tcRunSummary lcRun;
-    lcRun.mbHasCuvetteType = lcRun.mbHasLensType = true;
-    lcRun.mcCuvetteTypeName = "C10";
-    lcRun.mcLensTypeName = "Soft-A";
-    lcRun.mcLensLot = QString("LOT%1").arg(i / 250);
-    lcRun.mcLensName = "Lens";
-    lcRun.mcLensNumber = QString::number(i);
-    lcRun.mcOperatorName = "ann";
-    lcRun.mcDataTypeName = "Refractive Index";
-    lcRun.mcStartTimeText = "08-02-2018 09:15:04";
-    lcRun.mcVersion = "2018.8.2";
+    static const tpCuvetteType cpCuvette(new tcCuvetteType("C10", tpSettings()));
+    static const tpLensType cpLens(new tcLensType("Soft-A", tpSettings()));
+    tcRunContext lcRun;
+    lcRun.setCuvetteType(cpCuvette);
+    lcRun.setLensType(cpLens);
+    lcRun.setLensLot(QString("LOT%1").arg(i / 250));
+    lcRun.setLensName("Lens");
+    lcRun.setLensNumber(QString::number(i));
+    lcRun.setOperatorName("ann");
+    lcRun.setDataType(tnSystem::eRefractiveIndex);
+    lcRun.setStartTime(QDateTime(QDate(2018, 8, 2), QTime(9, 15, 4)));
+    lcRun.setVersion("2018.8.2");
     tpMeasurement r(new tcMeasurement(tcMeasurement::eMeasFinal));
     r->setLensRI(float(1.4 + i * 1e-6));
     r->setPeaks({ QPointF(1, 100), QPointF(1.5, 200), QPointF(2, 300), QPointF(2.5, 400), QPointF(3, 500) });
     r->setTempValues({ { 0, 21.0 }, { 1, 22.0 }, { 2, 23.0 }, { 3, 24.0 } });
     r->setComment("ok");
-    lcRun.mpFinalResult = r;
+    lcRun.setFinalResult(r);
     return lcRun;
 }
 
@@ -87,12 +89,12 @@ void BM_TrendRows(benchmark::State& state)
     // One step with 20,000 raw scans, written with every row.
     auto* lpStep = new tcMeasurementStep("Measuring", 20000, 1, 4, 0, 0);
     tpMeasurementStep lpShared(lpStep);
-    tcRunSummary lcRun = runOf(1);
+    const tpMeasurement lpResult = runOf(1).finalResult();
     for (int i = 0; i < 20000; ++i)
     {
         tpMeasurement m(new tcMeasurement(tcMeasurement::eMeasMBlock));
-        m->setPeaks(lcRun.mpFinalResult->activePeaksMM());
-        m->setTempValues(lcRun.mpFinalResult->tempValues());
+        m->setPeaks(lpResult->activePeaksMM());
+        m->setTempValues(lpResult->tempValues());
         m->setOpdValues({ { "XL", 0.5 }, { "XT", 0.25 }, { "X2", 1.0 }, { "XS", 2.0 } });
         lpStep->appendBlockAverage(m);
     }

@@ -175,9 +175,12 @@ TEST_F(tcRunTest, RunContextCarriesWhatTheRunWasStartedWithAndWhatItProduced)
     mpEngine->setTemperatures({{8, 24.5}});
     tcRunContext lcAtEnd;
     QList<tpMeasurementStep> lvSteps;
+    tpMeasurement lpScan1, lpScan2;
     QObject::connect(mpEngine.get(), &tcCalcEngine::measurementComplete, [&](tpMeasurement) {
         lcAtEnd = mpEngine->runContext();
         lvSteps = mpEngine->stepList();
+        lpScan1 = mpEngine->lastWaveform(true);
+        lpScan2 = mpEngine->lastWaveform(false);
     });
     mpEngine->start(tcCalcEngine::eCalcRI);
     ASSERT_TRUE(runToEnd());
@@ -211,6 +214,10 @@ TEST_F(tcRunTest, RunContextCarriesWhatTheRunWasStartedWithAndWhatItProduced)
     EXPECT_EQ(lcAtEnd.stepList(), lvSteps);
     EXPECT_EQ(lcAtEnd.stepList().first()->name(), kWait);
     EXPECT_EQ(lcAtEnd.temperatures(), (QMap<int, double>{{8, 24.5}}));
+    ASSERT_TRUE(lpScan1 && lpScan2);
+    EXPECT_EQ(lcAtEnd.lastScan(true), lpScan1) << "the last raw scan on the lens";
+    EXPECT_EQ(lcAtEnd.lastScan(false), lpScan2) << "the last raw scan beside it";
+    EXPECT_NE(lpScan1, lpScan2);
 }
 
 TEST_F(tcRunTest, RunContextHandsTheOperatorsChoicesToTheEngine)

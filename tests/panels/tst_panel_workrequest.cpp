@@ -20,7 +20,7 @@
 #include "tcInputDialog.h"
 #include "tcListDialog.h"
 #include "tcLotData.h"
-#include "tcRunSummary.h"
+#include "tcRunContext.h"
 #include "tcSelectCuvetteDlg.h"
 #include "tcWidgetWR.h"
 #include "tcWorkRequest.h"
@@ -128,15 +128,15 @@ namespace
         // A record of a completed run, filed through the work request's own interface.
         void fileRecord(const QString& arLot, const QString& arNumber, float anRI)
         {
-            tcRunSummary lcRun;
-            lcRun.mcLensLot = arLot;
-            lcRun.mcLensName = "N";
-            lcRun.mcLensNumber = arNumber;
-            lcRun.mcOperatorName = "op";
-            lcRun.mcDataTypeName = measDataTypeName(tnSystem::eRefractiveIndex);
-            lcRun.mcStartTimeText = "08-02-2018 09:15:04";
-            lcRun.mpFinalResult.reset(new tcMeasurement(6));
-            lcRun.mpFinalResult->setLensRI(anRI);
+            tcRunContext lcRun;
+            lcRun.setLensLot(arLot);
+            lcRun.setLensName("N");
+            lcRun.setLensNumber(arNumber);
+            lcRun.setOperatorName("op");
+            lcRun.setDataType(tnSystem::eRefractiveIndex);
+            lcRun.setStartTime(QDateTime(QDate(2018, 8, 2), QTime(9, 15, 4)));
+            lcRun.setFinalResult(tpMeasurement(new tcMeasurement(6)));
+            lcRun.finalResult()->setLensRI(anRI);
             ASSERT_TRUE(mpPanel->workRequest()->addRecord(lcRun));
         }
         int recordCount() const

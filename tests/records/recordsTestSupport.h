@@ -11,7 +11,10 @@
 #include <private/qzipwriter_p.h>
 
 #include "tcMeasurement.h"
-#include "tcRunSummary.h"
+#include "tcCuvetteType.h"
+#include "tcLensType.h"
+#include "tcRunContext.h"
+#include "tnSystem.h"
 
 namespace tnRecordsTest
 {
@@ -86,30 +89,31 @@ inline tpMeasurement finalResult(double anLensRI, int anPeaks = 5, int anTemps =
     return lpM;
 }
 
-// A run of the first application mode with a cuvette and a lens type.
-inline tcRunSummary run(const QString& acLot, const QString& acNumber, double anLensRI,
+// A lens or cuvette type of the given name (nothing else read).
+inline tpLensType lensType(const QString& acName) { return tpLensType(new tcLensType(acName, tpSettings())); }
+inline tpCuvetteType cuvetteType(const QString& acName) { return tpCuvetteType(new tcCuvetteType(acName, tpSettings())); }
+
+// A run of the first application mode with a cuvette and a lens type; the data type by its
+// name ("Refractive Index" or "Group Index").
+inline tcRunContext run(const QString& acLot, const QString& acNumber, double anLensRI,
                         const QString& acDataType = "Refractive Index", const QString& acOperator = "ann")
 {
-    tcRunSummary lcRun;
-    lcRun.mbHasCuvetteType = true;
-    lcRun.mcCuvetteTypeName = "C10";
-    lcRun.mbHasLensType = true;
-    lcRun.mcLensTypeName = "Soft-A";
-    lcRun.mcLensLot = acLot;
-    lcRun.mcLensName = "Lens " + acLot;
-    lcRun.mcLensNumber = acNumber;
-    lcRun.mcOperatorName = acOperator;
-    lcRun.mcDataTypeName = acDataType;
-    lcRun.mcStartTimeText = "08-02-2018 09:15:04";
-    lcRun.mnNumWait = 6000;
-    lcRun.mnNumWait2 = 1200;
-    lcRun.mnNumBlock = 200;
-    lcRun.mnNumAve = 6;
-    lcRun.mcVersion = "2018.8.2";
-    lcRun.mcInstrumentId = "QR-0042";
-    lcRun.mcCalibrationDate = "2019-01-31";
-    lcRun.mcWorkRequestDirName = "WR_W1";
-    lcRun.mpFinalResult = finalResult(anLensRI);
+    tcRunContext lcRun;
+    lcRun.setCuvetteType(cuvetteType("C10"));
+    lcRun.setLensType(lensType("Soft-A"));
+    lcRun.setLensLot(acLot);
+    lcRun.setLensName("Lens " + acLot);
+    lcRun.setLensNumber(acNumber);
+    lcRun.setOperatorName(acOperator);
+    lcRun.setDataType(acDataType == measDataTypeName(tnSystem::eGroupIndex) ? tnSystem::eGroupIndex
+                                                                           : tnSystem::eRefractiveIndex);
+    lcRun.setStartTime(QDateTime(QDate(2018, 8, 2), QTime(9, 15, 4)));
+    lcRun.setScanCounts(6000, 1200, 200, 6);
+    lcRun.setVersion("2018.8.2");
+    lcRun.setInstrumentId("QR-0042");
+    lcRun.setInstrumentCalibDate("2019-01-31");
+    lcRun.setWorkRequestName("W1");
+    lcRun.setFinalResult(finalResult(anLensRI));
     return lcRun;
 }
 } // namespace tnRecordsTest

@@ -90,14 +90,14 @@ TEST_F(tcLoggerTest, SummaryHeaderOnceThenRowsAligned)
 {
     QSignalSpy lcLog(&mcLogger, &tcDataLogger::logString);
     const QString lcFile = mcDir.filePath("WR_W1_measurements.csv");
-    tcRunSummary lcRun = run("L\"1\"", "7,8", 1.4);
-    lcRun.mcOperatorName = "o'brien, \"pat\"";
-    lcRun.mcLensTypeName = "Soft, thin";
-    lcRun.mpFinalResult = finalResult(1.4, 3, 4);
+    tcRunContext lcRun = run("L\"1\"", "7,8", 1.4);
+    lcRun.setOperatorName("o'brien, \"pat\"");
+    lcRun.setLensType(lensType("Soft, thin"));
+    lcRun.setFinalResult(finalResult(1.4, 3, 4));
     ASSERT_TRUE(mcLogger.saveMeasurement(lcFile, lcRun));
-    tcRunSummary lcFailed = run("L2", "9", 0);
-    lcFailed.mbHasCuvetteType = false;
-    lcFailed.mpFinalResult.reset();
+    tcRunContext lcFailed = run("L2", "9", 0);
+    lcFailed.setCuvetteType(tpCuvetteType());
+    lcFailed.setFinalResult(tpMeasurement());
     ASSERT_TRUE(mcLogger.saveMeasurement(lcFile, lcFailed));
     EXPECT_EQ(lcLog.count(), 2);
     EXPECT_EQ(lcLog.at(0).at(0).toString(), "Saved measurement file " + lcFile);
@@ -127,11 +127,11 @@ TEST_F(tcLoggerTest, SummaryHeaderOnceThenRowsAligned)
 TEST_F(tcLoggerTest, TrendRowsByLogAllOpdNamesAndTemperatures)
 {
     QMap<QString, double> lvOpd = { { "XL", 0.5 }, { "XT", 0.0 }, { "X2", 1.25 }, { "XS", 2.5 } };
-    tcRunSummary lcRun = run("a/b", "..", 1.4);
-    lcRun.mcLensName = "x\\y";
-    lcRun.mcPosition1 = QPointF(1, 2);
-    lcRun.mcPosition2 = QPointF(3, 4);
-    lcRun.mvSteps = { tpMeasurementStep(new tcTestStep("Step, one", lvOpd, 6)) };
+    tcRunContext lcRun = run("a/b", "..", 1.4);
+    lcRun.setLensName("x\\y");
+    lcRun.setPosition1(QPointF(1, 2));
+    lcRun.setPosition2(QPointF(3, 4));
+    lcRun.setStepList({ tpMeasurementStep(new tcTestStep("Step, one", lvOpd, 6)) });
     mcLogger.setOpdNames({ "XL", "XT", "X2", "XS" });
     ASSERT_TRUE(mcLogger.saveTrend(lcRun));
     const QString lcTrend = mcDir.filePath("working/WR_W1/trend/Losa_b_x_y___trend.csv").replace("Losa", "Lota");
@@ -183,14 +183,13 @@ TEST_F(tcLoggerTest, WaveformRowsAndNoPoints)
             lpData->samples[i] = int16_t(10 * (i + 1));
         return tpMeasurement(new tcMeasurement(lpData, tcMeasurement::eMeasNormal));
     };
-    tcRunSummary lcRun = run("L1", "1", 1.4);
-    lcRun.mpLastScan1 = scan(4);
-    lcRun.mpLastScan2 = scan(2);
+    tcRunContext lcRun = run("L1", "1", 1.4);
+    lcRun.setLastScans(scan(4), scan(2));
     ASSERT_TRUE(mcLogger.saveWaveform(lcRun));
     const QString lcPath = mcDir.filePath("working/WR_W1/waveform/LotL1_Lens L1_1_waveform.csv");
     EXPECT_EQ(readAll(lcPath), "0.000000,10.000000,10.000000\n0.500000,20.000000,20.000000\n"
                                "1.000000,30.000000\n1.500000,40.000000\n\n");
-    lcRun.mpLastScan1.reset();
+    lcRun.setLastScans(tpMeasurement(), lcRun.lastScan(false));
     ASSERT_TRUE(mcLogger.saveWaveform(lcRun));
     EXPECT_EQ(readAll(lcPath), "no points\n");
 }

@@ -92,8 +92,8 @@ TEST(RecordsModel, RunsFileIntoLotsByLotAndDataType)
     EXPECT_TRUE(lcWR.addRecord(run("L2", "1", 1.40)));
     EXPECT_TRUE(lcWR.addRecord(run("L1", "2", 1.41, "Refractive Index")));
     EXPECT_TRUE(lcWR.addRecord(run("L1", "3", 1.42, "Group Index")));
-    tcRunSummary lcNoResult = run("L3", "4", 1.0);
-    lcNoResult.mpFinalResult.reset();
+    tcRunContext lcNoResult = run("L3", "4", 1.0);
+    lcNoResult.setFinalResult(tpMeasurement());
     EXPECT_FALSE(lcWR.addRecord(lcNoResult));
 
     const auto lvLots = lcWR.lots();
@@ -122,10 +122,10 @@ TEST(RecordsModel, RunsFileIntoLotsByLotAndDataType)
 TEST(RecordsModel, MissingPeaksTemperaturesAndTypes)
 {
     tcWorkRequest lcWR("/nonexistent", "W1", false);
-    tcRunSummary lcRun = run("K1", "1", 0.0);
-    lcRun.mbHasCuvetteType = false;
-    lcRun.mbHasLensType = false;
-    lcRun.mpFinalResult = finalResult(1.4, 3, 2);
+    tcRunContext lcRun = run("K1", "1", 0.0);
+    lcRun.setCuvetteType(tpCuvetteType());
+    lcRun.setLensType(tpLensType());
+    lcRun.setFinalResult(finalResult(1.4, 3, 2));
     ASSERT_TRUE(lcWR.addRecord(lcRun));
     tcRecordData* lpRecord = lcWR.lots().first()->records().first();
     EXPECT_FALSE(lpRecord->hasText("Cuvette Id"));

@@ -64,8 +64,8 @@ TEST_F(tcPdfTest, LongReportRepeatsHeaderAndNumbersPages)
     lcWR.updateHeader(run("L", "1", 1.4, "Refractive Index", "ann"));
     for (int i = 0; i < 300; ++i)
     {
-        tcRunSummary lcRun = run(i < 150 ? "LA" : "LB", QString("N%1").arg(i, 4, 10, QChar('0')), 1.4 + i * 1e-4);
-        lcRun.mpFinalResult->setComment(i % 7 == 0 ? "a longer comment that wraps over more than one line of its cell" : "");
+        tcRunContext lcRun = run(i < 150 ? "LA" : "LB", QString("N%1").arg(i, 4, 10, QChar('0')), 1.4 + i * 1e-4);
+        lcRun.finalResult()->setComment(i % 7 == 0 ? "a longer comment that wraps over more than one line of its cell" : "");
         lcWR.addRecord(lcRun);
     }
     ASSERT_TRUE(lcWR.generatePdfReport()) << lcWR.reportErrorText().toStdString();
@@ -128,8 +128,8 @@ TEST_F(tcPdfTest, HostileTextsArePrintedAsText)
 {
     tcWorkRequest lcWR(mcDir.path(), "<i>W&amp;</i>", false);
     lcWR.updateHeader(run("L", "1", 1.4, "Refractive Index", "<b>eve</b>"));
-    tcRunSummary lcRun = run("<table>", "<td>9", 1.4);
-    lcRun.mpFinalResult->setComment("<5 \u00b5m & clean</td></tr></table>");
+    tcRunContext lcRun = run("<table>", "<td>9", 1.4);
+    lcRun.finalResult()->setComment("<5 \u00b5m & clean</td></tr></table>");
     lcWR.addRecord(lcRun);
     tcFileIOPdf lcWriter;
     ASSERT_TRUE(lcWriter.write(mcDir.filePath("h.pdf"), &lcWR));

@@ -55,11 +55,11 @@ protected:
     QtMessageHandler mpOldHandler = nullptr;
 };
 
-tcRunSummary runWithComment(const QString& acLot, const QString& acNumber, double anRI, const QString& acType,
+tcRunContext runWithComment(const QString& acLot, const QString& acNumber, double anRI, const QString& acType,
                             const QString& acComment)
 {
-    tcRunSummary lcRun = run(acLot, acNumber, anRI, acType);
-    lcRun.mpFinalResult->setComment(acComment);
+    tcRunContext lcRun = run(acLot, acNumber, anRI, acType);
+    lcRun.finalResult()->setComment(acComment);
     return lcRun;
 }
 } // namespace
@@ -162,11 +162,11 @@ TEST_F(tcXlsxTest, KvtLotMeasuredAsBothDataTypesSharesOneSheet)
 {
     gnAppMode = 1;
     tcWorkRequest lcWR(mcDir.path(), "K", false);
-    tcRunSummary lcRun = run("L1", "1", 1.40, "Refractive Index");
-    lcRun.mbHasCuvetteType = false;
+    tcRunContext lcRun = run("L1", "1", 1.40, "Refractive Index");
+    lcRun.setCuvetteType(tpCuvetteType());
     lcWR.addRecord(lcRun);
     lcRun = run("L1", "2", 1.42, "Group Index");
-    lcRun.mbHasCuvetteType = false;
+    lcRun.setCuvetteType(tpCuvetteType());
     lcWR.addRecord(lcRun);
     ASSERT_TRUE(lcWR.generateExcelReport());
     const QJsonObject lcBook = describeWorkbook(path("WR_K_1.xlsx"));
