@@ -1,0 +1,508 @@
+#include "tcMeasurementRuns.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include "tcCalcEngine.h"
+#include "tcDataLogger.h"
+#include "tcImageFrame.h"
+#include "tcLogWidget.h"
+#include "tcMeasurementController.h"
+#include "tcMeasurementsDisplay.h"
+#include "tcPlatformData.h"
+#include "tcRunSummary.h"
+#include "tcWidgetCuvMap.h"
+#include "tcWidgetData.h"
+#include "tcWidgetSpotMeas.h"
+#include "tcWidgetWR.h"
+
+tcMeasurementRuns::tcMeasurementRuns(const tsParts& acParts, QObject* apParent)
+    : QObject(apParent),
+      tcDebugSource("tcMeasurementRuns"),
+      mcParts(acParts),
+      meRun(eRunNone),
+      mbMeasuring(false),
+      mbResultFiled(false),
+      mbShowCompleteBox(false),
+      mpLastController(nullptr)
+{
+}
+
+tcMeasurementRuns::~tcMeasurementRuns() {}
+
+QPointF tcMeasurementRuns::beamPosition() const
+{
+    return mfBeamPosition ? mfBeamPosition() : QPointF();
+}
+
+bool tcMeasurementRuns::playback() const
+{
+    return mfPlayback && mfPlayback();
+}
+
+void tcMeasurementRuns::logLine(const QString& acText)
+{
+    if (mcParts.mpLog)
+        mcParts.mpLog->LogMessage(acText);
+}
+
+void tcMeasurementRuns::setState(const QString& acText)
+{
+    if (mcParts.mpState)
+        mcParts.mpState->setText(acText);
+}
+
+void tcMeasurementRuns::lockActions(bool abLocked)
+{
+    for (QAction* lpAction : {mcParts.mpSaveTrend, mcParts.mpSaveWaveform, mcParts.mpSettings})
+        if (lpAction)
+            lpAction->setEnabled(!abLocked);
+}
+
+void tcMeasurementRuns::lockInputs(bool abLocked)
+{
+    if (mcParts.mpWidgetWR)
+        mcParts.mpWidgetWR->setMeasurementRunning(abLocked);
+    if (mcParts.mpCuvMap)
+        mcParts.mpCuvMap->setEnabled(!abLocked);
+    lockActions(abLocked);
+}
+
+void tcMeasurementRuns::beginRun(teRun aeRun)
+{
+    meRun = aeRun;
+    mbResultFiled = false;
+}
+
+void tcMeasurementRuns::noteRunController()
+{
+    mpLastController = mcParts.mpEngine->activeController();
+}
+
+tcRunSummary tcMeasurementRuns::lastRunSummary() const
+{
+    tcRunSummary lcRun = tcRunSummary::fromEngine(mcParts.mpEngine);
+    // Once a run has ended the engine is back at its idle controller, which has no steps:
+    // the files take the steps and results of the controller that ran.
+    if (mpLastController && mcParts.mpEngine->mode() == tcCalcEngine::eCalcNone)
+    {
+        lcRun.mvSteps = mpLastController->stepList();
+        lcRun.mpFinalResult = mpLastController->finalResult();
+        lcRun.mpLastScan1 = mpLastController->lastScanAt(true);
+        lcRun.mpLastScan2 = mpLastController->lastScanAt(false);
+    }
+    return lcRun;
+}
+
+// ---------------------------------------------------------------------------------------
+// Starts
+
+bool tcMeasurementRuns::giveRunContext(tpCuvetteType apCuvette, tpLensType apLens)
+{
+    tcCalcEngine* lpEngine = mcParts.mpEngine;
+    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
+    lpEngine->setPosition1(beamPosition());
+    lpEngine->setPosition2(mfPosition2 ? mfPosition2() : QPointF());
+    lpEngine->setCuvetteType(apCuvette);
+    lpEngine->setLensType(apLens);
+    lpEngine->setMeasDataType(lpWR->measDataType());
+    lpEngine->setLensLot(lpWR->lensLot());
+    lpEngine->setLensName(lpWR->lensName());
+    lpEngine->setLensNumber(lpWR->lensNumber());
+    lpEngine->setOperatorName(lpWR->operatorName());
+    lpEngine->setWorkRequestName(lpWR->workRequestName());
+    return true;
+}
+
+void tcMeasurementRuns::logRunContext(tpCuvetteType apCuvette, tpLensType apLens)
+{
+    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
+    logLine(tr("Lens type = %1").arg(apLens ? apLens->name() : QString()));
+    if (apCuvette)
+        logLine(tr("Cuvette   = %1").arg(apCuvette->name()));
+    logLine(tr("Lens lot  = %1").arg(lpWR->lensLot()));
+    logLine(tr("Lens name = %1").arg(lpWR->lensName()));
+    logLine(tr("Lens #:   = %1").arg(lpWR->lensNumber()));
+    logLine(tr("Operator  = %1").arg(lpWR->operatorName()));
+    logLine(tr("WR        = %1").arg(lpWR->workRequestName()));
+}
+
+void tcMeasurementRuns::slot_startMeasurement()
+{
+    tcCalcEngine* lpEngine = mcParts.mpEngine;
+    if (mcParts.mpImage)
+        mcParts.mpImage->showPosition2Marker(false);
+    mcParts.mpLogger->setOpdNames({"XL", "XT", "X2", "XS"});
+    lpEngine->setCurrentPosition(beamPosition());
+    lpEngine->setPlaybackXS(0.0);
+    setState(QString());
+
+    const tpLensType lpLens = mcParts.mpWidgetWR->lensType();
+    const tpCuvetteType lpCuvette = mcParts.mpWidgetWR->cuvetteType();
+    if (lpCuvette)
+    {
+        mcCuvetteROI = lpCuvette->roi();
+        if (qFuzzyIsNull(mcCuvetteROI.x()) && qFuzzyIsNull(mcCuvetteROI.y()) && qFuzzyIsNull(mcCuvetteROI.width())
+            && qFuzzyIsNull(mcCuvetteROI.height()))
+        {
+            // Nothing is started: the page's inputs open again for another choice.
+            mcParts.mpWidgetWR->setMeasurementRunning(false);
+            QMessageBox::critical(mcParts.mpBoxParent, tr("Start"), tr("Cuvette ROI not found."), QMessageBox::Ok);
+            return;
+        }
+        if (mcParts.mpImage)
+            mcParts.mpImage->setROI(mcCuvetteROI);
+    }
+
+    mbMeasuring = true;
+    beginRun(eRunMeasure);
+    QUOR_DEBUG(1) << "quor::slot_startMeasurement";
+    giveRunContext(lpCuvette, lpLens);
+    mcParts.mpWidgetWR->updateHeader(lpEngine);
+    lockInputs(true);
+    emit sig_flashMessage(tr("Starting measurement..."));
+    logRunContext(lpCuvette, lpLens);
+    lpEngine->setPlaybackMode(playback());
+    lpEngine->start(gnAppMode == 1 ? tcCalcEngine::eCalcKvt : tcCalcEngine::eCalcRI);
+    noteRunController();
+    emit sig_startOtg();
+    if (mbMeasuring)
+    {
+        mcRunStart = QDateTime::currentDateTime();
+        if (mcParts.mpProgress)
+            mcParts.mpProgress->setValue(0);
+        mcParts.mpDisplay->setMode(1);
+    }
+}
+
+void tcMeasurementRuns::slot_startSpotMeasure()
+{
+    tcCalcEngine* lpEngine = mcParts.mpEngine;
+    mcParts.mpLogger->setOpdNames(QStringList());
+    setState(QString());
+    lpEngine->setCurrentPosition(beamPosition());
+    mbMeasuring = true;
+    beginRun(eRunSpot);
+    lpEngine->setPosition1(beamPosition());
+    lpEngine->setOperatorName(mcParts.mpWidgetWR->operatorName());
+    lockInputs(true);
+    emit sig_flashMessage(tr("Starting spot measurement..."));
+    lpEngine->setPlaybackMode(playback());
+    lpEngine->start(tcCalcEngine::eCalcSpot);
+    noteRunController();
+    emit sig_startOtg();
+    if (mbMeasuring)
+    {
+        mcRunStart = QDateTime::currentDateTime();
+        if (mcParts.mpProgress)
+            mcParts.mpProgress->setValue(0);
+        mcParts.mpDisplay->setMode(1);
+    }
+}
+
+void tcMeasurementRuns::slot_startCuvetteMap()
+{
+    beginRun(eRunMap);
+    mcParts.mpWidgetWR->setInputDisabled(true);
+    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, false);
+    mcParts.mpCuvMap->setMapRunning(true);
+    lockActions(true);
+    emit sig_flashMessage(tr("Starting Map measurement..."));
+    mcParts.mpEngine->setPlaybackMode(playback());
+    emit sig_startOtg();
+    mcRunStart = QDateTime::currentDateTime();
+    if (mcParts.mpProgress)
+        mcParts.mpProgress->setValue(0);
+    mcParts.mpEngine->start(tcCalcEngine::eCalcMap);
+    noteRunController();
+}
+
+// ---------------------------------------------------------------------------------------
+// Cancel and abort
+
+void tcMeasurementRuns::commonCancel()
+{
+    if (mcParts.mpProgress)
+    {
+        mcParts.mpProgress->setValue(0);
+        mcParts.mpProgress->setFormat("%p%");
+    }
+    mcParts.mpEngine->cancel();
+    emit sig_flashMessage(tr("Measurement Cancelled!"));
+    setState(tr("Measurement Cancelled!"));
+    lockInputs(false);
+    mbMeasuring = false;
+}
+
+void tcMeasurementRuns::mapCancel()
+{
+    if (mcParts.mpProgress)
+    {
+        mcParts.mpProgress->setValue(0);
+        mcParts.mpProgress->setFormat("%p%");
+    }
+    mcParts.mpEngine->cancel();
+    emit sig_flashMessage(tr("Cuvette Map Cancelled!"));
+    setState(tr("Cuvette Map Cancelled!"));
+    mcParts.mpCuvMap->setMapRunning(false);
+    mcParts.mpLogger->closeStepLog();
+    mcParts.mpCuvMap->resetStartButton();
+    mcParts.mpWidgetWR->setInputDisabled(false);
+    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, true);
+    mcParts.mpCuvMap->setMapRunning(false);
+    lockActions(false);
+}
+
+// Ends a run that did not complete: the panels go back to where a new run can start, and
+// nothing says the lens was measured.
+void tcMeasurementRuns::endRunInPanels()
+{
+    const teRun leRun = meRun;
+    meRun = eRunNone;
+    mbShowCompleteBox = false;
+    if (mcParts.mpImage)
+        mcParts.mpImage->showPosition2Marker(false);
+    mcParts.mpDisplay->measureComplete();
+    if (leRun == eRunSpot)
+        mcParts.mpSpot->spotComplete();
+}
+
+void tcMeasurementRuns::slot_cancelMeasurement()
+{
+    if (mcParts.mpImage)
+        mcParts.mpImage->showPosition2Marker(false);
+    commonCancel();
+    if (meRun == eRunMeasure || meRun == eRunSpot)
+        meRun = eRunNone;
+}
+
+void tcMeasurementRuns::slot_cancelCuvetteMap()
+{
+    mapCancel();
+    if (meRun == eRunMap)
+        meRun = eRunNone;
+}
+
+void tcMeasurementRuns::abortMeasure(QString acMsg)
+{
+    commonCancel();
+    mapCancel();
+    endRunInPanels();
+    QMessageBox::critical(mcParts.mpBoxParent, QApplication::applicationDisplayName(), acMsg, QMessageBox::Ok);
+    logLine(tr("Measurement aborted! %1").arg(acMsg));
+    emit sig_flashMessage(tr("Measurement aborted!"));
+    setState(tr("Measurement aborted!"));
+}
+
+void tcMeasurementRuns::cancelForClose()
+{
+    const teRun leRun = meRun;
+    if (leRun == eRunMap)
+    {
+        slot_cancelCuvetteMap();
+        return;
+    }
+    if (!mbMeasuring && leRun == eRunNone)
+        return;
+    slot_cancelMeasurement();
+    mcParts.mpDisplay->measureComplete();
+    if (leRun == eRunSpot)
+        mcParts.mpSpot->spotComplete();
+}
+
+// ---------------------------------------------------------------------------------------
+// Measurements and results
+
+void tcMeasurementRuns::slot_newMeasurement(tpMeasurement apMeasurement)
+{
+    if (!apMeasurement)
+        return;
+    mvActivePeaks = apMeasurement->activePeaks(2);
+    const QList<PeakRow> lvRows = mcParts.mpSpot->newMeasurement(apMeasurement);
+    if (mcParts.mpData)
+        mcParts.mpData->setPeaks(lvRows);
+    emit sig_activePeaks(mvActivePeaks);
+}
+
+void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
+{
+    mbMeasuring = false;
+    if (apMeasurement)
+        apMeasurement->setComment(mcParts.mpWidgetWR->comments());
+    slot_saveMeasurement();
+    if (mcParts.mpAutoSaveTrend && mcParts.mpAutoSaveTrend->isChecked())
+        mcParts.mpLogger->saveTrend(mcParts.mpEngine);
+    if (mcParts.mpAutoSaveWaveform && mcParts.mpAutoSaveWaveform->isChecked())
+        mcParts.mpLogger->saveWaveform(mcParts.mpEngine);
+    mcParts.mpWidgetWR->addRecord(mcParts.mpEngine);
+    mcParts.mpSpot->closeLogFile();
+    // Only a run started from the work-request page measures its lens.
+    if (meRun == eRunMeasure)
+        mbResultFiled = true;
+}
+
+void tcMeasurementRuns::slot_saveMeasurement()
+{
+    const QString lcFolder = mcParts.mpWidgetWR->workingFolder();
+    if (lcFolder.isEmpty())
+    {
+        emit sig_flashError(tr("No work request is open: the result is not saved to the measurement file."));
+        return;
+    }
+    if (!QDir().mkpath(lcFolder))
+    {
+        qWarning() << "tcMeasurementRuns::slot_saveMeasurement" << "cannot create" << lcFolder;
+        emit sig_flashError(tr("Unable to create the data folder %1").arg(lcFolder));
+        return;
+    }
+    QFile::setPermissions(lcFolder, QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser);
+    const QString lcFile = lcFolder + "/WR_" + mcParts.mpWidgetWR->workRequestName() + "_measurements.csv";
+    mcParts.mpLogger->saveMeasurement(lcFile, mcParts.mpEngine);
+}
+
+void tcMeasurementRuns::slot_saveTrend()
+{
+    mcParts.mpLogger->saveTrend(lastRunSummary());
+}
+
+void tcMeasurementRuns::slot_saveWaveform()
+{
+    mcParts.mpLogger->saveWaveform(lastRunSummary());
+}
+
+// ---------------------------------------------------------------------------------------
+// Completion
+
+void tcMeasurementRuns::onMeasureComplete()
+{
+    if (meRun != eRunMeasure && meRun != eRunSpot)
+    {
+        QUOR_DEBUG(1) << "tcMeasurementRuns::onMeasureComplete" << "no run under way";
+        return;
+    }
+    const bool lbBook = mbResultFiled;
+    const teRun leRun = meRun;
+    meRun = eRunNone;
+    mbMeasuring = false;
+    if (mcParts.mpProgress)
+    {
+        mcParts.mpProgress->setValue(100);
+        mcParts.mpProgress->setFormat("%p%");
+    }
+    mcParts.mpWidgetWR->setMeasurementRunning(false);
+    if (mcParts.mpCuvMap)
+        mcParts.mpCuvMap->setEnabled(true);
+    lockActions(false);
+    setState("Measurement Complete");
+    if (mcParts.mpImage)
+        mcParts.mpImage->showPosition2Marker(false);
+    mbShowCompleteBox = true;
+    emit sig_flashMessage("Measurement Complete");
+    if (lbBook)
+        mcParts.mpWidgetWR->recordMeasuredLens();
+    mcParts.mpDisplay->measureComplete();
+    if (leRun == eRunSpot || mcParts.mpSpot->isLogFileOpen())
+        mcParts.mpSpot->spotComplete();
+}
+
+void tcMeasurementRuns::onMapComplete()
+{
+    if (meRun == eRunMap)
+        meRun = eRunNone;
+    if (mcParts.mpProgress)
+    {
+        mcParts.mpProgress->setValue(100);
+        mcParts.mpProgress->setFormat("%p%");
+    }
+    mcParts.mpWidgetWR->setInputDisabled(false);
+    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, true);
+    mcParts.mpCuvMap->setMapRunning(false);
+    lockActions(false);
+    setState(tr("Map Complete."));
+    mcParts.mpLogger->closeStepLog();
+}
+
+void tcMeasurementRuns::tick()
+{
+    if (mbShowCompleteBox)
+    {
+        mbShowCompleteBox = false;
+        QMessageBox::information(mcParts.mpBoxParent, QApplication::applicationDisplayName(), "Measurement Complete",
+                                 QMessageBox::Ok);
+    }
+    mcParts.mpSpot->updateTimeAxes();
+    mcParts.mpEngine->setTemperatures(tcPlatformData::instance()->temperatures());
+}
+
+// ---------------------------------------------------------------------------------------
+// Engine feedback
+
+void tcMeasurementRuns::onNewState(QString acText)
+{
+    emit sig_flashMessage(acText);
+}
+
+void tcMeasurementRuns::OnMeasurementInfo(QString acText)
+{
+    setState(acText);
+    if (mcParts.mpProgress)
+    {
+        mcParts.mpProgress->setValue(mcParts.mpEngine->progressPercent());
+        mcParts.mpProgress->setFormat(QStringLiteral("%p%") + QStringLiteral(" (%1)").arg(mcParts.mpEngine->remainingTimeText()));
+    }
+    QUOR_DEBUG(2) << acText;
+}
+
+void tcMeasurementRuns::onGuiNotificationRequested(QString acText)
+{
+    QMessageBox lcBox;
+    lcBox.setText(acText);
+    lcBox.exec();
+    mcParts.mpEngine->guiNotificationAnswer();
+}
+
+void tcMeasurementRuns::onRIAtPos2()
+{
+    if (mcParts.mpImage)
+        mcParts.mpImage->showPosition2Marker(true);
+}
+
+void tcMeasurementRuns::onLogMapStep(tpMeasurementStep apStep)
+{
+    mcParts.mpLogger->logMapStep(apStep);
+}
+
+void tcMeasurementRuns::onLogSpotStep(tpMeasurementStep apStep)
+{
+    mcParts.mpSpot->logSpotStep(apStep, mcParts.mpLogger, beamPosition(), mcRunStart);
+}
+
+// ---------------------------------------------------------------------------------------
+// Cuvette, lens type and tabs
+
+void tcMeasurementRuns::slot_cuvetteType_changed(tpCuvetteType apType)
+{
+    if (!apType)
+        return;
+    mcCuvetteROI = apType->roi();
+    if (mcParts.mpImage)
+        mcParts.mpImage->setROI(mcCuvetteROI);
+}
+
+void tcMeasurementRuns::slot_lensType_changed(tpLensType apType)
+{
+    if (apType && mcParts.mpImage)
+        mcParts.mpImage->setTargetDiameter(apType->diameterMM());
+}
+
+void tcMeasurementRuns::on_tabChanged(int anIndex)
+{
+    const bool lbMapShown = mcParts.mpTabs && mcParts.mpTabs->widget(anIndex) == mcParts.mpCuvMap;
+    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, !lbMapShown);
+}

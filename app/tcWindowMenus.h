@@ -1,0 +1,74 @@
+#ifndef TCWINDOWMENUS_H
+#define TCWINDOWMENUS_H
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "tcDebugSource.h"
+
+class QWidget;
+class tcCalcEngine;
+class tcCamInterface;
+class tcImageFrame;
+class tcLightingIface;
+class tcOTGInterface;
+class tcTempCtrlInterface;
+class tcTempMonitor;
+class tcXYCtrlInterface;
+
+/// The main window's menu entries that are not runs: the folders and files opened with the
+/// desktop's own programs, the user guide, the debug-level window, the About boxes and the
+/// test image of the alignment panel.
+class tcWindowMenus : public QObject, public tcDebugSource
+{
+    Q_OBJECT
+public:
+    /// The devices the About box describes; every pointer may be null.
+    struct tsDevices
+    {
+        tcOTGInterface* mpOTG = nullptr;
+        tcCamInterface* mpCamera = nullptr;
+        tcXYCtrlInterface* mpXYCtrl = nullptr;
+        tcTempMonitor* mpTempMonitor = nullptr;
+        tcTempCtrlInterface* mpTempCtrlCuvette = nullptr;
+        tcTempCtrlInterface* mpTempCtrlVial = nullptr;
+        tcTempCtrlInterface* mpTempCtrlWetCell = nullptr;
+        std::function<tcLightingIface*()> mfLighting;
+    };
+
+    /// apWindow: parent of the boxes and windows; apImage and apEngine take the test image.
+    tcWindowMenus(QWidget* apWindow, tcImageFrame* apImage, tcCalcEngine* apEngine, const tsDevices& acDevices,
+                  QObject* apParent = nullptr);
+    ~tcWindowMenus() override;
+
+    /// Where the current log file's name comes from (empty while none is open).
+    void setLogFileSource(const std::function<QString()>& afSource) { mfLogFile = afSource; }
+    /// The About box's text: an HTML table of the program and every device.
+    QString aboutText() const;
+
+public slots:
+    void on_actionOpen_WR_Folder_triggered();
+    void on_actionOpen_Data_Files_Folder_triggered();
+    void on_actionOpen_INI_file_triggered();
+    void on_actionOpen_Current_Log_File_triggered();
+    void on_actionOpen_Debug_Log_Folder_triggered();
+    void on_actionDebug_Levels_triggered();
+    void slot_showUserGuide();
+    void ShowAbout();
+    void onAboutQt();
+    void on_pushButtonLoadImage_clicked(bool abChecked = false);
+
+private:
+    void openLocal(const QString& acPath);
+
+    QPointer<QWidget> mpWindow;
+    tcImageFrame* mpImage;
+    tcCalcEngine* mpEngine;
+    tsDevices mcDevices;
+    std::function<QString()> mfLogFile;
+};
+
+#endif // TCWINDOWMENUS_H
