@@ -16,7 +16,6 @@
 #include "tcMeasurementController.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcPlatformData.h"
-#include "tcRunSummary.h"
 #include "tcWidgetCuvMap.h"
 #include "tcWidgetData.h"
 #include "tcWidgetSpotMeas.h"
@@ -85,17 +84,16 @@ void tcMeasurementRuns::noteRunController()
     mpLastController = mcParts.mpEngine->activeController();
 }
 
-tcRunSummary tcMeasurementRuns::lastRunSummary() const
+tcRunContext tcMeasurementRuns::lastRun() const
 {
-    tcRunSummary lcRun = tcRunSummary::fromEngine(mcParts.mpEngine);
+    tcRunContext lcRun = mcParts.mpEngine->runContext();
     // Once a run has ended the engine is back at its idle controller, which has no steps:
     // the files take the steps and results of the controller that ran.
     if (mpLastController && mcParts.mpEngine->mode() == tcCalcEngine::eCalcNone)
     {
-        lcRun.mvSteps = mpLastController->stepList();
-        lcRun.mpFinalResult = mpLastController->finalResult();
-        lcRun.mpLastScan1 = mpLastController->lastScanAt(true);
-        lcRun.mpLastScan2 = mpLastController->lastScanAt(false);
+        lcRun.setStepList(mpLastController->stepList());
+        lcRun.setFinalResult(mpLastController->finalResult());
+        lcRun.setLastScans(mpLastController->lastScanAt(true), mpLastController->lastScanAt(false));
     }
     return lcRun;
 }
@@ -368,12 +366,12 @@ void tcMeasurementRuns::slot_saveMeasurement()
 
 void tcMeasurementRuns::slot_saveTrend()
 {
-    mcParts.mpLogger->saveTrend(lastRunSummary());
+    mcParts.mpLogger->saveTrend(lastRun());
 }
 
 void tcMeasurementRuns::slot_saveWaveform()
 {
-    mcParts.mpLogger->saveWaveform(lastRunSummary());
+    mcParts.mpLogger->saveWaveform(lastRun());
 }
 
 // ---------------------------------------------------------------------------------------

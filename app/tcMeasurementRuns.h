@@ -15,6 +15,7 @@
 #include "tcLensType.h"
 #include "tcMeasurement.h"
 #include "tcMeasurementStep.h"
+#include "tcRunContext.h"
 
 class QAction;
 class QLabel;
@@ -31,7 +32,6 @@ class tcWidgetCuvMap;
 class tcWidgetData;
 class tcWidgetSpotMeas;
 class tcWidgetWR;
-struct tcRunSummary;
 
 /// The measurement runs of the main window: starts refractive-index, KVT, spot and cuvette-map
 /// runs from their pages, locks the inputs while one is under way, shows the engine's states
@@ -96,7 +96,7 @@ public:
     bool completeBoxPending() const { return mbShowCompleteBox; }
     /// The run as the data files see it: the engine's run context with the steps and results
     /// of the last run's controller once the run has ended.
-    tcRunSummary lastRunSummary() const;
+    tcRunContext lastRun() const;
 
     /// The 1000 ms tick's run part: the pending "Measurement Complete" box (once), the spot
     /// page's time axes and the latest temperatures for the engine.
