@@ -189,6 +189,18 @@ void tcPlatformData::setCalibrationPoint(int anIndex, const QPoint& acCamera, co
     mvPairs[anIndex] = CalPoint{QPointF(acCamera), acStage};
 }
 
+bool tcPlatformData::setCalibrationPoints(const QVector<CalPoint>& avPairs)
+{
+    if (avPairs.size() != cnPairs)
+    {
+        qWarning() << "tcPlatformData::setCalibrationPoints" << avPairs.size() << "pairs instead of" << cnPairs;
+        return false;
+    }
+    QMutexLocker lcLocker(&mcLock);
+    mvPairs = avPairs;
+    return true;
+}
+
 QVector<CalPoint> tcPlatformData::calibrationPoints() const
 {
     QMutexLocker lcLocker(&mcLock);

@@ -48,6 +48,9 @@ public:
     // Sets one pair (index 0, 1 or 2) without recalculating.
     void setCalibrationPoint(int anIndex, const QPoint& acCamera, const QPointF& acStage);
     QVector<CalPoint> calibrationPoints() const;
+    // Puts back all three pairs as they were taken from calibrationPoints(), without
+    // recalculating; any other count is refused.
+    bool setCalibrationPoints(const QVector<CalPoint>& avPairs);
     void recalculate();
 
     QPointF mapToCamera(const QPointF& acStage) const;

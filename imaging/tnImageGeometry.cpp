@@ -1,10 +1,9 @@
 #include "tnImageGeometry.h"
 
-#include <QPolygonF>
-
 #include <algorithm>
 #include <cmath>
 
+#include "tcCameraCalibration.h"
 #include "tcPlatformData.h"
 
 namespace tnImageGeometry
@@ -14,13 +13,6 @@ namespace
 double conversionZoom(double anZoom)
 {
     return anZoom == 0.0 ? 1.0 : anZoom;
-}
-
-QRectF boundingOf(const QRectF& arRect, QPointF (*apMap)(QPointF))
-{
-    const QPolygonF lcCorners({apMap(arRect.topLeft()), apMap(arRect.topRight()), apMap(arRect.bottomRight()),
-                               apMap(arRect.bottomLeft())});
-    return lcCorners.boundingRect();
 }
 } // namespace
 
@@ -86,41 +78,47 @@ QPointF stageToCamera(QPointF acStage)
 
 QRectF stageRectToCamera(QRectF acStage)
 {
-    return boundingOf(acStage, &stageToCamera);
+    return tcPlatformData::instance()->stageToCamera().mapRect(acStage);
 }
 
 QPointF cameraToStage(QPointF acPixel)
 {
-    const double k = tcPlatformData::instance()->pixelsPerMm();
-    return k > 0.0 ? acPixel / k : acPixel;
+    return tcPlatformData::instance()->mapToStage(acPixel);
 }
 
 QRectF cameraRectToStage(QRectF acPixels)
 {
-    return boundingOf(acPixels, &cameraToStage);
+    return tcPlatformData::instance()->mapRectToStage(acPixels);
 }
 
 QVector<QPointF> calibrationPixels()
 {
-    return QVector<QPointF>();
+    QVector<QPointF> lvPixels;
+    for (const CalPoint& lcPair : tcPlatformData::instance()->calibrationPoints())
+        lvPixels.append(lcPair.camera);
+    return lvPixels;
 }
 
 void setDefaultStageCalibration()
 {
+    tcPlatformData::instance()->setDefaultCalibration();
 }
 
 bool hasGridCalibration()
 {
-    return false;
+    const tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
+    return lpCalibration && lpCalibration->isCalibrated();
 }
 
 QPointF pixelToWorld(QPointF acPixel)
 {
-    return acPixel;
+    const tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
+    return lpCalibration ? lpCalibration->pixelToWorld(acPixel) : acPixel;
 }
 
 QRectF worldToPixel(QRectF acWorld)
 {
-    return acWorld;
+    const tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
+    return lpCalibration ? lpCalibration->worldToPixel(acWorld) : acWorld;
 }
 } // namespace tnImageGeometry

@@ -16,7 +16,7 @@ layers='
 2 imaging core:  quor_imaging
 3 engine:        quor_engine
 4 records:       quor_records
-5 widgets:       quor_imageview quor_panels quor_records_dialogs quor_instrument_panels quor_resources quor_render_svg
+5 widgets:       quor_imageview quor_panels quor_records_dialogs quor_instrument_panels quor_imageview_dialogs quor_resources quor_render_svg
 6 app:           quor_app quor
 '
 no_widgets='quor_imaging quor_engine quor_records'

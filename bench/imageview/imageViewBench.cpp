@@ -69,7 +69,7 @@ struct tcBusyView
         gsSettingsFile = mcDir.filePath("quor.ini");
         for (const char* lpKey : {"showTicks", "showCalMarks", "showInfo"})
             getSettings()->setValue(lpKey, true);
-        tcPlatformData::instance()->setPixelsPerMm(154.0);
+        tcPlatformData::instance()->setDefaultCalibration();
         mpFrame = new tcImageFrame;
         mpFrame->resize(1920, 1080);
         mpFrame->setExpertMode(true);

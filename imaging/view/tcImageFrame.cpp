@@ -638,24 +638,12 @@ void tcImageFrame::onSaveFrame()
 void tcImageFrame::findCircle(QImage acImage, QObject* apParent, QPoint acOffset, int anRadius, float anTolerance)
 {
     QUOR_DEBUG(1) << "tcImageFrame::findCircle" << acImage.size() << acOffset << anRadius << anTolerance;
-    tcCircleFinder* lpFinder = new tcCircleFinder(apParent);
-    lpFinder->mcImage = acImage;
+    tcCircleFinder* lpFinder = new tcCircleFinder(acImage, apParent, anRadius, anTolerance);
+    lpFinder->setOffset(acOffset);
     lpFinder->setBlurType(getSettings()->value("camera/blurType", 0).toInt());
     lpFinder->setAutoDelete(true);
-    // The finder reports in the pixels of the image it searched: put them back into the frame.
-    const QPointF lcOffset(acOffset);
-    connect(lpFinder, &tcCircleFinder::circleFound, this,
-            [this, lcOffset](QPointF acCenter, int anRadius) {
-                on_centerFound(anRadius == 0 ? acCenter : acCenter + lcOffset, anRadius);
-            },
-            Qt::QueuedConnection);
-    connect(lpFinder, &tcCircleFinder::ellipsesFound, this,
-            [this, lcOffset](QList<tcRotatedRect> alEllipses) {
-                for (tcRotatedRect& e : alEllipses)
-                    e.rect.translate(lcOffset);
-                setEllipses(alEllipses);
-            },
-            Qt::QueuedConnection);
+    connect(lpFinder, &tcCircleFinder::circleFound, this, &tcImageFrame::on_centerFound, Qt::QueuedConnection);
+    connect(lpFinder, &tcCircleFinder::ellipsesFound, this, &tcImageFrame::setEllipses, Qt::QueuedConnection);
     QThreadPool::globalInstance()->start(lpFinder);
 }
 

@@ -5,6 +5,7 @@
 
 #include "tcImageFrame.h"
 #include "tcKvtController.h"
+#include "tcPlatformData.h"
 
 namespace
 {
@@ -23,9 +24,10 @@ tcKvtImageDecorator::~tcKvtImageDecorator() = default;
 
 QString tcKvtImageDecorator::temperatureText(int anChannel)
 {
-    // The platform data keeps no temperatures yet: nothing is shown rather than a made-up value.
-    Q_UNUSED(anChannel);
-    return QStringLiteral("--");
+    const QMap<int, double> lvTemperatures = tcPlatformData::instance()->temperatures();
+    if (anChannel < 0 || !lvTemperatures.contains(anChannel))
+        return QStringLiteral("--");
+    return QString("%1 C").arg(lvTemperatures.value(anChannel), 0, 'f', 2);
 }
 
 QStringList tcKvtImageDecorator::leftTexts() const

@@ -12,6 +12,18 @@
 #include "tcImageFrame.h"
 #include "tcPlatformData.h"
 
+// A camera-to-stage mapping of k pixels per millimetre, no flip, no rotation, stage (0, 0) at
+// camera (0, 0): the pairs are set and the mapping recalculated.
+inline void useStageScale(int k)
+{
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    lpPlatform->setPixelsPerMm(k);
+    lpPlatform->setCalibrationPoint(0, QPoint(0, 10 * k), QPointF(0, 10));
+    lpPlatform->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
+    lpPlatform->setCalibrationPoint(2, QPoint(10 * k, 0), QPointF(10, 0));
+    lpPlatform->recalculate();
+}
+
 // Each test on a settings file of its own, with the view's switches at their defaults.
 class tcImagingTest : public ::testing::Test
 {
@@ -20,7 +32,7 @@ protected:
     {
         ASSERT_TRUE(mcDir.isValid());
         useSettingsFile(mcDir.filePath("quor.ini"));
-        tcPlatformData::instance()->setPixelsPerMm(1.0);
+        useStageScale(1);
     }
     void TearDown() override
     {

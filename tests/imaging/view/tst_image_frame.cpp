@@ -269,7 +269,7 @@ TEST_F(tcImageFrameTest, MousePixelAndBandSelection)
 // around it; on a blank frame that ends in the alert.
 TEST_F(tcImageFrameTest, AltClickOnABlankFrame)
 {
-    tcPlatformData::instance()->setPixelsPerMm(10.0);
+    useStageScale(10);
     tcImageFrame lcFrame;
     lcFrame.resize(300, 300);
     showFrame(lcFrame, filledImage(200, 200, 128));
@@ -299,7 +299,7 @@ TEST_F(tcImageFrameTest, AltClickOnABlankFrame)
 // A found lens centre is a frame pixel; it reaches the stage mapped once.
 TEST_F(tcImageFrameTest, LensSearchesMapTheCentreOnce)
 {
-    tcPlatformData::instance()->setPixelsPerMm(10.0);
+    useStageScale(10);
     tcImageFrame lcFrame;
     lcFrame.resize(400, 400);
     lcFrame.setPixelPerMm(10.0);

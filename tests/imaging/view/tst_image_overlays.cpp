@@ -13,19 +13,6 @@
 
 namespace
 {
-
-// Stage millimetres map to camera pixels at 10 px/mm from the origin: three calibration pairs
-// that make a pure scale.
-void setTenPixelsPerMm()
-{
-    tcPlatformData* p = tcPlatformData::instance();
-    p->setPixelsPerMm(10.0);
-    p->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 10));
-    p->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
-    p->setCalibrationPoint(2, QPoint(100, 0), QPointF(10, 0));
-    p->recalculate();
-}
-
 const QRgb gnRed = QColor(Qt::red).rgb();
 const QRgb gnLightGreen = QColor(153, 255, 153).rgb();
 const QRgb gnBlue = QColor(Qt::blue).rgb();
@@ -85,7 +72,7 @@ class tcImageOverlayTest : public tcImagingTest
 // marker is blue on its own position.
 TEST_F(tcImageOverlayTest, TargetCrossAndMarker)
 {
-    tcPlatformData::instance()->setPixelsPerMm(10.0);
+    useStageScale(10);
     tcImageFrame lcFrame;
     lcFrame.resize(400, 400);
     showFrame(lcFrame, filledImage(200, 200, 0));
@@ -119,7 +106,7 @@ TEST_F(tcImageOverlayTest, TargetCrossAndMarker)
 // Vertical XY-grid lines run from stage x = -24 to 23: the last one is at 23 mm, none at 24.
 TEST_F(tcImageOverlayTest, XYGridEndsAtTwentyThree)
 {
-    setTenPixelsPerMm();
+    useStageScale(10);
     tcImageFrame lcFrame;
     lcFrame.resize(500, 500);
     showFrame(lcFrame, filledImage(300, 300, 0));
@@ -194,7 +181,7 @@ TEST_F(tcImageOverlayTest, LensCircleAndEllipses)
 // A disabled view draws the image and the decorators, no built-in overlay.
 TEST_F(tcImageOverlayTest, DisabledViewDrawsDecoratorsOnly)
 {
-    setTenPixelsPerMm();
+    useStageScale(10);
     tcImageFrame lcFrame;
     lcFrame.resize(300, 300);
     showFrame(lcFrame, filledImage(300, 300, 0));
@@ -268,6 +255,10 @@ TEST_F(tcImageOverlayTest, KvtOverlayShowsNoMadeUpTemperatures)
     EXPECT_EQ(lcOverlay.leftTexts(), QStringList({"Wetcell Temp = --", "Air Temp = --", ""}));
     EXPECT_EQ(lcOverlay.rightTexts(), QStringList({"OSM = 0.002", "Out Of Round = 1.000"}));
     EXPECT_EQ(lcOverlay.action(), nullptr);
+    // The wet cell's controller is channel 8; the air has no channel of its own.
+    tcPlatformData::instance()->setTemperature(7, 19.0);
+    tcPlatformData::instance()->setTemperature(8, 35.254);
+    EXPECT_EQ(lcOverlay.leftTexts(), QStringList({"Wetcell Temp = 35.25 C", "Air Temp = --", ""}));
     lcFrame.addDecorator(&lcOverlay);
     const QImage lcImage = lcFrame.grab().toImage();
     int lnRed = 0;
