@@ -17,10 +17,7 @@ namespace
 {
 constexpr int kBaudRate = 19200;
 constexpr int kPollPeriodMs = 1000;
-constexpr int kReplyLength = 12;
-constexpr int kMaxFailures = 5;
 const char* const kDumpGroup = "InitializationSettings";
-
 
 // Registers of the dump, as (read code, write code) in the order they are read.
 QList<QPair<QString, QString>> dumpRegisters()
@@ -38,43 +35,66 @@ QList<QPair<QString, QString>> dumpRegisters()
     return pairs;
 }
 
+// Name of the controller's thread (at most 15 characters, the system's limit).
+QString threadName(tnSystem::teTempCtrlType aeType)
+{
+    switch (aeType) {
+    case tnSystem::eCuvetteTempCtrl: return "tempctl-cuvette";
+    case tnSystem::eVialTempCtrl: return "tempctl-vial";
+    case tnSystem::eWetCellTempCtrl: return "tempctl-wetcell";
+    }
+    return "tempctl";
+}
+
 bool isHexDigit(char acChar)
 {
     return (acChar >= '0' && acChar <= '9') || (acChar >= 'a' && acChar <= 'f') || (acChar >= 'A' && acChar <= 'F');
-}
-
-// The value field of a reply: eight hex digits (either case) read as a 32-bit
-// two's-complement value. False for anything else.
-bool parseValueField(const char* apField, int& arValue)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-        const char c = apField[i];
-        if (!isHexDigit(c))
-            return false;
-        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = (value << 4) | uint32_t(digit);
-    }
-    arValue = int32_t(value);
-    return true;
 }
 } // namespace
 
 tcTempCtrlInterface::tcTempCtrlInterface(tnSystem::teTempCtrlType aeType, QObject* apParent)
     : tcQuorDevice(aeType == tnSystem::eVialTempCtrl ? "VialTEC" : "CuvetteTEC", apParent),
       meType(aeType),
+      mpWorker(new tcTempCtrlWorker(*this)),
       mpPollTimer(new QTimer(this))
 {
+    mcThread.setObjectName(threadName(aeType));
+    mpWorker->moveToThread(&mcThread);
+    // The worker and its port go with the thread's last events.
+    connect(&mcThread, &QThread::finished, mpWorker, &QObject::deleteLater);
+    mcThread.start();
     mpPollTimer->setTimerType(Qt::PreciseTimer);
     mpPollTimer->setInterval(kPollPeriodMs);
-    connect(mpPollTimer, &QTimer::timeout, this, &tcTempCtrlInterface::slot_timeout);
+    connect(mpPollTimer, &QTimer::timeout, this, &tcTempCtrlInterface::startPoll);
 }
 
 tcTempCtrlInterface::~tcTempCtrlInterface()
 {
     mpPollTimer->stop();
-    delete mpPort;
-    mpPort = nullptr;
+    // Bounded by the exchange in progress: a poll stops after its current exchange.
+    mpWorker->requestStop();
+    mcThread.quit();
+    mcThread.wait();
+    mpWorker = nullptr;
+}
+
+// Runs a job on the controller's thread and waits for its result. Jobs queue behind a poll
+// in progress, so the port is only ever used by that thread.
+template <typename F> auto tcTempCtrlInterface::onWorker(F afJob) -> decltype(afJob())
+{
+    decltype(afJob()) result {};
+    QMetaObject::invokeMethod(mpWorker, afJob, Qt::BlockingQueuedConnection, &result);
+    return result;
+}
+
+void tcTempCtrlInterface::setReplyTimeoutMs(int anMs)
+{
+    mpWorker->setReplyTimeoutMs(anMs);
+}
+
+int tcTempCtrlInterface::failureCount() const
+{
+    return mpWorker->failureCount();
 }
 
 QWidget* tcTempCtrlInterface::createControlsWidget(QWidget*)
@@ -119,18 +139,11 @@ bool tcTempCtrlInterface::setPort(const QString& arPortName)
         return false;
     mcPortName = arPortName;
     openPort();
-    if (mnPortResult == tcSerialPort::eOpenOk) {
-        mpPort->purge();
-        char reply[kReplyLength + 1] = {};
-        int count = 0;
-        if (mpPort->write(buildFrame("05", 0).toLatin1().constData()) == 1)
-            count = mpPort->readLine(reply, '^', kReplyLength, mnReplyTimeoutMs);
-        if (count != kReplyLength || reply[0] != '*') {
-            mnPortResult = 0;
-            closePort();
-            emit status(tcDeviceStatus::eDisconnected, tr("No Device"));
-            return false;
-        }
+    if (mnPortResult == tcSerialPort::eOpenOk && !onWorker([this] { return mpWorker->probe(); })) {
+        mnPortResult = 0;
+        closePort();
+        emit status(tcDeviceStatus::eDisconnected, tr("No Device"));
+        return false;
     }
     initController();
     return mnPortResult == tcSerialPort::eOpenOk;
@@ -138,8 +151,8 @@ bool tcTempCtrlInterface::setPort(const QString& arPortName)
 
 void tcTempCtrlInterface::closePort()
 {
-    delete mpPort;
-    mpPort = nullptr;
+    ++mnGeneration;
+    onWorker([this] { mpWorker->closePort(); return true; });
     mnPortResult = 0;
     emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
     mpPollTimer->stop();
@@ -147,10 +160,9 @@ void tcTempCtrlInterface::closePort()
 
 void tcTempCtrlInterface::openPort()
 {
-    delete mpPort;
-    mpPort = new tcSerialPort();
+    ++mnGeneration;
     const QByteArray path = tcSerialPort::devicePath(mcPortName).toLocal8Bit();
-    mnPortResult = mpPort->open(path.constData(), kBaudRate);
+    mnPortResult = onWorker([this, path] { return mpWorker->openPort(path, kBaudRate); });
 }
 
 void tcTempCtrlInterface::initController()
@@ -174,20 +186,9 @@ void tcTempCtrlInterface::initController()
     mnNormalStatus = int(std::strtol(normal.constData(), nullptr, 0));
     settings->endGroup();
     if (mnPortResult == tcSerialPort::eOpenOk) {
-        mnFailCount = 0;
+        mpWorker->resetFailures();
         mpPollTimer->start(kPollPeriodMs);
     }
-}
-
-bool tcTempCtrlInterface::portUsable() const
-{
-    // A port whose open failed half-way is never written to.
-    return mpPort != nullptr && mnPortResult == tcSerialPort::eOpenOk;
-}
-
-bool tcTempCtrlInterface::isCommandCode(const char* apCmd)
-{
-    return apCmd != nullptr && std::strlen(apCmd) == 2 && isHexDigit(apCmd[0]) && isHexDigit(apCmd[1]);
 }
 
 QString tcTempCtrlInterface::buildFrame(const char* apCmd, int anValue)
@@ -218,57 +219,23 @@ int tcTempCtrlInterface::convertStr(const char* apField)
     return int32_t(value);
 }
 
-bool tcTempCtrlInterface::sendFrame(const char* apCmd, int anValue)
-{
-    // Bytes still waiting (a reply that came after its time-out) would be taken
-    // for the answer to this request.
-    mpPort->purge();
-    const QByteArray frame = buildFrame(apCmd, anValue).toLatin1();
-    const bool ok = mpPort->write(frame.constData()) == 1;
-    QUOR_DEBUG(2) << "tcTempCtrlInterface::sendFrame" << apCmd << anValue << frame.left(15) << ok;
-    return ok;
-}
-
-// One exchange: sends the read frame of apCmd (none for a null command) and
-// reads one reply. True when the reply carries a value; a checksum-error answer
-// resets the failure count but carries no value.
+// One exchange on the controller's thread; true when the reply carries a value.
 bool tcTempCtrlInterface::transact(const char* apCmd, int& arValue)
 {
-    if (!portUsable())
-        return false;
-    if (apCmd != nullptr && !isCommandCode(apCmd)) {
-        qWarning() << "tcTempCtrlInterface::readCmd" << "invalid command code" << apCmd;
-        return false;
-    }
-    ++mnFailCount;
-    if (apCmd != nullptr && !sendFrame(apCmd, 0)) {
-        closeAfterFailures();
-        return false;
-    }
-    char reply[kReplyLength + 1] = {};
-    const int count = mpPort->readLine(reply, '^', kReplyLength, mnReplyTimeoutMs);
-    bool valid = false;
-    if (count == kReplyLength && reply[0] == '*') {
-        const char* field = reply + 1;
-        if (std::strncmp(field, "XXX", 3) == 0) {
-            convertStr(field);
-            mnFailCount = 0;
-        } else if (parseValueField(field, arValue)) {
-            valid = true;
-            mnFailCount = 0;
-            QUOR_DEBUG(2) << "tcTempCtrlInterface::readCmd" << (apCmd ? apCmd : "none") << reply << arValue;
-        }
-    }
-    closeAfterFailures();
-    return valid;
+    const tcTempCtrlWorker::tsExchange result = onWorker([this, apCmd] { return mpWorker->transact(apCmd); });
+    if (result.mbValid)
+        arValue = result.mnValue;
+    afterExchange(result.mbClosed);
+    return result.mbValid;
 }
 
-void tcTempCtrlInterface::closeAfterFailures()
+// Repeated failures closed the port during an exchange: report it as a close.
+void tcTempCtrlInterface::afterExchange(bool abClosed)
 {
-    if (mnFailCount > kMaxFailures && mpPort != nullptr) {
-        closePort();
-        emit sig_updateTempCtrl_status(meType);
-    }
+    if (!abClosed)
+        return;
+    closePort();
+    emit sig_updateTempCtrl_status(meType);
 }
 
 int tcTempCtrlInterface::readCmd(const char* apCmd)
@@ -279,16 +246,9 @@ int tcTempCtrlInterface::readCmd(const char* apCmd)
 
 bool tcTempCtrlInterface::writeCmd(const char* apCmd, int anValue)
 {
-    if (!portUsable())
-        return false;
-    if (!isCommandCode(apCmd)) {
-        qWarning() << "tcTempCtrlInterface::writeCmd" << "invalid command code" << (apCmd ? apCmd : "");
-        return false;
-    }
-    if (!sendFrame(apCmd, anValue))
-        return false;
-    int echo = 0;
-    return transact(nullptr, echo) && echo == anValue;
+    const tcTempCtrlWorker::tsExchange result = onWorker([this, apCmd, anValue] { return mpWorker->writeCmd(apCmd, anValue); });
+    afterExchange(result.mbClosed);
+    return result.mbValid;
 }
 
 bool tcTempCtrlInterface::setScaled(const char* apCmd, const char* apName, double adValue, double adScale)
@@ -341,6 +301,31 @@ int tcTempCtrlInterface::alarmStatus() const { return mnAlarmWord & ~mnNormalSta
 
 void tcTempCtrlInterface::slot_timeout()
 {
+    applyPoll(onWorker([this] { return mpWorker->poll(); }));
+}
+
+// A timer tick: one poll at a time runs on the controller's thread; its result comes back here.
+void tcTempCtrlInterface::startPoll()
+{
+    if (mbPollPending)
+        return;
+    mbPollPending = true;
+    const quint64 generation = mnGeneration;
+    QMetaObject::invokeMethod(mpWorker, [this, generation] {
+        const tcTempCtrlWorker::tsPoll poll = mpWorker->poll();
+        QMetaObject::invokeMethod(this, [this, poll, generation] { finishPoll(poll, generation); }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void tcTempCtrlInterface::finishPoll(const tcTempCtrlWorker::tsPoll& arPoll, quint64 anGeneration)
+{
+    mbPollPending = false;
+    if (anGeneration == mnGeneration) // else the port was closed or changed meanwhile
+        applyPoll(arPoll);
+}
+
+void tcTempCtrlInterface::applyPoll(const tcTempCtrlWorker::tsPoll& arPoll)
+{
     tcDeviceStatus::teStatus code = tcDeviceStatus::eConnected;
     QString message;
     if (!mbEnabled) {
@@ -348,22 +333,24 @@ void tcTempCtrlInterface::slot_timeout()
         mnRawTemp = 0;
     }
     // A failed read keeps the last value: no zero temperature, no false alarm.
-    int value = 0;
-    if (transact("05", value) && value != mnAlarmWord) {
-        mnAlarmWord = value;
-        if (value != mnNormalStatus) {
-            message = QString("ALARM %1").arg(value, 4, 16, QChar(' '));
+    const tcTempCtrlWorker::tsExchange& alarm = arPoll.mvReads[0];
+    if (alarm.mbValid && alarm.mnValue != mnAlarmWord) {
+        mnAlarmWord = alarm.mnValue;
+        if (alarm.mnValue != mnNormalStatus) {
+            message = QString("ALARM %1").arg(alarm.mnValue, 4, 16, QChar(' '));
             code = tcDeviceStatus::eAlarm;
         }
     }
-    if (transact("01", value))
-        mnRawTemp = value;
-    if (transact("02", value))
-        mnRawInput = value;
-    if (transact("04", value))
-        mnRawOutput = value;
-    if (mpPort == nullptr)
-        return; // closed by repeated failures, which reported "Offline"
+    int* const raw[] = { &mnRawTemp, &mnRawInput, &mnRawOutput };
+    for (int i = 1; i < tcTempCtrlWorker::tsPoll::knReads; ++i)
+        if (arPoll.mvReads[i].mbValid)
+            *raw[i - 1] = arPoll.mvReads[i].mnValue;
+    if (arPoll.mbClosed) {
+        afterExchange(true); // reports "Offline"
+        return;
+    }
+    if (!arPoll.mbHasPort)
+        return;
     if (message.isEmpty())
         message = statusText();
     emit status(code, message);
@@ -420,7 +407,7 @@ void tcTempCtrlInterface::writeControllerInitFile(const QString& arPath)
         const QString code = parts.value(0).trimmed().toLower();
         const int value = parts.value(1).trimmed().toInt(&valueOk, 10);
         const QByteArray codeBytes = code.toLatin1();
-        if (parts.size() == 2 && valueOk && isCommandCode(codeBytes.constData())) {
+        if (parts.size() == 2 && valueOk && tcTempCtrlWorker::isCommandCode(codeBytes.constData())) {
             writeCmd(codeBytes.constData(), value);
         } else if (line.trimmed().isEmpty()) {
             QUOR_DEBUG(1) << "tcTempCtrlInterface::writeControllerInitFile malformed line" << line;

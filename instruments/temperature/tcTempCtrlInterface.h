@@ -2,12 +2,13 @@
 #define TCTEMPCTRLINTERFACE_H
 
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include "tcQuorDevice.h"
+#include "tcTempCtrlWorker.h"
 #include "tnSystem.h"
 
-class tcSerialPort;
 
 // The defaults of one controller's settings group, the same wherever the group is read.
 struct tsTempCtrlDefaults
@@ -28,7 +29,12 @@ struct tsTempCtrlDefaults
 // "*", eight hex value digits, two checksum digits and "^"; a request with a bad
 // checksum is answered with the value field "XXXXXXXX".
 //
-// All exchanges block the calling (GUI) thread for up to the reply time-out.
+// The exchanges run on the controller's own thread ("tempctl-<type>"). The poll timer only
+// starts a poll there and the readings, status and signals follow on this object's thread
+// when it is done, so a silent controller never stalls the GUI. The calls that return what the
+// controller answered (connection, register reads and writes, the register dump, the init
+// file, and a direct call of slot_timeout) wait for their exchanges, up to the reply time-out
+// each, as the settings page expects.
 class tcTempCtrlInterface : public tcQuorDevice
 {
     Q_OBJECT
@@ -82,7 +88,7 @@ public:
     double temperatureDivisor() const { return mdTempDivisor; }
     double outputDivisor() const { return mdOutputDivisor; }
     int normalStatusMask() const { return mnNormalStatus; }
-    int failureCount() const { return mnFailCount; }
+    int failureCount() const;
 
     QString portErrorText() const;
     QString infoText() const;
@@ -91,31 +97,35 @@ public:
     void saveRegistersToFile(const QString& arPath);
 
     // Reply time-out of every exchange (2000 ms); tests shorten it.
-    void setReplyTimeoutMs(int anMs) { mnReplyTimeoutMs = anMs; }
+    void setReplyTimeoutMs(int anMs);
 
 signals:
     void sig_updateTempCtrl_status(tnSystem::teTempCtrlType aeType);
     void sig_updateTempCtrl_values(tnSystem::teTempCtrlType aeType);
 
 public slots:
+    // One poll, waiting for its exchanges; the poll timer starts polls that do not wait.
     void slot_timeout();
 
 private:
-    bool portUsable() const;
+    template <typename F> auto onWorker(F afJob) -> decltype(afJob());
     bool transact(const char* apCmd, int& arValue);
-    bool sendFrame(const char* apCmd, int anValue);
     bool setScaled(const char* apCmd, const char* apName, double adValue, double adScale);
     double getScaled(const char* apCmd, const char* apName, double adScale);
-    void closeAfterFailures();
-    static bool isCommandCode(const char* apCmd);
+    void afterExchange(bool abClosed);
+    void startPoll();
+    void finishPoll(const tcTempCtrlWorker::tsPoll& arPoll, quint64 anGeneration);
+    void applyPoll(const tcTempCtrlWorker::tsPoll& arPoll);
 
     QString mcModel;
     const tnSystem::teTempCtrlType meType;
     bool mbEnabled = false;
-    tcSerialPort* mpPort = nullptr;
+    QThread mcThread;
+    tcTempCtrlWorker* mpWorker;
     QString mcPortName;
     QTimer* mpPollTimer;
-    int mnFailCount = 0;
+    bool mbPollPending = false;
+    quint64 mnGeneration = 0; // changes at every open and close: a poll of an earlier port is dropped
     int mnPortResult = 0;
     int mnRawTemp = 0;
     int mnRawOutput = -5462;
@@ -125,7 +135,6 @@ private:
     double mdTempDivisor = 100.0;
     double mdOutputDivisor = 6.83;
     double mdInputDivisor = 1000.0;
-    int mnReplyTimeoutMs = 2000;
 };
 
 #endif // TCTEMPCTRLINTERFACE_H

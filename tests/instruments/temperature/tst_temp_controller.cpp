@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -329,6 +330,20 @@ TEST_F(TempCtrlTest, SixFailedExchangesCloseThePortWithoutFalseReadings)
     // Closed: no more traffic, no more polls.
     spinFor(1500);
     EXPECT_EQ(mcSim->requests().size(), 6u);
+}
+
+TEST_F(TempCtrlTest, ASilentControllerIsPolledOffTheEventLoopsThread)
+{
+    tcTempCtrlInterface& ctrl = connectedCtrl();
+    ctrl.setReplyTimeoutMs(3000);
+    mcSim->setFault(tcTempCtlSim::eSilent);
+    ASSERT_TRUE(waitUntil([&] { return !mcSim->requests().empty(); }, 10000)); // the timer's poll began
+    // The event loop goes on while the poll waits for the first reply.
+    size_t requestsSeen = 0;
+    QTimer::singleShot(0, [&] { requestsSeen = mcSim->requests().size(); });
+    ASSERT_TRUE(waitUntil([&] { return requestsSeen > 0; }, 10000));
+    EXPECT_EQ(requestsSeen, 1u);
+    EXPECT_EQ(ctrl.portResult(), 1);
 }
 
 TEST_F(TempCtrlTest, MalformedRepliesAreFailuresAndAValidReplyResetsTheCount)
