@@ -139,9 +139,9 @@ TEST_F(TempCtrlTest, FullOutputReadsAsHundredPercentOnBothModels)
 {
     for (bool model912 : { false, true }) {
         mcSim->setModel912(model912);
-        mcSim->setTemperature(20.0);
         setKey("TempCtrlCuvette/SetTemp", 40.0);
         tcTempCtrlInterface& ctrl = connectedCtrl(model912 ? "5R6-912" : "5R6-900");
+        mcSim->setTemperature(20.0); // the block starts warming toward 40 from here
         ctrl.slot_timeout();
         EXPECT_NEAR(ctrl.outputPercent(), 100.0, 0.05) << model912;
         EXPECT_NEAR(ctrl.temperature(), 20.0, 0.5) << model912;
