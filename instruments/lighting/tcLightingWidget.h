@@ -1,6 +1,9 @@
 #ifndef TCLIGHTINGWIDGET_H
 #define TCLIGHTINGWIDGET_H
 
+#include <QPointer>
+
+#include "tcLightingIface.h"
 #include "tcSettingsWidget.h"
 
 class QComboBox;
@@ -9,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
-class tcLightingIface;
 
 // The "Lighting" page of the settings dialog: chooses the lighting controller, switches
 // the lighting on or off and edits the connection keys the lighting interfaces read when
@@ -27,6 +29,8 @@ public:
     void loadSettings() { loadSettings(tpSettings()); }
     void saveSettings() { saveSettings(tpSettings()); }
     bool isChanged() const { return mbChanged; }
+    // The lighting interface the page was opened for; null once the window has replaced it.
+    tcLightingIface* lightingInterface() const { return mpIface; }
 
     // The form's controls.
     QGroupBox* groupBox_enable;
@@ -57,7 +61,9 @@ private:
     void loadControllerSettings(const QString& arController, tpSettings apSettings);
     static QString groupOf(const QString& arController);
 
-    tcLightingIface* mpIface;
+    // Guarded: the window deletes and remakes its lighting interface whenever the lighting
+    // settings are applied, possibly while this page is still open.
+    QPointer<tcLightingIface> mpIface;
     bool mbEditable;
     bool mbChanged = false;
 };
