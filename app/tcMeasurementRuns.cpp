@@ -79,6 +79,20 @@ void tcMeasurementRuns::beginRun(teRun aeRun)
     mbResultFiled = false;
 }
 
+void tcMeasurementRuns::setMeasuring(bool abMeasuring)
+{
+    if (mbMeasuring == abMeasuring)
+        return;
+    mbMeasuring = abMeasuring;
+    emit sig_measuringChanged(abMeasuring);
+}
+
+void tcMeasurementRuns::setCuvetteRoi(const QRectF& acRoi)
+{
+    mcCuvetteROI = acRoi;
+    emit sig_cuvetteRoiChanged(acRoi);
+}
+
 void tcMeasurementRuns::noteRunController()
 {
     mpLastController = mcParts.mpEngine->activeController();
@@ -145,7 +159,7 @@ void tcMeasurementRuns::slot_startMeasurement()
     const tpCuvetteType lpCuvette = mcParts.mpWidgetWR->cuvetteType();
     if (lpCuvette)
     {
-        mcCuvetteROI = lpCuvette->roi();
+        setCuvetteRoi(lpCuvette->roi());
         if (qFuzzyIsNull(mcCuvetteROI.x()) && qFuzzyIsNull(mcCuvetteROI.y()) && qFuzzyIsNull(mcCuvetteROI.width())
             && qFuzzyIsNull(mcCuvetteROI.height()))
         {
@@ -158,7 +172,7 @@ void tcMeasurementRuns::slot_startMeasurement()
             mcParts.mpImage->setROI(mcCuvetteROI);
     }
 
-    mbMeasuring = true;
+    setMeasuring(true);
     beginRun(eRunMeasure);
     QUOR_DEBUG(1) << "quor::slot_startMeasurement";
     giveRunContext(lpCuvette, lpLens);
@@ -185,7 +199,7 @@ void tcMeasurementRuns::slot_startSpotMeasure()
     mcParts.mpLogger->setOpdNames(QStringList());
     setState(QString());
     lpEngine->setCurrentPosition(beamPosition());
-    mbMeasuring = true;
+    setMeasuring(true);
     beginRun(eRunSpot);
     lpEngine->setPosition1(beamPosition());
     lpEngine->setOperatorName(mcParts.mpWidgetWR->operatorName());
@@ -235,7 +249,7 @@ void tcMeasurementRuns::commonCancel()
     emit sig_flashMessage(tr("Measurement Cancelled!"));
     setState(tr("Measurement Cancelled!"));
     lockInputs(false);
-    mbMeasuring = false;
+    setMeasuring(false);
 }
 
 void tcMeasurementRuns::mapCancel()
@@ -330,7 +344,7 @@ void tcMeasurementRuns::slot_newMeasurement(tpMeasurement apMeasurement)
 
 void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
 {
-    mbMeasuring = false;
+    setMeasuring(false);
     if (apMeasurement)
         apMeasurement->setComment(mcParts.mpWidgetWR->comments());
     slot_saveMeasurement();
@@ -387,7 +401,7 @@ void tcMeasurementRuns::onMeasureComplete()
     const bool lbBook = mbResultFiled;
     const teRun leRun = meRun;
     meRun = eRunNone;
-    mbMeasuring = false;
+    setMeasuring(false);
     if (mcParts.mpProgress)
     {
         mcParts.mpProgress->setValue(100);
@@ -488,7 +502,7 @@ void tcMeasurementRuns::slot_cuvetteType_changed(tpCuvetteType apType)
 {
     if (!apType)
         return;
-    mcCuvetteROI = apType->roi();
+    setCuvetteRoi(apType->roi());
     if (mcParts.mpImage)
         mcParts.mpImage->setROI(mcCuvetteROI);
 }

@@ -136,6 +136,10 @@ signals:
     void sig_startOtg();
     /// Active peaks (mm, counts) of each new measurement, after the pages have them.
     void sig_activePeaks(QVector<QPointF> avPeaks);
+    /// A measurement or spot run began or ended.
+    void sig_measuringChanged(bool abMeasuring);
+    /// The region of interest of the chosen cuvette (stage millimetres).
+    void sig_cuvetteRoiChanged(QRectF acRoi);
 
 private:
     void logLine(const QString& acText);
@@ -146,6 +150,8 @@ private:
     void mapCancel();
     void endRunInPanels();
     void beginRun(teRun aeRun);
+    void setMeasuring(bool abMeasuring);
+    void setCuvetteRoi(const QRectF& acRoi);
     void noteRunController();
     bool giveRunContext(tpCuvetteType apCuvette, tpLensType apLens);
     void logRunContext(tpCuvetteType apCuvette, tpLensType apLens);
