@@ -12,9 +12,11 @@
 
 #include "tcCalcEngine.h"
 #include "tcCamInterface.h"
+#include "tcCameraCalDialog.h"
 #include "tcDebugLevelDlg.h"
 #include "tcImageFrame.h"
 #include "tcLightingIface.h"
+#include "tcMilSettingsWidget.h"
 #include "tcOTGInterface.h"
 #include "tcPlatformData.h"
 #include "tcSettings.h"
@@ -163,4 +165,37 @@ void tcWindowMenus::on_pushButtonLoadImage_clicked(bool)
     }
     lpSettings->endGroup();
     lpSettings->sync();
+}
+
+void tcWindowMenus::slot_calibrateXYStage()
+{
+    // At most one: an open dialog goes first.
+    slot_cameraCal_close();
+    tcCameraCalDialog* lpDialog = new tcCameraCalDialog(mpImage, mpAlign, mpWindow);
+    mpXYCalDialog = lpDialog;
+    connect(lpDialog, &tcCameraCalDialog::sig_cameraCal_closing, this, &tcWindowMenus::slot_cameraCal_close);
+    mpXYCalDialog->show();
+    mpXYCalDialog->adjustSize();
+    mpXYCalDialog->raise();
+}
+
+void tcWindowMenus::slot_cameraCal_close()
+{
+    if (!mpXYCalDialog)
+        return;
+    QDialog* lpDialog = mpXYCalDialog.data();
+    mpXYCalDialog = nullptr;
+    lpDialog->disconnect(this);
+    lpDialog->close();
+    lpDialog->deleteLater();
+}
+
+void tcWindowMenus::slot_showMilSettings()
+{
+    tcMilSettingsWidget* lpPage = new tcMilSettingsWidget(mpWindow);
+    lpPage->setWindowFlags(Qt::Window);
+    lpPage->setAttribute(Qt::WA_DeleteOnClose);
+    lpPage->show();
+    lpPage->adjustSize();
+    lpPage->raise();
 }

@@ -1,6 +1,7 @@
 #ifndef TCWINDOWMENUS_H
 #define TCWINDOWMENUS_H
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,7 +10,9 @@
 
 #include "tcDebugSource.h"
 
+class QDialog;
 class QWidget;
+class tcAlignControls;
 class tcCalcEngine;
 class tcCamInterface;
 class tcImageFrame;
@@ -44,6 +47,10 @@ public:
                   QObject* apParent = nullptr);
     ~tcWindowMenus() override;
 
+    /// The alignment panel, which the stage calibration dialog reads the stage position from.
+    void setAlignControls(tcAlignControls* apAlign) { mpAlign = apAlign; }
+    /// The open stage calibration dialog, null when none.
+    QDialog* xyCalibrationDialog() const { return mpXYCalDialog; }
     /// Where the current log file's name comes from (empty while none is open).
     void setLogFileSource(const std::function<QString()>& afSource) { mfLogFile = afSource; }
     /// The About box's text: an HTML table of the program and every device.
@@ -60,6 +67,9 @@ public slots:
     void ShowAbout();
     void onAboutQt();
     void on_pushButtonLoadImage_clicked(bool abChecked = false);
+    void slot_calibrateXYStage();
+    void slot_cameraCal_close();
+    void slot_showMilSettings();
 
 private:
     void openLocal(const QString& acPath);
@@ -67,6 +77,8 @@ private:
     QPointer<QWidget> mpWindow;
     tcImageFrame* mpImage;
     tcCalcEngine* mpEngine;
+    tcAlignControls* mpAlign = nullptr;
+    QPointer<QDialog> mpXYCalDialog;
     tsDevices mcDevices;
     std::function<QString()> mfLogFile;
 };

@@ -15,7 +15,10 @@
 #include <memory>
 
 #include "panelsTestSupport.h"
+#include "tcAlignControls.h"
+#include "tcCameraCalDialog.h"
 #include "tcDebugLevelDlg.h"
+#include "tcMilSettingsWidget.h"
 #include "tcExpertAccess.h"
 #include "tcImageFrame.h"
 #include "tcLightingIfaceGardasoft.h"
@@ -293,6 +296,38 @@ TEST_F(tcWindowMenusTest, DebugLevelsOpensAWindowThatGoesWhenClosed)
     QPointer<tcDebugLevelDlg> lpGuard(lpDialog);
     lpDialog->close();
     EXPECT_TRUE(waitUntil([&] { return lpGuard.isNull(); }));
+}
+
+TEST_F(tcWindowMenusTest, StageCalibrationIsOneDialogAtATimeAndMilSettingsAWindowOfItsOwn)
+{
+    tcImageFrame lcFrame;
+    tcAlignControls lcAlign;
+    tcWindowMenus lcMenus(&mcWindow, &lcFrame, nullptr, tcWindowMenus::tsDevices());
+    lcMenus.setAlignControls(&lcAlign);
+    lcMenus.slot_calibrateXYStage();
+    QPointer<tcCameraCalDialog> lpFirst = qobject_cast<tcCameraCalDialog*>(lcMenus.xyCalibrationDialog());
+    ASSERT_TRUE(lpFirst);
+    EXPECT_TRUE(lpFirst->isVisible());
+    lcMenus.slot_calibrateXYStage();
+    QPointer<tcCameraCalDialog> lpSecond = qobject_cast<tcCameraCalDialog*>(lcMenus.xyCalibrationDialog());
+    ASSERT_TRUE(lpSecond);
+    EXPECT_NE(lpSecond.data(), lpFirst.data());
+    EXPECT_TRUE(waitUntil([&] { return lpFirst.isNull(); }));
+    lpSecond->close();
+    EXPECT_EQ(lcMenus.xyCalibrationDialog(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return lpSecond.isNull(); }));
+
+    lcMenus.slot_showMilSettings();
+    QPointer<tcMilSettingsWidget> lpMil;
+    for (QWidget* lpTop : QApplication::topLevelWidgets())
+        if (auto* lpPage = qobject_cast<tcMilSettingsWidget*>(lpTop))
+            lpMil = lpPage;
+    ASSERT_TRUE(lpMil);
+    EXPECT_TRUE(lpMil->isWindow());
+    EXPECT_TRUE(lpMil->isVisible());
+    lpMil->close();
+    EXPECT_TRUE(waitUntil([&] { return lpMil.isNull(); }));
+    EXPECT_EQ(mcDriver.seen().size(), 0);
 }
 
 #include "tst_window_menus.moc"
