@@ -169,22 +169,36 @@ bool tcCameraCalibration::doCalibration(QImage acImage, QString& arMessage, cons
     return true;
 }
 
+QString tcCameraCalibration::saveError() const
+{
+    QMutexLocker lcLocker(&mcLock);
+    return mcSaveError;
+}
+
 bool tcCameraCalibration::saveCalibration()
 {
     const std::shared_ptr<const tcCalibrationModel> lpModel = model();
-    if (!lpModel)
-        return false;
     QString lcWhy;
-    if (!lpModel->save(calibrationFile(), &lcWhy))
-    {
+    bool lbOk = false;
+    if (!lpModel)
+        lcWhy = tr("There is no calibration to save.");
+    else if (calibrationFile().isEmpty())
+        lcWhy = tr("No calibration file is set.");
+    else if (!lpModel->save(calibrationFile(), &lcWhy))
         qWarning() << "tcCameraCalibration::saveCalibration" << "Unable to save calibration file"
                    << calibrationFile() << lcWhy;
-        return false;
+    else
+    {
+        tpSettings lpSettings = getSettings();
+        lpSettings->setValue(QStringLiteral("camera/pixelsPerMm"), pixelsPerMm());
+        lpSettings->sync();
+        lbOk = lpSettings->status() == QSettings::NoError;
+        if (!lbOk)
+            lcWhy = tr("Unable to write the settings file %1").arg(lpSettings->fileName());
     }
-    tpSettings lpSettings = getSettings();
-    lpSettings->setValue(QStringLiteral("camera/pixelsPerMm"), pixelsPerMm());
-    lpSettings->sync();
-    return lpSettings->status() == QSettings::NoError;
+    QMutexLocker lcLocker(&mcLock);
+    mcSaveError = lbOk ? QString() : lcWhy;
+    return lbOk;
 }
 
 QImage tcCameraCalibration::calibrateImage(QImage acImage, const QPoint& acOrigin) const

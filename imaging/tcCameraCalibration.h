@@ -37,6 +37,8 @@ public:
     bool doCalibration(QImage acImage, QString& arMessage, const QPoint& acOrigin = QPoint());
     // Stores the calibration; false (nothing stored) without a valid one or when writing fails.
     bool saveCalibration();
+    // Why the last saveCalibration failed; empty after a good one.
+    QString saveError() const;
     bool isCalibrated() const;
 
     // A distortion-corrected copy carrying its world frame; the image itself when there is
@@ -61,6 +63,7 @@ private:
     tcGridSpec mcTarget;
     QString mcFile;
     double mnPixelsPerMm = 1.0;
+    QString mcSaveError;
 };
 
 // True when the image is a corrected one (it carries its world frame).
