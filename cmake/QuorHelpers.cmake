@@ -19,6 +19,8 @@ function(quor_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The shared test helpers (the one wait helper, testWait.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set(_env QT_QPA_PLATFORM=offscreen LC_ALL=C ${QUOR_TEST_ENV} ${T_ENVIRONMENT})
   list(REMOVE_ITEM _env "")
   if(T_WRAPPER)

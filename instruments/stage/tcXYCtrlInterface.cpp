@@ -87,6 +87,11 @@ void tcXYCtrlInterface::setWaitLimit(int anMs)
     mnWaitLimitMs = anMs;
 }
 
+void tcXYCtrlInterface::setReadTimeout(int anMs)
+{
+    mnReadTimeoutMs = anMs;
+}
+
 // ---- command texts ----
 
 QString tcXYCtrlInterface::formatCommand(int anAxis, const QString &arMnemonic, double anValue) const
@@ -412,6 +417,7 @@ void tcXYCtrlInterface::startWorkers()
     }
     for (tcXyCtlrWorker *lpWorker : qAsConst(lvMade)) {
         lpWorker->setWaitLimit(mnWaitLimitMs);
+        lpWorker->setReadTimeout(mnReadTimeoutMs);
         connect(lpWorker, &tcXyCtlrWorker::ioStatus, this, &tcXYCtrlInterface::onIoStatus);
         connect(lpWorker, &tcXyCtlrWorker::connected, this, &tcXYCtrlInterface::onConnectInternal);
         connect(lpWorker, &tcXyCtlrWorker::error, this, &tcXYCtrlInterface::onWorkerError);

@@ -72,6 +72,8 @@ public:
     // Longest wait of a move on the controller before the worker gives up and
     // reopens its port (60 s); applies to workers made afterwards.
     void setWaitLimit(int anMs);
+    // Longest wait for one reply of a controller (30 ms); applies to workers made afterwards.
+    void setReadTimeout(int anMs);
     // The pool the controller workers run on.
     static QThreadPool *workerPool();
 
@@ -119,6 +121,7 @@ private:
     QHash<tcXyCtlrWorker *, int> mvOpenings;   // port openings per running worker
     bool mvCheckReference[2] = {false, false};  // CONEX channel reopened: home only if not referenced
     int mnWaitLimitMs = 60000;
+    int mnReadTimeoutMs = 30;
 };
 
 #endif // TCXYCTRLINTERFACE_H

@@ -19,6 +19,7 @@ constexpr int cnMaxPurge = 4096;
 constexpr int cnReadErrorNoPort = -4;
 constexpr int cnMaxClearRounds = 100;
 constexpr int cnPollGapMs = 100;
+constexpr int cnDrainReadMs = 30;   // the "??" drain: what has come, not a reply
 
 std::atomic<int> gnLiveWorkers{0};
 
@@ -144,8 +145,13 @@ bool tcXyCtlrWorker::pollRound(const QString &arQuery, QString &arReply, bool *a
         return false;
     if (!pause(cnPollGapMs))
         return false;
-    arReply = readReplyTo(arQuery, mnReadTimeoutMs, apValid);
+    arReply = readReplyTo(arQuery, readWindow(arQuery), apValid);
     return true;
+}
+
+int tcXyCtlrWorker::readWindow(const QString &arQuery) const
+{
+    return arQuery.startsWith(QLatin1String("??")) ? cnDrainReadMs : mnReadTimeoutMs;
 }
 
 void tcXyCtlrWorker::clearErrorsWith(const QString &arQuery, int anChannel)
@@ -414,7 +420,7 @@ void tcXyCtlrWorker::processLine(const QString &arLine)
             if (lrPart.startsWith(QLatin1String("??"))) {
                 bool lbValid = true;
                 while (lbValid && mbRunning) {   // a chattering device must not hold a stopped worker
-                    const QString lcStale = readResponse(mnReadTimeoutMs, &lbValid);
+                    const QString lcStale = readResponse(cnDrainReadMs, &lbValid);
                     if (lbValid) {
                         QUOR_DEBUG(2) << "??:" << lcStale;
                     }

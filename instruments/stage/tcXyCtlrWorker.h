@@ -39,6 +39,9 @@ public:
     void setPolling(bool abOn) { mbPolling = abOn; }
     // Longest a wait part may take (60 s); set before the worker is started.
     void setWaitLimit(int anMs) { mnWaitLimitMs = anMs; }
+    // Longest wait for one reply (30 ms); set before the worker is started. The "??"
+    // drain keeps its own short window: it reads what has come, it waits for nothing.
+    void setReadTimeout(int anMs) { mnReadTimeoutMs = anMs > 0 ? anMs : 1; }
 
     // Workers that exist (made and not yet deleted), for shutdown and tests.
     static int liveCount();
@@ -84,6 +87,8 @@ protected:
     // Fails the wait arWait begun at atStart when it ran out of time.
     void failIfTimedOut(const QElapsedTimer &atStart, const QString &arWait);
 
+    // The read window of a query: the reply time-out, or the drain's window for "??".
+    int readWindow(const QString &arQuery) const;
     int writeRaw(const QString &arLine);
     QString readResponse(int anTimeoutMs, bool *apValid);
     // Reads the reply to arQuery within anTimeoutMs: lines that do not fit the query

@@ -153,7 +153,7 @@ TEST(LogRotator, LinesFromEightThreadsAreWholeInTheDailyFile)
     EXPECT_TRUE(tcLogRotator::currentLogFile().isEmpty());
     lpRotator->start();
     tcLogRotator::setAddThreadId(true);
-    ASSERT_TRUE(waitFor([&]() { return lcOpened.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&]() { return lcOpened.count() == 1; }));
     const QString lcFile = lcOpened.at(0).at(0).toString();
     EXPECT_EQ(tcLogRotator::currentLogFile(), lcFile);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^quor_\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.txt$"))
@@ -229,7 +229,7 @@ TEST(LogRotator, StopFromAnotherThreadEndsTheRotation)
     lpRotator->setPrefix(QStringLiteral("quor"));
     QSignalSpy lcOpened(lpRotator, &tcLogRotator::logFileOpened);
     lpRotator->start();
-    ASSERT_TRUE(waitFor([&]() { return lcOpened.count() == 1 && lpRotator->isRotating(); }));
+    ASSERT_TRUE(waitUntil([&]() { return lcOpened.count() == 1 && lpRotator->isRotating(); }));
     std::thread lcOther([lpRotator]() { lpRotator->stop(); });
     lcOther.join();
     EXPECT_FALSE(lpRotator->isRotating());
@@ -250,7 +250,7 @@ TEST(LogRotator, RotatorWithoutOwnThreadOpensFromEventLoop)
     lcRotator.setPrefix(QStringLiteral("plain"));
     QSignalSpy lcOpened(&lcRotator, &tcLogRotator::logFileOpened);
     lcRotator.start();
-    ASSERT_TRUE(waitFor([&]() { return lcOpened.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&]() { return lcOpened.count() == 1; }));
     qWarning("Disconnected");
     lcRotator.stop();
     QFile lcRead(tcLogRotator::currentLogFile());
@@ -273,7 +273,7 @@ TEST(LogRotator, UnwritableFolderLeavesOnlyStandardError)
     lcRotator.setPrefix(QStringLiteral("quor"));
     QSignalSpy lcOpened(&lcRotator, &tcLogRotator::logFileOpened);
     lcRotator.start();
-    ASSERT_TRUE(waitFor([&]() { return !tcLogRotator::currentLogFile().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&]() { return !tcLogRotator::currentLogFile().isEmpty(); }));
     qWarning("goes to standard error only");
     EXPECT_EQ(lcOpened.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(tcLogRotator::currentLogFile()));

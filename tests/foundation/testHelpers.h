@@ -10,6 +10,8 @@
 #include <functional>
 #include <ostream>
 
+#include "testWait.h"
+
 // Readable QString values in test failures.
 inline void PrintTo(const QString& arText, std::ostream* apOut)
 {
@@ -46,20 +48,5 @@ private:
     mutable QMutex mcMutex;
     QStringList mvMessages;
 };
-
-// Processes events until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& arCondition, int anTimeoutMs = 10000)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!arCondition())
-    {
-        if (lcTimer.elapsed() > anTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 #endif // TESTHELPERS_H

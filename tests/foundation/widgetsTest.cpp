@@ -76,7 +76,7 @@ TEST(DeviceBase, SignalsReachTheIndicator)
     // From another thread the status arrives queued.
     std::thread lcWorker([&lcDevice]() { lcDevice.report(tcIndicator::eError, QStringLiteral("lost")); });
     lcWorker.join();
-    ASSERT_TRUE(waitFor([&]() { return lcIndicator.status() == tcIndicator::eError; }));
+    ASSERT_TRUE(waitUntil([&]() { return lcIndicator.status() == tcIndicator::eError; }));
     EXPECT_TRUE(lcIndicator.isFailed());
     EXPECT_FALSE(lcIndicator.isBlinking());
     EXPECT_EQ(lcIndicator.toolTip(), QStringLiteral("lost"));
@@ -142,8 +142,8 @@ TEST(Indicator, StatusLookAndBlinking)
     EXPECT_FALSE(lcIndicator.isBlinking());
 
     lcIndicator.setBlinking(true);
-    ASSERT_TRUE(waitFor([&]() { return !lcIndicator.isVisiblePhase(); }, 5000));
-    ASSERT_TRUE(waitFor([&]() { return lcIndicator.isVisiblePhase(); }, 5000));
+    ASSERT_TRUE(waitUntil([&]() { return !lcIndicator.isVisiblePhase(); }, 5000));
+    ASSERT_TRUE(waitUntil([&]() { return lcIndicator.isVisiblePhase(); }, 5000));
     lcIndicator.setBlinking(false);
     EXPECT_TRUE(lcIndicator.isVisiblePhase());
     EXPECT_FALSE(lcIndicator.isBlinking());

@@ -2,6 +2,7 @@
 #ifndef TCCALLBACKRECORDER_H
 #define TCCALLBACKRECORDER_H
 
+#include "testWait.h"
 #include "wendaro.h"
 
 #include <atomic>
@@ -12,17 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-inline bool waitUntil(const std::function<bool()>& afCondition, int anTimeoutMs = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(anTimeoutMs);
-    while (!afCondition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return afCondition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class tcCallbackRecorder
 {

@@ -19,26 +19,11 @@
 #include <ostream>
 
 #include "tcSettings.h"
+#include "testWait.h"
 
 inline void PrintTo(const QString& arText, std::ostream* apOut)
 {
     *apOut << '"' << arText.toStdString() << '"';
-}
-
-// Runs the event loop until the condition holds or the time-out passes.
-inline bool waitUntil(const std::function<bool()>& arCondition, int anTimeoutMs = 10000)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!arCondition())
-    {
-        if (lcTimer.elapsed() > anTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // One modal window the driver met, with the texts the operator would read.
@@ -145,14 +130,7 @@ private:
 // Lets deferred deletions and widget animations end before a test finishes.
 inline void flushEvents()
 {
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (lcTimer.elapsed() < 50)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    spinFor(50);
 }
 
 #endif // PANELSTESTSUPPORT_H

@@ -12,30 +12,10 @@
 
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
+#include "testWait.h"
 
 namespace tnCameraTest
 {
-// Runs the event loop until the condition holds or the time is up; true when it held.
-inline bool waitFor(const std::function<bool()>& acCondition, int anTimeoutMs = 10000)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!acCondition())
-    {
-        if (lcTimer.elapsed() > anTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Runs the event loop for a while (used only to show that something does NOT happen).
-inline void spin(int anMs)
-{
-    waitFor([] { return false; }, anMs);
-}
-
 // Takes every queued frame.
 inline QList<QImage> takeAll(tcCamInterface* apCam)
 {

@@ -39,7 +39,7 @@ protected:
         mpDisplay.reset();
         mpCam->cameraData()->disconnect();
         mpCam->setFlipY(false);
-        spin(20);
+        spinFor(20);
         takeAll(mpCam);
         tcCameraBackend::setInstance(nullptr);
         delete mpLayer;
@@ -176,7 +176,7 @@ TEST_F(CameraFake, RoiAndMirroringWhileAcquiring)
     QList<QImage> vFrames;
     driveDisplay(&vFrames);
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return vFrames.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return vFrames.size() >= 2; }));
     EXPECT_EQ(vFrames.last().size(), QSize(1001, 999));
     EXPECT_EQ(vFrames.last().format(), QImage::Format_Grayscale8);
     // the fake camera's ramp grows downwards by one per line
@@ -184,7 +184,7 @@ TEST_F(CameraFake, RoiAndMirroringWhileAcquiring)
 
     mpCam->setFlipY(true);
     int nSeen = vFrames.size();
-    ASSERT_TRUE(waitFor([&] { return vFrames.size() >= nSeen + 3; }));
+    ASSERT_TRUE(waitUntil([&] { return vFrames.size() >= nSeen + 3; }));
     EXPECT_EQ(uint8_t(vFrames.last().constScanLine(0)[0] - vFrames.last().constScanLine(1)[0]), 1);
 
     // the fake camera has no horizontal mirror: the flag is kept and frames go on
@@ -193,7 +193,7 @@ TEST_F(CameraFake, RoiAndMirroringWhileAcquiring)
     EXPECT_TRUE(mpCam->isAcquiring());
     nSeen = vFrames.size();
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return vFrames.size() >= nSeen + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return vFrames.size() >= nSeen + 2; }));
 }
 
 TEST_F(CameraFake, FramesPacedByTheDisplayWithTheRateReported)
@@ -207,8 +207,8 @@ TEST_F(CameraFake, FramesPacedByTheDisplayWithTheRateReported)
     QList<QImage> vFrames;
     driveDisplay(&vFrames);
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return vFrames.size() >= 30; }, 20000));
-    ASSERT_TRUE(waitFor([&] { return vRates.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return vFrames.size() >= 30; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return vRates.size() >= 2; }));
     double nRate = vRates.last();
     EXPECT_GT(nRate, 1.0);
     EXPECT_LT(nRate, 200.0);
@@ -220,7 +220,7 @@ TEST_F(CameraFake, QueueDropsWhenNobodyTakesFrames)
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
     const QMetaObject::Connection lcDrive = QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return mpCam->cameraData()->droppedFrames() >= 10; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return mpCam->cameraData()->droppedFrames() >= 10; }, 20000));
     QObject::disconnect(lcDrive);
     mpCam->stopAcquisition();
     EXPECT_LE(takeAll(mpCam).size(), 10);
@@ -239,7 +239,7 @@ TEST_F(CameraFake, OtherPixelFormatsArriveAsGrey)
         ASSERT_TRUE(mpCam->startAcquisition());
         mpCam->continueAcq();
         QImage cFrame;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             cFrame = mpCam->takeImage();
             return !cFrame.isNull();
         }));
@@ -253,14 +253,14 @@ TEST_F(CameraFake, StopAndCloseWhileFramesFlow)
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
     driveDisplay(nullptr);
     mpCam->continueAcq();
-    spin(300);
+    spinFor(300);
     for (int i = 0; i < 5; ++i)
     {
         ASSERT_TRUE(mpCam->stopAcquisition());
         EXPECT_FALSE(mpCam->isAcquiring());
         ASSERT_TRUE(mpCam->startAcquisition());
         mpCam->continueAcq();
-        spin(50);
+        spinFor(50);
     }
     mpCam->setEnabled(false);
     EXPECT_EQ(mpCam->sessionId(), 0u);

@@ -45,7 +45,7 @@ protected:
         QObject::disconnect(mcDrive);
         if (mpCam)
             mpCam->cameraData()->disconnect();
-        spin(20);
+        spinFor(20);
         if (mpCam)
             takeAll(mpCam);
         tcCameraBackend::setInstance(nullptr);
@@ -77,7 +77,7 @@ TEST_F(CameraGigE, DiscoveredOpenedBySerialAndStreaming)
     EXPECT_EQ(cPacket.toInt(), 1400);
 
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return mvFrames.size() >= 10; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return mvFrames.size() >= 10; }, 20000));
     EXPECT_EQ(mvFrames.last().size(), QSize(640, 480));
     EXPECT_EQ(uint8_t(mvFrames.last().constScanLine(1)[0] - mvFrames.last().constScanLine(0)[0]), 1);
 }
@@ -87,11 +87,11 @@ TEST_F(CameraGigE, CameraDisappearingEndsTheAcquisitionWithAnError)
     QSignalSpy cError(mpCam, &tcQuorDevice::error);
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return mvFrames.size() >= 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return mvFrames.size() >= 3; }, 20000));
     mcFake.stop();
-    ASSERT_TRUE(waitFor([&] { return cError.size() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return cError.size() >= 1; }, 30000));
     EXPECT_EQ(cError.size(), 1);
-    EXPECT_TRUE(waitFor([&] { return !mpCam->cameraData()->worker()->isLoopActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return !mpCam->cameraData()->worker()->isLoopActive(); }));
     EXPECT_TRUE(mpCam->isAcquiring());
     // closing the lost camera is clean
     mpCam->setEnabled(false);

@@ -64,7 +64,7 @@ protected:
         mpCam->setAutoConnect(false);
         mpCam->cameraData()->disconnect();
         mpCam->setFlipY(false);
-        spin(20);
+        spinFor(20);
         takeAll(mpCam);
         B::setInstance(nullptr);
         delete mpLayer;
@@ -163,13 +163,13 @@ TEST_F(CameraScripted, AutoConnectRetriesEverySecondUntilDisabled)
     mpCam->setAutoConnect(true);  // a second call keeps the one timer
     QElapsedTimer cTimer;
     cTimer.start();
-    ASSERT_TRUE(waitFor([&] { return mpLayer->openedNames().size() >= 3; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->openedNames().size() >= 3; }, 15000));
     EXPECT_GE(cTimer.elapsed(), 1800);  // two retries, one second apart (coarse timers may fire a little early)
 
     // disabled: closed, and the timer no longer reopens it
     mpCam->setEnabled(false);
     size_t nAttempts = mpLayer->openedNames().size();
-    spin(2500);
+    spinFor(2500);
     EXPECT_EQ(mpLayer->openedNames().size(), nAttempts);
 
     // enabled and asked again: it retries and connects once the camera is back
@@ -185,7 +185,7 @@ TEST_F(CameraScripted, DisablingAConnectedCameraWithAutoConnectKeepsItClosed)
     size_t nAttempts = mpLayer->openedNames().size();
     mpCam->setEnabled(false);
     EXPECT_EQ(mpCam->sessionId(), 0u);
-    spin(2500);
+    spinFor(2500);
     EXPECT_EQ(mpLayer->openedNames().size(), nAttempts);
     EXPECT_EQ(mpLayer->openSessions(), 0);
 }
@@ -349,7 +349,7 @@ TEST_F(CameraScripted, AttributeAccessByType)
 TEST_F(CameraScripted, WithoutContinueAcqOneFrameASecond)
 {
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() >= 3; }));
     // frames keep coming, each after a whole second's wait (a busy machine only adds to it)
     std::vector<int64_t> vTimes = mpLayer->frameTimesMs();
     for (size_t i = 1; i < vTimes.size(); ++i)
@@ -373,7 +373,7 @@ TEST_F(CameraScripted, ContinueAcqPacesAndAnEarlyWakeIsNotLost)
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     mpCam->cameraData()->worker()->setDebugLevel(2);
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 20; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() >= 20; }, 60000));
     // a lost wake would have left the worker waiting out its second
     EXPECT_EQ(nTimeouts.load(), 0);
     mpLayer->setFrameHook(nullptr);
@@ -391,7 +391,7 @@ TEST_F(CameraScripted, FullQueueIsDroppedAndCounted)
             mpCam->continueAcq();
     });
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 12; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() >= 12; }, 30000));
     QObject::disconnect(cDrive);
     mpCam->stopAcquisition();
     QList<QImage> vFrames = takeAll(mpCam);
@@ -406,7 +406,7 @@ TEST_F(CameraScripted, FramesAreGreyPaddedAndMirroredOnRequest)
 {
     mpLayer->setFrameSize(1001, 7, 1008);
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() >= 1; }));
     mpCam->stopAcquisition();
     QImage cFrame = mpCam->takeImage();
     ASSERT_FALSE(cFrame.isNull());
@@ -419,7 +419,7 @@ TEST_F(CameraScripted, FramesAreGreyPaddedAndMirroredOnRequest)
     mpCam->setFlipY(true);
     const int nFrame = mpLayer->framesServed();  // the number of the next frame
     ASSERT_TRUE(mpCam->startAcquisition());
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() > nFrame; }));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() > nFrame; }));
     mpCam->stopAcquisition();
     cFrame = mpCam->takeImage();
     ASSERT_FALSE(cFrame.isNull());
@@ -433,7 +433,7 @@ TEST_F(CameraScripted, StopBeforeTheWorkerStartsMeansNoLoop)
     ASSERT_TRUE(mpCam->stopAcquisition());
     ASSERT_TRUE(mpCam->startAcquisition());
     ASSERT_TRUE(mpCam->stopAcquisition());  // before its 10 ms start
-    spin(1500);
+    spinFor(1500);
     EXPECT_EQ(mpLayer->framesServed(), 0);
     EXPECT_FALSE(mpCam->isAcquiring());
 }
@@ -447,7 +447,7 @@ TEST_F(CameraScripted, FrameRateFollowsTheCameraCounter)
     QObject cReceiver;
     QObject::connect(mpCam->cameraData()->worker(), &tcIMAQThread::frameRate, &cReceiver,
                      [&vRates](double anRate) { vRates.append(anRate); });
-    ASSERT_TRUE(waitFor([&] { return vRates.size() >= 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return vRates.size() >= 2; }, 15000));
     // the camera's 30 frames a second, not the worker's one fetch a second; the band
     // leaves room for a busy machine delaying the worker between fetch and clock reading
     EXPECT_NEAR(vRates.at(1), 30.0, 10.0);
@@ -459,8 +459,8 @@ TEST_F(CameraScripted, FrameErrorEndsTheLoopWithOneError)
     QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
     QSignalSpy cError(mpCam, &tcQuorDevice::error);
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return cError.size() >= 1; }));
-    spin(1500);
+    ASSERT_TRUE(waitUntil([&] { return cError.size() >= 1; }));
+    spinFor(1500);
     QObject::disconnect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
     ASSERT_EQ(cError.size(), 1);
     EXPECT_EQ(cError.at(0).at(0).toString(), QStringLiteral("Camera has been removed."));
@@ -476,7 +476,7 @@ TEST_F(CameraScripted, StopIsPromptWhileAFrameIsAwaited)
     mpLayer->setFrameHook([&](int) { bFetching = true; });
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return bFetching.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return bFetching.load(); }));
     ASSERT_TRUE(mpCam->stopAcquisition());
     // the stop cut the frame wait short instead of waiting for the frame
     EXPECT_EQ(mpLayer->lastImageStatus(), B::eErrAborted);
@@ -489,8 +489,8 @@ TEST_F(CameraScripted, StopIsPromptWhileWaitingForTheDisplay)
     tcMessageLog cLog;
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     mpCam->cameraData()->worker()->setDebugLevel(2);
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() >= 1; }));
-    spin(50);  // back in its wait for the display
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() >= 1; }));
+    spinFor(50);  // back in its wait for the display
     int nServed = mpLayer->framesServed();
     cLog.clear();
     ASSERT_TRUE(mpCam->stopAcquisition());
@@ -508,8 +508,8 @@ TEST_F(CameraScripted, InterfaceGoesAwayCleanlyWhileAcquiring)
     ASSERT_EQ(pCam->connectCamera(QStringLiteral("01a2b"), true), 0);
     ASSERT_TRUE(pCam->isAcquiring());
     pCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return nReady.load() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return nReady.load() >= 1; }));
     delete pCam;  // stops the worker, closes the camera, ends the acquisition thread
     EXPECT_EQ(mpLayer->openSessions(), 0);
-    spin(50);
+    spinFor(50);
 }

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "lightingTestSupport.h"
-#include "waitUntil.h"
+#include "testWait.h"
 #include <gtest/gtest.h>
 #include <chrono>
 #include <future>

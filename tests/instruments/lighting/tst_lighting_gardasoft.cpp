@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include "lightingTestSupport.h"
-#include "waitUntil.h"
+#include "testWait.h"
 #include <gtest/gtest.h>
 #include <memory>
 

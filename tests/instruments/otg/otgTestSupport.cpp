@@ -1,6 +1,8 @@
 #include "otgTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <cstring>
 
 #include "tcOTGInterface.h"
@@ -66,13 +68,6 @@ QByteArray tnOtgTest::readFile(const QString& arPath)
 {
     QFile lcFile(arPath);
     return lcFile.open(QIODevice::ReadOnly) ? lcFile.readAll() : QByteArray();
-}
-
-bool tnOtgTest::waitMs(int anMs)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    return waitFor([&] { return lcTimer.elapsed() >= anMs; }, anMs + 1000);
 }
 
 tcOtgReceiver::tcOtgReceiver(tcOTGInterface* apInterface)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tpDataOtg.h"
+#include "testWait.h"
 #include "wendaro.h"
 
 class tcOTGInterface;
@@ -24,9 +25,6 @@ namespace tnOtgTest
     QByteArray recordBytes(const CLOtgData& arRecord);
     bool writeFile(const QString& arPath, const QByteArray& arBytes);
     QByteArray readFile(const QString& arPath);
-    // Waits up to anTimeoutMs, handling events, until the condition holds.
-    template <typename F> bool waitFor(F afCondition, int anTimeoutMs = 10000);
-    bool waitMs(int anMs);
 }
 
 // Collects what the interface emits, in the GUI thread.
@@ -47,25 +45,5 @@ public:
 public slots:
     void onData(tpDataOtg apData);
 };
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
-template <typename F> bool tnOtgTest::waitFor(F afCondition, int anTimeoutMs)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!afCondition())
-    {
-        if (lcTimer.elapsed() > anTimeoutMs)
-        {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 #endif // OTGTESTSUPPORT_H

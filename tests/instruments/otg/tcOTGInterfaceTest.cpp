@@ -67,7 +67,7 @@ namespace
         void connectGauge()
         {
             mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());
-            ASSERT_TRUE(waitFor([&] { return mpOtg->isGaugeReady() && !mpReceiver->mvConnected.isEmpty(); }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return mpOtg->isGaugeReady() && !mpReceiver->mvConnected.isEmpty(); }, 15000));
             EXPECT_EQ(mpReceiver->mvConnected, QList<bool>{ true });
         }
         // Sends records the way the gauge sends scans, without starting its stream.
@@ -80,7 +80,7 @@ namespace
         }
         bool waitRecords(int anCount)
         {
-            return waitFor([&] { return mpReceiver->mvRecords.size() >= anCount; });
+            return waitUntil([&] { return mpReceiver->mvRecords.size() >= anCount; });
         }
         QString path(const QString& arName) const { return mcDir.filePath(arName); }
 
@@ -96,8 +96,8 @@ TEST_F(tcOTGInterfaceTest, ConnectsOnceAndDescribesTheGauge)
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());
     EXPECT_TRUE(mpOtg->isConnecting());
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());  // ignored while the first runs
-    ASSERT_TRUE(waitFor([&] { return mpOtg->isGaugeReady() && !mpOtg->isConnecting() && !mpReceiver->mvConnected.isEmpty(); }, 15000));
-    ASSERT_TRUE(waitFor([&] { return mpOtg->port() == mcGauge.port(); }));
+    ASSERT_TRUE(waitUntil([&] { return mpOtg->isGaugeReady() && !mpOtg->isConnecting() && !mpReceiver->mvConnected.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return mpOtg->port() == mcGauge.port(); }));
     EXPECT_EQ(mcGauge.connections(), 1);
     EXPECT_TRUE(mpOtg->isConnected());
     EXPECT_EQ(mpReceiver->mvConnected, QList<bool>{ true });
@@ -126,8 +126,8 @@ TEST_F(tcOTGInterfaceTest, LongDeviceTextsAreCut)
 TEST_F(tcOTGInterfaceTest, RefusedPortReportsNothingAndALaterAttemptWorks)
 {
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), closedPort());
-    ASSERT_TRUE(waitFor([&] { return !mpOtg->isConnecting(); }, 20000));
-    waitMs(200);
+    ASSERT_TRUE(waitUntil([&] { return !mpOtg->isConnecting(); }, 20000));
+    spinFor(200);
     EXPECT_TRUE(mpReceiver->mvConnected.isEmpty());
     EXPECT_FALSE(mpOtg->isConnected());
     EXPECT_FALSE(mpOtg->isGaugeReady());
@@ -138,7 +138,7 @@ TEST_F(tcOTGInterfaceTest, GaugeDroppedAndBack)
 {
     connectGauge();
     mcGauge.dropClient(tcSimGauge::eDropMidFrame);
-    ASSERT_TRUE(waitFor([&] { return mpReceiver->mvConnected.size() >= 3 && mpOtg->isGaugeReady(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mvConnected.size() >= 3 && mpOtg->isGaugeReady(); }, 20000));
     EXPECT_EQ(mpReceiver->mvConnected, (QList<bool>{ true, false, true }));
     EXPECT_EQ(mcGauge.connections(), 2);
     ASSERT_TRUE(mcGauge.waitForFrame(cnGetUnitInfo, 5000, 2));
@@ -153,16 +153,16 @@ TEST_F(tcOTGInterfaceTest, CommandsBeforeTheUnitInformationAreDropped)
 {
     mcGauge.setFaults(tcSimGauge::eStallReader);  // the gauge does not answer yet
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());
-    ASSERT_TRUE(waitFor([&] { return !mpReceiver->mvConnected.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !mpReceiver->mvConnected.isEmpty(); }, 15000));
     EXPECT_FALSE(mpOtg->isGaugeReady());
     mpOtg->setSLED(true);
     mpOtg->setTracer(true);
     mpOtg->setChannelGain(0, 2.0f);
 
     mcGauge.setFaults(0);
-    ASSERT_TRUE(waitFor([&] { return mpOtg->isGaugeReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return mpOtg->isGaugeReady(); }));
     ASSERT_TRUE(mcGauge.waitForFrame(cnGetUnitInfo));
-    waitMs(200);
+    spinFor(200);
     EXPECT_TRUE(mcGauge.framesWithId(cnSetSled).empty());
     EXPECT_TRUE(mcGauge.framesWithId(cnSetTracer).empty());
     EXPECT_TRUE(mcGauge.framesWithId(cnSetChannelGain).empty());
@@ -197,7 +197,7 @@ TEST_F(tcOTGInterfaceTest, StreamedRecordsArriveInOrderAndUnchanged)
     ASSERT_TRUE(mcGauge.waitForFrame(cnReqOtgData, 5000, 2));
     const std::vector<uint8_t> lvStart = mcGauge.framesWithId(cnReqOtgData).at(0).payload;
     EXPECT_EQ(lvStart, (std::vector<uint8_t>{ 4, 0, 2, 0 }));
-    waitMs(200);  // records in flight still come
+    spinFor(200);  // records in flight still come
 
     EXPECT_TRUE(mpReceiver->mbAllInGuiThread);
     const uint16_t lnFirst = mpReceiver->mvRecords[0]->scan_index;
@@ -263,7 +263,7 @@ TEST_F(tcOTGInterfaceTest, RecordingOnAFullDeviceStopsWithAnError)
     ASSERT_TRUE(mpOtg->isRecording());
     sendRecords(1, 2);
     ASSERT_TRUE(waitRecords(2));
-    ASSERT_TRUE(waitFor([&] { return !mpReceiver->mvErrors.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !mpReceiver->mvErrors.isEmpty(); }));
     EXPECT_EQ(mpReceiver->mvErrors.size(), 1);
     EXPECT_TRUE(mpReceiver->mvErrors[0].startsWith(QStringLiteral("Write error on recording file /dev/full")))
         << mpReceiver->mvErrors[0].toStdString();
@@ -284,7 +284,7 @@ TEST_F(tcOTGInterfaceTest, RecordingThatHitsTheSizeLimitLeavesWholeEntries)
 
     mpOtg->setRecordFile(lcFile);
     sendRecords(1, 3);
-    const bool lbArrived = waitRecords(3) && waitFor([&] { return !mpReceiver->mvErrors.isEmpty(); });
+    const bool lbArrived = waitRecords(3) && waitUntil([&] { return !mpReceiver->mvErrors.isEmpty(); });
     ::setrlimit(RLIMIT_FSIZE, &lcOld);
     std::signal(SIGXFSZ, lpOldHandler);
 

@@ -187,18 +187,18 @@ TEST_F(tcOTGPlaybackTest, TimerPlaysOnlyWithTheLaserOnAndResumes)
     mpOtg->setSLED(true);
     EXPECT_EQ(mpOtg->StartOTG(1, 0), 0);
     EXPECT_EQ(mpReceiver->mnStarted, 1);
-    ASSERT_TRUE(waitFor([&] { return mpReceiver->mvRecords.size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mvRecords.size() >= 1; }));
 
     mpOtg->setSLED(false);
     mpOtg->StopOTG();
     const int lnPlayed = mpReceiver->mvRecords.size();
     ASSERT_LT(lnPlayed, 3);
-    waitMs(300);
+    spinFor(300);
     EXPECT_EQ(mpReceiver->mvRecords.size(), lnPlayed);
 
     mpOtg->setSLED(true);
     mpOtg->StartOTG(1, 0);
-    ASSERT_TRUE(waitFor([&] { return mpReceiver->mnStopped >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mnStopped >= 2; }));
     ASSERT_EQ(mpReceiver->mvRecords.size(), 3);
     for (int i = 0; i < 3; ++i)
     {
@@ -216,11 +216,11 @@ TEST_F(tcOTGPlaybackTest, SpeedChangeWhilePlayingKeepsPlaying)
     mpOtg->setPlaybackFile(lcFile);
     mpOtg->setSLED(true);
     ASSERT_EQ(mpOtg->StartOTG(1, 0), 0);
-    ASSERT_TRUE(waitFor([&] { return mpReceiver->mvRecords.size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mvRecords.size() >= 1; }));
     mpOtg->setPlaybackSpeed(5);
     EXPECT_EQ(mpOtg->playbackInterval(), 10);
     EXPECT_EQ(mpReceiver->mvSpeeds, QList<int>{ 5 });
-    ASSERT_TRUE(waitFor([&] { return mpReceiver->mnStopped >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mnStopped >= 1; }));
     ASSERT_EQ(mpReceiver->mvRecords.size(), 3);
     for (int i = 0; i < 3; ++i)
     {

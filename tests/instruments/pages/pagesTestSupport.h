@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "tcSettings.h"
+#include "testWait.h"
 
 // Points the program's settings file at a test's own file (and names the application as
 // the program does, for the titles its dialogs show); restoreSettingsFile goes back.
@@ -41,34 +42,7 @@ inline void restoreSettingsFile()
 // widget is gone and delete themselves, so nothing is left over when a test ends.
 inline void flushDeferredDeletes()
 {
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (lcTimer.elapsed() < 100) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Runs the event loop until the condition holds or the time-out passes.
-inline bool waitUntil(const std::function<bool()>& arCondition, int anTimeoutMs = 5000)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!arCondition()) {
-        if (lcTimer.elapsed() > anTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Runs the event loop for a while (for checks that something did NOT happen).
-inline void spinFor(int anMs)
-{
-    waitUntil([] { return false; }, anMs);
+    spinFor(100);
 }
 
 // Answers the next modal dialog: runs the handler on it once it is shown, then closes it

@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE(mcDir.isValid());
         useSettingsFile(mcDir.filePath("quor.ini"));
         mpStage.reset(new tcXYCtrlInterface);
+        mpStage->setReadTimeout(2000);   // the controllers' 30 ms is too short for a busy test machine
         mpPanel.reset(new tcAlignControls);
         mpPanel->setXYInterface(mpStage.get());
         mpPanel->loadSettings(getSettings());
@@ -85,8 +86,9 @@ protected:
         settings->endGroup();
         QObject::connect(mpStage.get(), &tcXYCtrlInterface::position, mpPanel.get(), &tcAlignControls::onXYPosition);
         mpStage->Connect();
-        ASSERT_TRUE(waitUntil([this] { return mpStage->isConnected() && mcSim.countReceived("2BA0") >= 0
-                                              && mcSim.countReceived("2VA50") == 1; }, 15000));
+        // Connected, and the initialisation sequence sent to its end.
+        ASSERT_TRUE(waitUntil([this] { return mpStage->isConnected() && mcSim.countReceived("2BA0") == 1
+                                              && mcSim.countReceived("2VA50") == 1; }));
         moveTo(adX, adY);
     }
 
@@ -99,23 +101,27 @@ protected:
         }, 15000)) << mpStage->xPos() << "," << mpStage->yPos();
     }
 
-    // Clicks the button and waits for the relative move it sends ("" when none within a second).
+    // Clicks the button and returns the relative move it sent ("" when none).
     std::string moveOf(QToolButton* apButton)
     {
         const size_t before = mcSim.received().size();
         apButton->click();
-        std::string move;
-        waitUntil([&] {
-            const auto all = mcSim.received();
-            for (size_t i = before; i < all.size(); ++i) {
-                if (all[i].find("PR") != std::string::npos) {
-                    move = all[i];
-                    return true;
-                }
-            }
-            return false;
-        }, 1000);
-        return move;
+        EXPECT_TRUE(barrier());
+        const auto all = mcSim.received();
+        for (size_t i = before; i < all.size(); ++i) {
+            if (all[i].find("PR") != std::string::npos)
+                return all[i];
+        }
+        return std::string();
+    }
+
+    // Asks the controller for its version and waits until it was asked: every line queued
+    // before it has then been written.
+    bool barrier()
+    {
+        const int before = mcSim.countReceived("VE?");
+        mpStage->sendCommand("VE?", 0);
+        return waitUntil([&] { return mcSim.countReceived("VE?") > before; });
     }
 
     QTemporaryDir mcDir;
@@ -162,10 +168,10 @@ TEST_F(AlignControlsTest, OrientationTableWiresButtonsAndBoxes)
     EXPECT_NEAR(panel.ui.doubleSpinBoxYPos->value(), 4.0, 1e-4);
     panel.ui.doubleSpinBoxXPos->setValue(6.5);
     emit panel.ui.doubleSpinBoxXPos->editingFinished();
-    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("2PA6.5") == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("2PA6.5") == 1; }));
     panel.ui.doubleSpinBoxYPos->setValue(3.5);
     emit panel.ui.doubleSpinBoxYPos->editingFinished();
-    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PA3.5") == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PA3.5") == 1; }));
 }
 
 TEST_F(AlignControlsTest, UnknownOrientationShowsTheConfigurationError)
@@ -197,7 +203,7 @@ TEST_F(AlignControlsTest, CtrlJogsFiveStepsUntilTheNextPlainKeyAndRepeatsAreIgno
 
     QKeyEvent ctrlRight(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
     panel.keyPressEvent(&ctrlRight);
-    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PR0.5") == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PR0.5") == 1; }));
     EXPECT_EQ(panel.jogMultiplier(), 5);
     // A mouse jog keeps the five-fold step.
     EXPECT_EQ(moveOf(panel.ui.toolButtonUp), "2PR0.5");
@@ -206,8 +212,8 @@ TEST_F(AlignControlsTest, CtrlJogsFiveStepsUntilTheNextPlainKeyAndRepeatsAreIgno
     panel.keyPressEvent(&repeated);
     QKeyEvent plainLeft(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     panel.keyPressEvent(&plainLeft);
-    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PR-0.1") == 1; }, 5000));
-    spinFor(300);
+    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PR-0.1") == 1; }));
+    ASSERT_TRUE(barrier());
     EXPECT_EQ(mcSim.countReceived("1PR-0.5"), 0);
     EXPECT_EQ(panel.jogMultiplier(), 1);
 }
@@ -225,7 +231,7 @@ TEST_F(AlignControlsTest, JogsStopAtTheTravelLimitsAndTypedPositionsAreBounded)
     const size_t before = mcSim.received().size();
     QMetaObject::invokeMethod(&panel, "jogXYLeft");
     QMetaObject::invokeMethod(&panel, "jogXYUp");
-    spinFor(300);
+    ASSERT_TRUE(barrier());
     for (size_t i = before; i < mcSim.received().size(); ++i)
         EXPECT_EQ(mcSim.received()[i].find("PR"), std::string::npos) << mcSim.received()[i];
 
@@ -383,7 +389,7 @@ TEST_F(AlignControlsTest, ExpertModeGuardsTheConsoleAndTheTestImage)
         if (qobject_cast<tcXYDebug*>(widget))
             widget->close();
     }
-    waitUntil([&] { return consoles() == 0; }, 2000);
+    EXPECT_TRUE(waitUntil([&] { return consoles() == 0; }));
 
     panel.ui.groupBoxCamFake->setChecked(true);
     EXPECT_FALSE(panel.isLiveImageEnabled());
@@ -437,7 +443,7 @@ TEST_F(AlignControlsTest, CameraControlsOpenOnceAndOnlyForExperts)
         if (qobject_cast<tcCameraControls*>(widget))
             widget->close();
     }
-    EXPECT_TRUE(waitUntil([&] { return windows() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return windows() == 0; }));
     if (lpCam->isAcquiring())
         lpCam->stopAcquisition();
     for (QImage image = lpCam->takeImage(); !image.isNull(); image = lpCam->takeImage()) {

@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE(mcDir.isValid());
         useSettingsFile(mcDir.filePath("quor.ini"));
         mpStage.reset(new tcXYCtrlInterface);
+        mpStage->setReadTimeout(2000);   // the controllers' 30 ms is too short for a busy test machine
         mcOwner.mpStage = mpStage.get();
     }
 

@@ -11,6 +11,7 @@
 #include "tcXYCtrlInterface.h"
 #include "tcXyCtlrWorker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -73,6 +74,7 @@ protected:
         tcSettings::setSettingsFile(mcSettingsFile);
         mpStage.reset(new tcXYCtrlInterface);
         mpStage->setWaitLimit(20000);
+        mpStage->setReadTimeout(2000);   // the controllers' 30 ms is too short for a busy test machine
         QObject::connect(mpStage.get(), &tcXYCtrlInterface::position, &mcReceiver, [this](QPointF acPos) { mvPositions.append(acPos); });
         QObject::connect(mpStage.get(), &tcXYCtrlInterface::connected, &mcReceiver, [this](bool abOk) { mvConnected.append(abOk); });
         QObject::connect(mpStage.get(), &tcXYCtrlInterface::error, &mcReceiver, [this](QString arMsg) { mvErrors.append(arMsg); });
@@ -89,7 +91,7 @@ protected:
     {
         mpStage->reconnect(false);
         mpStage.reset();
-        EXPECT_TRUE(waitFor([] { return tcXyCtlrWorker::liveCount() == 0; }));
+        EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }));
         tcXYCtrlInterface::workerPool()->waitForDone();
     }
 
@@ -111,7 +113,7 @@ protected:
         avExtra.insert("port", QString::fromStdString(arSim.portPath()));
         applySettings(avExtra);
         mpStage->Connect();
-        ASSERT_TRUE(waitFor([this] { return mpStage->isConnected() && mvConnected.count(true) >= 1; }));
+        ASSERT_TRUE(waitUntil([this] { return mpStage->isConnected() && mvConnected.count(true) >= 1; }));
     }
 
     void connectConex(tcSimConex &arX, tcSimConex &arY, QVariantMap avExtra = QVariantMap())
@@ -123,7 +125,7 @@ protected:
         avExtra.insert("portY", QString::fromStdString(arY.portPath()));
         applySettings(avExtra);
         mpStage->Connect();
-        ASSERT_TRUE(waitFor([this] { return mpStage->isConnected() && mvConnected.count(true) >= 2; }));
+        ASSERT_TRUE(waitUntil([this] { return mpStage->isConnected() && mvConnected.count(true) >= 2; }));
     }
 
     // The stage reported the target and no axis is moving.
@@ -142,6 +144,21 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Asks the worker for the controller's version and waits for the answer: every line
+    // queued on that worker before has then been written and every report before it has come.
+    bool barrier(int anWorker)
+    {
+        const int lnBefore = mvResults.size();
+        mpStage->sendCommand(mpStage->controllerType() == tcXYCtrlInterface::eESP301 ? "VE?" : "1VE?", anWorker);
+        return waitUntil([&] {
+            for (int i = lnBefore; i < mvResults.size(); ++i) {
+                if (mvResults.at(i).mcCmd.endsWith("VE?") && !mvResults.at(i).mcReply.isEmpty())
+                    return true;
+            }
+            return false;
+        });
     }
 
     bool hasResult(const QString &arCmd, const QString &arReplyStart) const
@@ -303,7 +320,7 @@ TEST_F(InterfaceFixture, Esp301ConnectsWithTheBuiltInSequenceAndReportsItself)
     lcSim.setPosition(1, 0.5);
     lcSim.setPosition(2, 0.3);
     connectEsp301(lcSim, {{"speed", 5}, {"backlash1", 0.01}, {"backlash2", 0.02}});
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0.02") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("2BA0.02") == 1; }));
     const std::vector<std::string> lvExpected{"VE?", "1ID?", "2ID?", "1TP?;2TP?", "1MO;1MO?", "2MO;2MO?", "1ba?", "2ba?",
                                               "1OR4", "2OR4", "1VA5", "2VA5", "1BA0.01", "2BA0.02"};
     EXPECT_EQ(withoutPolls(lcSim.received()), lvExpected);
@@ -325,10 +342,10 @@ TEST_F(InterfaceFixture, Esp301AbsoluteAndRelativeMovesArriveWithPositionReports
 {
     tcSimEsp301 lcSim;
     connectEsp301(lcSim, {{"speed", 4}});
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("2BA0") == 1; }));
     mvPositions.clear();
     mpStage->moveTo(QPointF(2.0, 1.0));
-    ASSERT_TRUE(waitFor([&] { return arrivedAt(QPointF(2.0, 1.0)); }));
+    ASSERT_TRUE(waitUntil([&] { return arrivedAt(QPointF(2.0, 1.0)); }));
     EXPECT_NEAR(lcSim.position(1), 2.0, 1e-9);
     EXPECT_NEAR(lcSim.position(2), 1.0, 1e-9);
     // The axes travelled in real time: positions between start and end were reported.
@@ -344,7 +361,7 @@ TEST_F(InterfaceFixture, Esp301AbsoluteAndRelativeMovesArriveWithPositionReports
 
     mpStage->move(tcXYCtrlInterface::eYPlus, 0.5f);
     mpStage->move(tcXYCtrlInterface::eXMinus, 0.25f);
-    ASSERT_TRUE(waitFor([&] { return arrivedAt(QPointF(1.75, 1.5)); }));
+    ASSERT_TRUE(waitUntil([&] { return arrivedAt(QPointF(1.75, 1.5)); }));
     EXPECT_EQ(lcSim.countReceived("2PR0.5"), 1);
     EXPECT_EQ(lcSim.countReceived("1PR-0.25"), 1);
     EXPECT_FLOAT_EQ(mpStage->xPos(), 1.75f);
@@ -354,15 +371,15 @@ TEST_F(InterfaceFixture, Esp301StatusByteSetsTheMotorFlags)
 {
     tcSimEsp301 lcSim;
     connectEsp301(lcSim);
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("2BA0") == 1; }));
     mpStage->sendCommand("1PA6", 0);   // no wait: the status poll sees the motion
     mpStage->sendCommand("2PA6", 0);
-    ASSERT_TRUE(waitFor([&] { return mvStatus.contains(uchar('3')); }));
+    ASSERT_TRUE(waitUntil([&] { return mvStatus.contains(uchar('3')); }));
     bool lbX = false, lbY = false;
     EXPECT_TRUE(mpStage->motorStates(&lbX, &lbY));
     EXPECT_TRUE(lbX && lbY);
     mpStage->sendCommand("1MF;2MF", 0);   // stop both
-    ASSERT_TRUE(waitFor([&] { return mvStatus.last() == uchar('0'); }));
+    ASSERT_TRUE(waitUntil([&] { return mvStatus.last() == uchar('0'); }));
     EXPECT_FALSE(mpStage->motorStates(&lbX, nullptr));
     EXPECT_FALSE(lbX);
 }
@@ -372,11 +389,11 @@ TEST_F(InterfaceFixture, Esp301ErrorRepliesAreLoggedAndStillShown)
     tcWarningCapture lcWarnings;
     tcSimEsp301 lcSim;
     connectEsp301(lcSim);
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("2BA0") == 1; }));
     mpStage->setPolling(false);
     lcSim.queueError(7);
     mpStage->sendCommand("TE?", 0);
-    ASSERT_TRUE(waitFor([&] { return hasResult("TE?", "7"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasResult("TE?", "7"); }));
     EXPECT_TRUE(lcWarnings.contains("TE? :ESP301 Error code: 7"));
 }
 
@@ -392,9 +409,9 @@ TEST_F(InterfaceFixture, AxisSwapGivesXTheTargetsYAndYItsX)
 
     tcSimEsp301 lcSim;
     connectEsp301(lcSim, {{"speed", 10}});
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("2BA0") == 1; }));
     mpStage->moveTo(QPointF(3, 4));
-    ASSERT_TRUE(waitFor([&] { return arrivedAt(QPointF(4, 3)); }));
+    ASSERT_TRUE(waitUntil([&] { return arrivedAt(QPointF(4, 3)); }));
     EXPECT_EQ(lcSim.countReceived("1PA4"), 1);
     EXPECT_EQ(lcSim.countReceived("2PA3"), 1);
 
@@ -410,10 +427,12 @@ TEST_F(InterfaceFixture, ConexConnectsEachControllerOnceWithItsOwnSequence)
     tcSimConex lcX(false), lcY(true);
     lcX.setPosition(0.4);
     connectConex(lcX, lcY, {{"speed", 2}});
-    ASSERT_TRUE(waitFor([&] { return lcX.countReceived("1ID?") >= 1 && lcY.countReceived("1ID?") >= 1; }));
-    spin(1500);   // nothing more is queued afterwards
-    EXPECT_EQ(withoutPolls(lcX.received(), true), (std::vector<std::string>{"1VE?", "1TP?", "1MM1;1MM?", "1BA?", "1OR4", "1VA2", "1ID?"}));
-    EXPECT_EQ(withoutPolls(lcY.received(), true), (std::vector<std::string>{"1BA?", "1ID?"}));
+    ASSERT_TRUE(waitUntil([&] { return lcX.countReceived("1ID?") >= 1 && lcY.countReceived("1ID?") >= 1; }));
+    // Nothing more is queued afterwards: the next line on each controller is the barrier's.
+    ASSERT_TRUE(barrier(0));
+    ASSERT_TRUE(barrier(1));
+    EXPECT_EQ(withoutPolls(lcX.received(), true), (std::vector<std::string>{"1VE?", "1TP?", "1MM1;1MM?", "1BA?", "1OR4", "1VA2", "1ID?", "1VE?"}));
+    EXPECT_EQ(withoutPolls(lcY.received(), true), (std::vector<std::string>{"1BA?", "1ID?", "1VE?"}));
     EXPECT_EQ(lcX.homingCount(), 1);
     EXPECT_EQ(lcX.state(), 0x32);
     EXPECT_DOUBLE_EQ(lcX.velocity(), 2.0);
@@ -430,9 +449,9 @@ TEST_F(InterfaceFixture, ConexMovesArriveAndYStatusShowsOnChannelTwo)
 {
     tcSimConex lcX(true), lcY(true);
     connectConex(lcX, lcY, {{"speed", 3}});
-    ASSERT_TRUE(waitFor([&] { return lcY.countReceived("1ID?") >= 1 && lcX.countReceived("1ID?") >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcY.countReceived("1ID?") >= 1 && lcX.countReceived("1ID?") >= 1; }));
     mpStage->moveTo(QPointF(1.5, 2.25));
-    ASSERT_TRUE(waitFor([&] { return arrivedAt(QPointF(1.5, 2.25)); }));
+    ASSERT_TRUE(waitUntil([&] { return arrivedAt(QPointF(1.5, 2.25)); }));
     EXPECT_NEAR(lcX.position(), 1.5, 1e-9);
     EXPECT_NEAR(lcY.position(), 2.25, 1e-9);
     EXPECT_EQ(lcX.countReceived("1PA1.5"), 1);
@@ -443,12 +462,12 @@ TEST_F(InterfaceFixture, ConexMovesArriveAndYStatusShowsOnChannelTwo)
 
     mpStage->move(tcXYCtrlInterface::eYMinus, 0.25f);
     mpStage->move(tcXYCtrlInterface::eXPlus, 0.5f);
-    ASSERT_TRUE(waitFor([&] { return arrivedAt(QPointF(2.0, 2.0)); }));
+    ASSERT_TRUE(waitUntil([&] { return arrivedAt(QPointF(2.0, 2.0)); }));
     EXPECT_EQ(lcY.countReceived("1PR-0.25"), 1);
     EXPECT_EQ(lcX.countReceived("1PR0.5"), 1);
 
     mpStage->setSpeed(4);
-    ASSERT_TRUE(waitFor([&] { return lcX.velocity() == 4.0 && lcY.velocity() == 4.0; }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.velocity() == 4.0 && lcY.velocity() == 4.0; }));
 }
 
 TEST_F(InterfaceFixture, InitialisationFileReplacesTheBuiltInPartVerbatim)
@@ -462,7 +481,7 @@ TEST_F(InterfaceFixture, InitialisationFileReplacesTheBuiltInPartVerbatim)
     lcX.setPosition(0.2);
     connectConex(lcX, lcY, {{"xyInitFile", lcPath}});
     EXPECT_EQ(mpStage->initCmds(), (QStringList{"1OR4;WS", "1VA2", "  #not a comment"}));
-    ASSERT_TRUE(waitFor([&] { return lcX.countReceived("1ID?") >= 1 && lcY.countReceived("1ID?") >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.countReceived("1ID?") >= 1 && lcY.countReceived("1ID?") >= 1; }));
     // The line with leading spaces has no axis digit: it goes to both controllers.
     EXPECT_EQ(withoutPolls(lcX.received(), true), (std::vector<std::string>{"1OR4", "1VA2", "  #not a comment", "1VA1", "1ID?"}));
     EXPECT_EQ(withoutPolls(lcY.received(), true), (std::vector<std::string>{"  #not a comment", "1ID?"}));
@@ -479,28 +498,28 @@ TEST_F(InterfaceFixture, ConexReconnectsWhenTheControllerReturnsWithoutRehoming)
 {
     tcSimConex lcX(false), lcY(true);
     connectConex(lcX, lcY, {{"speed", 1}});
-    ASSERT_TRUE(waitFor([&] { return lcX.countReceived("1ID?") >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.countReceived("1ID?") >= 1; }));
     ASSERT_EQ(lcX.homingCount(), 1);
     mpStage->moveXToPos(3.0f);
-    ASSERT_TRUE(waitFor([&] { return lcX.isMoving(); }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.isMoving(); }));
     lcX.unplug();   // mid-move
-    ASSERT_TRUE(waitFor([&] { return hasError("Failed to open port"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasError("Failed to open port"); }));
     EXPECT_FALSE(mpStage->isConnected());
     const int lnConnectedBefore = mvConnected.count(true);
     ASSERT_TRUE(lcX.plugIn());
-    ASSERT_TRUE(waitFor([&] { return mvConnected.count(true) > lnConnectedBefore && mpStage->isConnected(); }));
-    ASSERT_TRUE(waitFor([&] { return lcX.countReceived("1TS") >= 1 && lcX.countReceived("1ID?") >= 2; }));
-    spin(1500);
+    ASSERT_TRUE(waitUntil([&] { return mvConnected.count(true) > lnConnectedBefore && mpStage->isConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.countReceived("1TS") >= 1 && lcX.countReceived("1ID?") >= 2; }));
+    ASSERT_TRUE(barrier(0));           // the whole sequence of the reconnection has been sent
     EXPECT_EQ(lcX.homingCount(), 1);   // still referenced: no second home
     EXPECT_EQ(lcY.countReceived("1ID?"), 1);   // Y was not touched
     // Positions keep coming and the axis reaches its target.
-    ASSERT_TRUE(waitFor([&] { return !mvPositions.isEmpty() && std::fabs(mvPositions.last().x() - 3.0) < 0.005; }));
+    ASSERT_TRUE(waitUntil([&] { return !mvPositions.isEmpty() && std::fabs(mvPositions.last().x() - 3.0) < 0.005; }));
 
     // A controller that lost its reference while away is homed again.
     lcX.unplug();
     lcX.powerCycle();
     ASSERT_TRUE(lcX.plugIn());
-    ASSERT_TRUE(waitFor([&] { return lcX.homingCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.homingCount() == 2; }));
 }
 
 TEST_F(InterfaceFixture, StoppedWorkersNoLongerReachTheInterface)
@@ -508,20 +527,22 @@ TEST_F(InterfaceFixture, StoppedWorkersNoLongerReachTheInterface)
     tcSimEsp301 lcSim;
     connectEsp301(lcSim);
     mpStage->sendCommand("1PA3;WS", 0);   // a worker busy in a wait
-    ASSERT_TRUE(waitFor([&] { return lcSim.isMoving(1); }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.isMoving(1); }));
     mpStage->reconnect(false);
     const int lnConnected = mvConnected.count(true);
     const int lnResults = mvResults.size();
     EXPECT_EQ(mvConnected.last(), false);
-    EXPECT_TRUE(waitFor([] { return tcXyCtlrWorker::liveCount() == 0; }, 5000));
-    spin(1000);
+    EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 5000));
+    // Whatever the workers posted before they ended is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(mvConnected.count(true), lnConnected);
     EXPECT_EQ(mvResults.size(), lnResults);
     EXPECT_FALSE(mpStage->isConnected());
 
     // Connect again at once: a new worker takes the port over.
     mpStage->reconnect(true);
-    ASSERT_TRUE(waitFor([&] { return mvConnected.count(true) > lnConnected; }));
+    ASSERT_TRUE(waitUntil([&] { return mvConnected.count(true) > lnConnected; }));
 }
 
 TEST_F(InterfaceFixture, SpeedIsOnlyStoredWhileNotConnected)
@@ -532,10 +553,10 @@ TEST_F(InterfaceFixture, SpeedIsOnlyStoredWhileNotConnected)
     mpStage->setSpeed(4);
     EXPECT_EQ(mpStage->moveTimeout(), 12);
     mpStage->Connect();
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("2BA0") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("2BA0") == 1; }));
     EXPECT_EQ(lcSim.countReceived("1VA4"), 1);   // from the initialisation only
     mpStage->setSpeed(7);
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("1VA7") == 1 && lcSim.countReceived("2VA7") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("1VA7") == 1 && lcSim.countReceived("2VA7") == 1; }));
 }
 
 TEST_F(InterfaceFixture, ControllerErrorRepliesAreLoggedAndStillShown)
@@ -543,16 +564,16 @@ TEST_F(InterfaceFixture, ControllerErrorRepliesAreLoggedAndStillShown)
     tcWarningCapture lcWarnings;
     tcSimConex lcX(false), lcY(true);
     connectConex(lcX, lcY, {{"xyInitFile", QString()}});
-    ASSERT_TRUE(waitFor([&] { return lcX.countReceived("1ID?") >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lcX.countReceived("1ID?") >= 1; }));
     EXPECT_FALSE(lcWarnings.contains("1TE :CONEX Error code: 1TE@"));
     mpStage->setPolling(false);
     lcX.powerCycle();                 // not referenced: the move is refused
     mpStage->sendCommand("1PA3", 0);
     mpStage->sendCommand("1TE", 0);
-    ASSERT_TRUE(waitFor([&] { return hasResult("1TE", "1TEH"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasResult("1TE", "1TEH"); }));
     EXPECT_TRUE(lcWarnings.contains("1TE :CONEX Error code: 1TEH"));
 
     mpStage->sendCommand("2TB", 1);   // always logged
-    ASSERT_TRUE(waitFor([&] { return hasResult("2TB", "2TB@"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasResult("2TB", "2TB@"); }));
     EXPECT_TRUE(lcWarnings.contains("1TB :CONEX Error code: 1TB@ No error"));
 }

@@ -13,12 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long a worker waits for one reply here. The controllers' own window is 30 ms, which a
+// simulated controller on a busy machine cannot be relied on to meet; a reply that does not
+// come at all still ends its read, only later.
+constexpr int cnReplyLimitMs = 2000;
 
 // One worker on its own pool, with everything it emits collected in the test's thread.
 class WorkerFixture : public ::testing::Test
@@ -36,7 +44,7 @@ protected:
     {
         for (tcXyCtlrWorker *lpWorker : mvWorkers)
             lpWorker->stop();
-        EXPECT_TRUE(waitFor([] { return tcXyCtlrWorker::liveCount() == 0; }));
+        EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }));
         mcPool.waitForDone();
         ::rmdir(mcDir.c_str());
     }
@@ -46,6 +54,7 @@ protected:
     {
         tcWorker *lpWorker = new tcWorker(mpConfig, anIndex);
         lpWorker->setWaitLimit(anWaitLimitMs);
+        lpWorker->setReadTimeout(cnReplyLimitMs);
         QObject::connect(lpWorker, &tcXyCtlrWorker::ioStatus, &mcReceiver,
                          [this](int anCh, QString arCmd, QString arResult, int) { mvIo.append({anCh, arCmd, arResult}); });
         QObject::connect(lpWorker, &tcXyCtlrWorker::connected, &mcReceiver, [this](bool abOk) { mvConnected.append(abOk); });
@@ -111,7 +120,7 @@ TEST_F(WorkerFixture, Esp301ConnectsClearsErrorsAndPollsStatus)
     lcSim.setPosition(1, 3.25);
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     EXPECT_TRUE(lpWorker->isPortOpen());
     // Error clearing: TB? until the queue is empty.
     ASSERT_GE(mvIo.size(), 2);
@@ -120,7 +129,7 @@ TEST_F(WorkerFixture, Esp301ConnectsClearsErrorsAndPollsStatus)
     EXPECT_TRUE(mvIo.at(0).mcResult.startsWith("6, 0,"));
     EXPECT_TRUE(mvIo.at(1).mcResult.startsWith("0, 0, NO ERROR"));
     // Idle: the status poll runs about once a second.
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("1TP?") >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("1TP?") >= 2; }));
     const std::vector<std::string> lvGot = lcSim.received();
     const int lnTp = indexOf(lvGot, "1TP?");
     ASSERT_GE(lnTp, 0);
@@ -144,14 +153,14 @@ TEST_F(WorkerFixture, Esp301LineHandlingQueriesCountsAndVerbosity)
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     const int lnBefore = mvIo.size();
     EXPECT_EQ(lpWorker->writeCommand("VERBOSE1"), 0);
     EXPECT_EQ(lpWorker->writeCommand("1TP?;2TP?"), 0);
     EXPECT_EQ(lpWorker->writeCommand("1MO;1MO?"), 0);
     EXPECT_EQ(lpWorker->writeCommand("VERBOSE0"), 0);
     EXPECT_EQ(lpWorker->writeCommand("VE?"), 0);
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?", lnBefore) >= 0; }));
     const QVector<tsIoStatus> lvIo = mvIo.mid(lnBefore);
     ASSERT_EQ(lvIo.size(), 4);
     // Two queries on one line: one reply, reported for the first part only.
@@ -174,33 +183,52 @@ TEST_F(WorkerFixture, Esp301HomeWaitsUntilTheMotionHasStopped)
 {
     tcSimEsp301 lcSim;
     useEsp301(lcSim);
+    lcSim.clock().hold();
     lcSim.setPosition(1, 1.0);   // 1 s of travel home at 1 mm/s
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lcSim.clearReceived();
     const int lnBefore = mvIo.size();
     lpWorker->writeCommand("1OR4;WS");
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    // The axis stands until the clock moves: the wait polls on and the next line waits.
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("1MD?") >= 3; }));
+    EXPECT_LT(ioIndex("VE?", lnBefore), 0);
+    // Half-way the position replies show the axis on its way.
+    lcSim.clock().advance(500ms);
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = lnBefore; i < mvIo.size(); ++i) {
+            if (mvIo.at(i).mcCmd == "1TP?" && mvIo.at(i).mcResult == "0.50000")
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_LT(ioIndex("VE?", lnBefore), 0);
+    lcSim.clock().advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?", lnBefore) >= 0; }));
     EXPECT_EQ(lcSim.position(1), 0.0);
     const QVector<tsIoStatus> lvIo = mvIo.mid(lnBefore);
     EXPECT_EQ(lvIo.at(0).mcCmd, "1OR4");
     EXPECT_EQ(lvIo.at(0).mnCh, 1);
     ASSERT_FALSE(mvMotorOn.isEmpty());
     EXPECT_EQ(mvMotorOn.first(), 1);
-    // TP? and MD? alternate, positions fall as the axis travels, the last MD? says done.
+    // TP? and MD? alternate; only the last MD? says done.
     const std::vector<std::string> lvGot = lcSim.received();
     ASSERT_GE(lvGot.size(), 4u);
     EXPECT_EQ(lvGot.at(0), "1OR4");
     EXPECT_EQ(lvGot.at(1), "1TP?");
     EXPECT_EQ(lvGot.at(2), "1MD?");
     EXPECT_EQ(lvGot.at(3), "1TP?");
-    EXPECT_GE(lcSim.countReceived("1MD?"), 3);   // the home took several polls
     const int lnLastMd = ioIndex("VE?", lnBefore) - 1;
     EXPECT_EQ(mvIo.at(lnLastMd).mcCmd, "1MD?");
     EXPECT_EQ(mvIo.at(lnLastMd).mcResult, "1");
+    for (int i = lnBefore; i < lnLastMd; ++i) {
+        if (mvIo.at(i).mcCmd == "1MD?") {
+            EXPECT_EQ(mvIo.at(i).mcResult, "0");
+        }
+    }
     EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
 }
 
@@ -211,18 +239,22 @@ TEST_F(WorkerFixture, Esp301LateRepliesAreNeverTakenForTheNextQuery)
 {
     tcSimEsp301 lcSim;
     useEsp301(lcSim);
-    lcSim.setPosition(1, 1.9);   // homing runs for a while, positions read "1.xxxxx"
+    lcSim.clock().hold();
+    lcSim.setPosition(1, 1.9);   // homing stands until the clock moves, positions read "1.90000"
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
 
     // Out of turn: the first position of the home wait comes with the motion-done reply.
     lcSim.answerLate("1TP?");
     int lnBefore = mvIo.size();
     lpWorker->writeCommand("1OR;WS");
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("1MD?") >= 2 && !lcSim.holdsReply(); }));
+    EXPECT_LT(ioIndex("VE?", lnBefore), 0);
+    lcSim.clock().advance(2000ms);
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?", lnBefore) >= 0; }));
     EXPECT_FALSE(lcSim.isMoving(1));           // the wait ended only once the axis stood
     EXPECT_EQ(lcSim.position(1), 0.0);
     for (const tsIoStatus &lrIo : mvIo.mid(lnBefore)) {
@@ -237,7 +269,7 @@ TEST_F(WorkerFixture, Esp301LateRepliesAreNeverTakenForTheNextQuery)
     lpWorker->writeCommand("1WT20");
     lnBefore = mvIo.size();
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?", lnBefore) >= 0; }));
     EXPECT_FALSE(lcSim.holdsReply());
     EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
 
@@ -245,10 +277,10 @@ TEST_F(WorkerFixture, Esp301LateRepliesAreNeverTakenForTheNextQuery)
     // purged, and the query reads the moving axis.
     lnBefore = mvIo.size();
     lpWorker->writeCommand("1PA20");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("1PA20", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("1PA20", lnBefore) >= 0; }));
     lcSim.send("1\r");
     lpWorker->writeCommand("1MD?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("1MD?", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("1MD?", lnBefore) >= 0; }));
     EXPECT_EQ(mvIo.at(ioIndex("1MD?", lnBefore)).mcResult, "0");
     EXPECT_TRUE(lcSim.isMoving(1));
     EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
@@ -262,14 +294,14 @@ TEST_F(WorkerFixture, Esp301PositionWaitEndsOnlyWithinTolerance)
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     const int lnBefore = mvIo.size();
     lpWorker->writeCommand("1WP12.5");
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("1TP?") >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("1TP?") >= 5; }));
     EXPECT_LT(ioIndex("VE?", lnBefore), 0);   // 0.0051 mm away: still waiting
     lcSim.setPosition(1, 12.4951);
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?", lnBefore) >= 0; }));
     EXPECT_TRUE(mvErrors.isEmpty());
 }
 
@@ -280,16 +312,16 @@ TEST_F(WorkerFixture, Esp301TimedWaitReadsTheErrorState)
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lpWorker->writeCommand("1WT200");
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?") >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?") >= 0; }));
     EXPECT_TRUE(mvErrors.isEmpty());
     EXPECT_EQ(lcSim.countReceived("TE?"), 1);
 
     lcSim.queueError(7);
     lpWorker->writeCommand("1WT200");
-    ASSERT_TRUE(waitFor([&] { return !mvErrors.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !mvErrors.isEmpty(); }));
     EXPECT_EQ(mvErrors.first(), "Controller error code 7");
     EXPECT_TRUE(lpWorker->isPortOpen());
 }
@@ -302,12 +334,12 @@ TEST_F(WorkerFixture, Esp301WaitWithoutAxisOrWithBadNumberIsSkipped)
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lpWorker->writeCommand("RS;WS");        // no axis digit: written, no wait
     lpWorker->writeCommand("1WPabc");       // unreadable position: no wait
     lpWorker->writeCommand("1WS");          // only a wait: the bare terminator, then the wait
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return lcSim.countReceived("VE?") >= 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.countReceived("VE?") >= 1; }, 20000));
     EXPECT_EQ(lcSim.countReceived("RS"), 1);
     EXPECT_EQ(lcSim.countReceived("1TP?"), 1);   // the one round of the 1WS wait
     EXPECT_EQ(lcSim.countReceived("1MD?"), 1);
@@ -320,12 +352,12 @@ TEST_F(WorkerFixture, SilentControllerEndsTheWaitThenThePortReopens)
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0, 2000);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lcSim.setSilent(true);
     lpWorker->writeCommand("1PA5;WS");
-    ASSERT_TRUE(waitFor([&] { return hasError("Timeout waiting for command complete (WS)"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasError("Timeout waiting for command complete (WS)"); }));
     lcSim.setSilent(false);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(2); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(2); }));
     EXPECT_TRUE(lpWorker->isPortOpen());
 }
 
@@ -335,15 +367,15 @@ TEST_F(WorkerFixture, UnpluggedMidMoveReportsRetriesAndReconnectsWhenBack)
     useEsp301(lcSim);
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lpWorker->writeCommand("1PA10;WS");
-    ASSERT_TRUE(waitFor([&] { return !mvMotorOn.isEmpty() && lcSim.isMoving(1); }));
+    ASSERT_TRUE(waitUntil([&] { return !mvMotorOn.isEmpty() && lcSim.isMoving(1); }));
     lcSim.unplug();
-    ASSERT_TRUE(waitFor([&] { return hasError("Failed to open port"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasError("Failed to open port"); }));
     EXPECT_FALSE(lpWorker->isPortOpen());
     EXPECT_TRUE(mvConnected.contains(false));
     ASSERT_TRUE(lcSim.plugIn());
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(2); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(2); }));
     EXPECT_TRUE(lpWorker->isPortOpen());
     EXPECT_TRUE(lcSim.isMoving(1) || lcSim.position(1) > 0.0);   // the controller kept its move
 }
@@ -355,7 +387,7 @@ TEST_F(WorkerFixture, MissingPortIsReportedEveryHalfSecond)
     mpConfig->mvPorts = QStringList{QString::fromStdString(mcDir + "/nothing")};
     makeWorker<tcESP301Worker>(0);
     mcPool.start(mvWorkers.back());
-    ASSERT_TRUE(waitFor([&] { return mvConnected.count(false) >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return mvConnected.count(false) >= 3; }));
     EXPECT_FALSE(connectedTimes(1));
     EXPECT_TRUE(hasError("Failed to open port " + QString::fromStdString(mcDir) + "/nothing: error"));
 }
@@ -368,11 +400,11 @@ TEST_F(WorkerFixture, BusyPortOrRegularFileIsReportedWithItsReason)
     ASSERT_EQ(lcOther.open(lcSim.portPath().c_str(), 921600), tcSerialPort::eOpenOk);
     makeWorker<tcESP301Worker>(0);
     mcPool.start(mvWorkers.back());
-    ASSERT_TRUE(waitFor([&] { return mvConnected.count(false) >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return mvConnected.count(false) >= 2; }));
     EXPECT_TRUE(hasError(QString::fromStdString(lcSim.portPath()) + ": error " + QString::fromLocal8Bit(std::strerror(EBUSY))))
         << mvErrors.join("; ").toStdString();
     lcOther.close();
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
 
     // A settings entry naming a regular file is refused without touching the file.
     const std::string lcFile = mcDir + "/plain";
@@ -381,7 +413,7 @@ TEST_F(WorkerFixture, BusyPortOrRegularFileIsReportedWithItsReason)
     mvErrors.clear();
     makeWorker<tcESP301Worker>(0);
     mcPool.start(mvWorkers.back());
-    ASSERT_TRUE(waitFor([&] { return !mvErrors.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !mvErrors.isEmpty(); }));
     EXPECT_EQ(mvErrors.first(), "Failed to open port " + QString::fromStdString(lcFile) + ": error "
                                     + QString::fromLocal8Bit(std::strerror(ENODEV)));
     std::ifstream lcIn(lcFile);
@@ -399,7 +431,7 @@ TEST_F(WorkerFixture, CommandsOutsideARunAreDroppedAndAStoppedWorkerNeverRuns)
     EXPECT_EQ(lpWorker->writeCommand("VE?"), -1);
     lpWorker->stop();
     mcPool.start(lpWorker);
-    EXPECT_TRUE(waitFor([] { return tcXyCtlrWorker::liveCount() == 0; }));
+    EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }));
     mvWorkers.clear();
     EXPECT_TRUE(lcSim.received().empty());
     EXPECT_EQ(mvConnected, QVector<bool>{false});
@@ -411,12 +443,12 @@ TEST_F(WorkerFixture, StopEndsAWaitPromptlyAndReleasesThePort)
     useEsp301(lcSim);
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lpWorker->writeCommand("1PA20;WS");   // 20 s of travel
-    ASSERT_TRUE(waitFor([&] { return lcSim.isMoving(1); }));
+    ASSERT_TRUE(waitUntil([&] { return lcSim.isMoving(1); }));
     lpWorker->stop();
     mvWorkers.clear();
-    EXPECT_TRUE(waitFor([] { return tcXyCtlrWorker::liveCount() == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 5000));
     tcSerialPort lcPort;   // free again for anybody else
     EXPECT_EQ(lcPort.open(lcSim.portPath().c_str(), 921600), tcSerialPort::eOpenOk);
 }
@@ -425,18 +457,23 @@ TEST_F(WorkerFixture, ConexYWorkerRewritesTheAddressAndWaitsForReadyState)
 {
     tcSimConex lcX(true), lcY(true);
     useConex(lcX, lcY);
+    lcY.clock().hold();
     lcY.setPosition(2.0);
     tcConexWorker *lpWorker = makeWorker<tcConexWorker>(1);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     EXPECT_EQ(lcY.countReceived("1TE"), 1);   // error clearing
     EXPECT_EQ(mvIo.first().mnCh, 1);           // reported with the worker's index
     lcY.clearReceived();
     const int lnBefore = mvIo.size();
     lpWorker->writeCommand("2PA3;WS");
     lpWorker->writeCommand("1VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("1VE?", lnBefore) >= 0; }));
+    // A whole round of the poll list while the axis stands, then it arrives.
+    ASSERT_TRUE(waitUntil([&] { return lcY.countReceived("1TE") >= 1; }));
+    EXPECT_LT(ioIndex("1VE?", lnBefore), 0);
+    lcY.clock().advance(1000ms);
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("1VE?", lnBefore) >= 0; }));
     EXPECT_NEAR(lcY.position(), 3.0, 1e-9);
     EXPECT_TRUE(lcX.received().empty());
     const std::vector<std::string> lvGot = lcY.received();
@@ -464,18 +501,18 @@ TEST_F(WorkerFixture, ConexRefusedMoveAndGarbageRepliesDoNotHangTheWorker)
     tcConexWorker *lpWorker = makeWorker<tcConexWorker>(0, 3000);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     const int lnBefore = mvIo.size();
     lpWorker->writeCommand("1PA3");
     lpWorker->writeCommand("1TE");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("1TE", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("1TE", lnBefore) >= 0; }));
     EXPECT_EQ(mvIo.at(ioIndex("1TE", lnBefore)).mcResult, "1TEH");
     lcX.setGarbage(true);
     lpWorker->writeCommand("1TP");
     lpWorker->writeCommand("1OR;WS");   // homing state never readable: the wait times out
-    ASSERT_TRUE(waitFor([&] { return hasError("Timeout waiting for command complete"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasError("Timeout waiting for command complete"); }));
     lcX.setGarbage(false);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(2); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(2); }));
 }
 
 TEST_F(WorkerFixture, ConexPositionAndTimedWaits)
@@ -485,17 +522,17 @@ TEST_F(WorkerFixture, ConexPositionAndTimedWaits)
     tcConexWorker *lpWorker = makeWorker<tcConexWorker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lpWorker->writeCommand("1PA1");
     lpWorker->writeCommand("1WP1");
     lpWorker->writeCommand("1WT100");
     lpWorker->writeCommand("1VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("1VE?") >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("1VE?") >= 0; }));
     EXPECT_NEAR(lcX.position(), 1.0, 0.005);
     EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
     lpWorker->writeCommand("1PA99");        // outside the travel: error C
     lpWorker->writeCommand("1WT50");
-    ASSERT_TRUE(waitFor([&] { return !mvErrors.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !mvErrors.isEmpty(); }));
     EXPECT_EQ(mvErrors.first(), "Controller error code 1TEC");
 }
 
@@ -509,13 +546,13 @@ TEST_F(WorkerFixture, ConexLateRepliesAreNeverTakenForTheNextQuery)
     tcConexWorker *lpWorker = makeWorker<tcConexWorker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     const int lnBefore = mvIo.size();
     lcX.answerLate("1TS");
     lpWorker->writeCommand("1PA0;WS");
     lpWorker->writeCommand("1TE");
     lpWorker->writeCommand("1VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("1VE?", lnBefore) >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("1VE?", lnBefore) >= 0; }));
     EXPECT_FALSE(lcX.isMoving());
     EXPECT_FALSE(lcX.holdsReply());
     for (const tsIoStatus &lrIo : mvIo.mid(lnBefore)) {
@@ -538,17 +575,17 @@ TEST_F(WorkerFixture, Esp301RepliesEndingInCrLfAndOverlongReplies)
     tcESP301Worker *lpWorker = makeWorker<tcESP301Worker>(0);
     lpWorker->setPolling(false);
     mcPool.start(lpWorker);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(1); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(1); }));
     lpWorker->writeCommand("1TP?");
     lpWorker->writeCommand("VE?");
-    ASSERT_TRUE(waitFor([&] { return ioIndex("VE?") >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ioIndex("VE?") >= 0; }));
     EXPECT_EQ(mvIo.at(ioIndex("1TP?")).mcResult, "7.50000");   // the stray LF is trimmed
     EXPECT_EQ(mvIo.at(ioIndex("VE?")).mcResult, "ESP301 Version 3.09 SIM");
 
     // A reply that fills the buffer without its terminator fails the port; it reopens.
     lcSim.setOverlong(true);
     lpWorker->writeCommand("2TP?");
-    ASSERT_TRUE(waitFor([&] { return hasError("ERROR -3 reading from serial port"); }));
+    ASSERT_TRUE(waitUntil([&] { return hasError("ERROR -3 reading from serial port"); }));
     lcSim.setOverlong(false);
-    ASSERT_TRUE(waitFor([&] { return connectedTimes(2); }));
+    ASSERT_TRUE(waitUntil([&] { return connectedTimes(2); }));
 }

@@ -9,13 +9,16 @@
 #include <QTimer>
 #include <QTextStream>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "tcSettings.h"
 #include "tcTempCtlSim.h"
 #include "tcTempCtrlInterface.h"
-#include "tempTestSupport.h"
+#include "testWait.h"
 
 namespace
 {
@@ -137,6 +140,7 @@ TEST(TempCtrlProtocol, ModelsSetTheirDivisors)
 
 TEST_F(TempCtrlTest, FullOutputReadsAsHundredPercentOnBothModels)
 {
+    mcSim->clock().hold();   // the cuvette stays at 20 degrees while the test reads it
     for (bool model912 : { false, true }) {
         mcSim->setModel912(model912);
         setKey("TempCtrlCuvette/SetTemp", 40.0);
@@ -253,6 +257,7 @@ TEST_F(TempCtrlTest, DisabledControllerConnectsButNeitherWritesNorPolls)
 
 TEST_F(TempCtrlTest, PollsEverySecondAndReportsTheApproachToTheSetPoint)
 {
+    mcSim->clock().hold();
     mcSim->setTemperature(22.0);
     tcTempCtrlInterface& ctrl = connectedCtrl();
     std::vector<qint64> times;
@@ -264,14 +269,19 @@ TEST_F(TempCtrlTest, PollsEverySecondAndReportsTheApproachToTheSetPoint)
         times.push_back(clock.elapsed());
         temps.push_back(ctrl.temperature());
     });
-    ASSERT_TRUE(waitUntil([&] { return times.size() >= 4; }, 8000));
-    for (size_t i = 1; i < times.size(); ++i) {
-        EXPECT_GE(times[i] - times[i - 1], 800);
-        EXPECT_LE(times[i] - times[i - 1], 1800);
+    // The poll runs on a one-second timer; the cuvette warms by one second between two polls.
+    const QList<QTimer*> timers = ctrl.findChildren<QTimer*>();
+    ASSERT_EQ(std::count_if(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive() && t->interval() == 1000; }), 1);
+    for (size_t n = 1; n <= 4; ++n) {
+        mcSim->clock().advance(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(waitUntil([&] { return times.size() >= n; }));
     }
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 800);   // never sooner than the period
     EXPECT_GT(temps.front(), 22.0);
     EXPECT_LT(temps.back(), 25.01);
-    EXPECT_GT(temps.back(), temps.front());
+    for (size_t i = 1; i < temps.size(); ++i)
+        EXPECT_GT(temps[i], temps[i - 1]);
     // Each poll reads alarm word, temperature, second input and output.
     const std::vector<std::string> codes = requestCodes();
     ASSERT_GE(codes.size(), 8u);

@@ -12,7 +12,7 @@
 
 #include "tcSettings.h"
 #include "tcTempMonitor.h"
-#include "tempTestSupport.h"
+#include "testWait.h"
 
 namespace
 {

@@ -25,6 +25,7 @@
 #include "tcOperatorPrompt.h"
 #include "tcSettings.h"
 #include "tcXYCtrlInterface.h"
+#include "testWait.h"
 #include "tnSystem.h"
 
 namespace
@@ -45,15 +46,6 @@ public:
     }
     QStringList mvAsked;
 };
-
-bool waitFor(const std::function<bool()>& afDone, int anMs)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!afDone() && lcTimer.elapsed() < anMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return afDone();
-}
 
 class DemoWorkspaceTest : public ::testing::Test
 {
@@ -213,7 +205,7 @@ TEST_F(DemoWorkspaceTest, PlaybackRunGivesTheGeneratorsLens)
     lpOtg->setSLED(true);
     lpOtg->StartOTG(1, 0);
 
-    const bool lbEnded = waitFor([&] { return lnDone > 0 || !lvAborts.isEmpty() || !lpOtg->isPlaybackOpen(); }, 120000);
+    const bool lbEnded = waitUntil([&] { return lnDone > 0 || !lvAborts.isEmpty() || !lpOtg->isPlaybackOpen(); }, 120000);
     // Let a run that ended with the file see its last records.
     lpOtg->setSLED(false);
     lpOtg->StopOTG();

@@ -31,7 +31,7 @@ bool isWriteCode(int anCode)
 } // namespace
 
 tcTempCtlSim::tcTempCtlSim(bool ab912)
-    : mb912(ab912), mcLastStep(std::chrono::steady_clock::now())
+    : mb912(ab912), mcLastStep(mcClock.now())
 {
     mvRegisters = { { 0x10, 2500 }, { 0x11, 180 }, { 0x12, 60 }, { 0x13, 1 }, { 0x16, 2500 }, { 0x1d, 0 } };
 }
@@ -64,7 +64,7 @@ void tcTempCtlSim::setTemperature(double adCelsius)
 {
     std::lock_guard<std::mutex> lock(mcLock);
     mdTemp = adCelsius;
-    mcLastStep = std::chrono::steady_clock::now();
+    mcLastStep = mcClock.now();
 }
 
 double tcTempCtlSim::temperature()
@@ -266,7 +266,7 @@ int32_t tcTempCtlSim::readRegister(int anCode)
 
 void tcTempCtlSim::advance()
 {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = mcClock.now();
     const double dt = std::chrono::duration<double>(now - mcLastStep).count();
     mcLastStep = now;
     const double target = mvRegisters[0x10] / 100.0;

@@ -1,6 +1,7 @@
 #ifndef TCTEMPCTLSIM_H
 #define TCTEMPCTLSIM_H
 
+#include "tcSimClock.h"
 #include "tcSimSerialPeer.h"
 
 #include <chrono>
@@ -24,7 +25,7 @@
 // register of the matching write code. Registers 01 (temperature), 02 (second
 // input), 04 (output) and 05 (alarm word) are live: the temperature moves
 // toward the set point (register 10, hundredths of a degree) with a time
-// constant of a few seconds.
+// constant of a few seconds of clock() (real time unless the test holds it).
 class tcTempCtlSim : public tcSimSerialPeer
 {
 public:
@@ -64,6 +65,9 @@ public:
 
     static std::string frame(int anCode, int32_t anValue);
 
+    // The controller's time: the temperature moves by it.
+    tcSimClock& clock() { return mcClock; }
+
 protected:
     void onBytes(const char* apData, size_t anLength) override;
 
@@ -87,7 +91,8 @@ private:
     std::vector<std::string> mvRequests;
     std::vector<std::pair<int, int32_t>> mvWrites;
     std::map<int, int> mvReadCounts;
-    std::chrono::steady_clock::time_point mcLastStep;
+    tcSimClock mcClock;
+    tcSimClock::tcTimePoint mcLastStep;
 };
 
 #endif // TCTEMPCTLSIM_H

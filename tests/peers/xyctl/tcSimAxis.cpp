@@ -4,7 +4,7 @@
 
 double tcSimAxis::position() const
 {
-    const double lnElapsed = std::chrono::duration<double>(tcClock::now() - mtStart).count();
+    const double lnElapsed = std::chrono::duration<double>(now() - mtStart).count();
     const double lnDistance = std::fabs(mnTo - mnFrom);
     const double lnTravelled = mnSpeed * lnElapsed;
     if (lnTravelled >= lnDistance)
@@ -23,7 +23,7 @@ bool tcSimAxis::moveTo(double anTarget)
         return false;
     mnFrom = position();
     mnTo = anTarget;
-    mtStart = tcClock::now();
+    mtStart = now();
     return true;
 }
 
@@ -35,5 +35,17 @@ void tcSimAxis::stopHere()
 void tcSimAxis::setPosition(double anPosition)
 {
     mnFrom = mnTo = anPosition;
-    mtStart = tcClock::now();
+    mtStart = now();
+}
+
+void tcSimAxis::setClock(const tcSimClock *apClock)
+{
+    const double lnHere = position();
+    mpClock = apClock;
+    setPosition(lnHere);
+}
+
+tcSimClock::tcTimePoint tcSimAxis::now() const
+{
+    return mpClock ? mpClock->now() : std::chrono::steady_clock::now();
 }

@@ -27,6 +27,8 @@ tcSimConex::tcSimConex(bool abReferenced)
     : tcSimXyController('\n', '\r')
     , meMode(abReferenced ? eReady : eNotReferenced)
 {
+    mcAxis.setClock(&mcClock);
+    mtSilentUntil = mcClock.now();
 }
 
 tcSimConex::~tcSimConex()
@@ -100,7 +102,7 @@ void tcSimConex::handleLine(const std::string &arLine)
         if (arLine.empty())
             return;
         mvReceived.push_back(arLine);
-        if (tcSimAxis::tcClock::now() < mtSilentUntil)
+        if (mcClock.now() < mtSilentUntil)
             return;
         for (const std::string &lrCommand : commands(arLine)) {
             std::string lcReply;
@@ -196,7 +198,7 @@ bool tcSimConex::handleCommand(const std::string &arCmd, std::string &arReply)
     } else if (lcMnemonic == "RS") {
         mcAxis.stopHere();
         meMode = eNotReferenced;
-        mtSilentUntil = tcSimAxis::tcClock::now() + std::chrono::milliseconds(mnResetSilenceMs);
+        mtSilentUntil = mcClock.now() + std::chrono::milliseconds(mnResetSilenceMs);
     } else {
         mcError = 'A';
     }

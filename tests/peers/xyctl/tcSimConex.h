@@ -11,7 +11,8 @@
 // A simulated CONEX single-axis controller (address 1) on a pseudo-terminal
 // (no Qt). Commands and replies end in CR LF; replies echo address and
 // mnemonic ("1TP12.500000"). One axis, 0 to 25 mm, moving at its velocity
-// ("1VA", 1 mm/s at first), so moves and homing take real time.
+// ("1VA", 1 mm/s at first), so moves and homing take time: real time, or the
+// time of clock() once the test holds it and advances it.
 //
 // Queries: 1TP, 1TS ("1TS" + 4 hex error digits + 2 hex state: 0A not
 // referenced, 1E homing, 28 moving, 32 ready after homing, 33 ready after a
@@ -60,7 +61,7 @@ private:
     int mnHomings = 0;
     bool mbGarbage = false;
     int mnResetSilenceMs = 2000;
-    tcSimAxis::tcClock::time_point mtSilentUntil;
+    tcSimClock::tcTimePoint mtSilentUntil;
 };
 
 #endif // TCSIMCONEX_H

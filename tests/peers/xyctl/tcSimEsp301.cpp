@@ -35,6 +35,9 @@ const char *errorText(int anCode)
 tcSimEsp301::tcSimEsp301()
     : tcSimXyController('\r', '\n')
 {
+    for (tcSimAxis &lrAxis : mvAxes)
+        lrAxis.setClock(&mcClock);
+    mtSilentUntil = mcClock.now();
 }
 
 tcSimEsp301::~tcSimEsp301()
@@ -96,7 +99,7 @@ void tcSimEsp301::handleLine(const std::string &arLine)
         if (arLine.empty())
             return;   // a bare terminator (a line that was only a wait)
         mvReceived.push_back(arLine);
-        if (tcSimAxis::tcClock::now() < mtSilentUntil)
+        if (mcClock.now() < mtSilentUntil)
             return;
         for (const std::string &lrCommand : commands(arLine)) {
             std::string lcReply;
@@ -171,7 +174,7 @@ bool tcSimEsp301::handleCommand(const std::string &arCmd, std::string &arReply)
         mvAxes[0].stopHere();
         mvAxes[1].stopHere();
         mvMotorOn[0] = mvMotorOn[1] = false;
-        mtSilentUntil = tcSimAxis::tcClock::now() + std::chrono::milliseconds(mnResetSilenceMs);
+        mtSilentUntil = mcClock.now() + std::chrono::milliseconds(mnResetSilenceMs);
         return false;
     }
     if (lcMnemonic == "WS" || lcMnemonic == "WP" || lcMnemonic == "WT")

@@ -13,7 +13,8 @@
 // Commands end in CR; a line may hold several commands separated by ";", and
 // the replies of its queries come back as one line, joined by ",", ending in
 // CR (or CR LF with setReplyCrLf). Two axes, 0 to 25 mm, moving at their
-// velocity ("nVA", 1 mm/s at first), so moves take real time.
+// velocity ("nVA", 1 mm/s at first), so moves take time: real time, or the
+// time of clock() once the test holds it and advances it.
 //
 // Queries: VE?, nID?, nTP?, nMO?, nBA?/nba?, nVA?, nMD? (0 moving, 1 done),
 // TS? (one character: 0x30 plus bit 0 for axis 1 and bit 1 for axis 2 moving),
@@ -62,7 +63,7 @@ private:
     bool mbOverlong = false;
     bool mbCrLf = false;
     int mnResetSilenceMs = 2000;
-    tcSimAxis::tcClock::time_point mtSilentUntil;
+    tcSimClock::tcTimePoint mtSilentUntil;
 };
 
 #endif // TCSIMESP301_H

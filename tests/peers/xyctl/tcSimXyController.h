@@ -1,6 +1,7 @@
 #ifndef TCSIMXYCONTROLLER_H
 #define TCSIMXYCONTROLLER_H
 
+#include "tcSimClock.h"
 #include "tcSimSerialPeer.h"
 
 #include <mutex>
@@ -23,6 +24,8 @@ public:
     void answerLate(const std::string &arLine);
     // Whether a reply is being held back now.
     bool holdsReply() const;
+    // The controller's time: its axes move and its reset silence ends by it.
+    tcSimClock &clock() { return mcClock; }
 
 protected:
     tcSimXyController(char acEnd, char acDropped) : mcEnd(acEnd), mcDropped(acDropped) {}
@@ -39,6 +42,7 @@ protected:
 
     mutable std::mutex mcMutex;
     std::vector<std::string> mvReceived;
+    tcSimClock mcClock;
 
 private:
     const char mcEnd;
