@@ -140,12 +140,12 @@ TEST(TempCtrlProtocol, ModelsSetTheirDivisors)
 
 TEST_F(TempCtrlTest, FullOutputReadsAsHundredPercentOnBothModels)
 {
-    mcSim->clock().hold();   // the cuvette stays at 20 degrees while the test reads it
+    mcSim->clock().hold();   // the block stays where it is set while the test reads it
     for (bool model912 : { false, true }) {
         mcSim->setModel912(model912);
         setKey("TempCtrlCuvette/SetTemp", 40.0);
         tcTempCtrlInterface& ctrl = connectedCtrl(model912 ? "5R6-912" : "5R6-900");
-        mcSim->setTemperature(20.0); // the block starts warming toward 40 from here
+        mcSim->setTemperature(20.0); // set point 40: full output
         ctrl.slot_timeout();
         EXPECT_NEAR(ctrl.outputPercent(), 100.0, 0.05) << model912;
         EXPECT_NEAR(ctrl.temperature(), 20.0, 0.5) << model912;
