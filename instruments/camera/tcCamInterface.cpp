@@ -7,7 +7,9 @@
 #include "tcIMAQThread.h"
 
 #include <QDebug>
+#include <QCoreApplication>
 #include <QMetaType>
+#include <QRunnable>
 #include <QTimer>
 
 namespace
@@ -34,11 +36,20 @@ tcCamInterface::tcCamInterface()
     qRegisterMetaType<tcCameraInfo>("tcCameraInfo");
     qRegisterMetaType<QVector<tcCameraInfo>>("QVector<tcCameraInfo>");
     connect(this, &tcCamInterface::connected, this, &tcCamInterface::OnConnectInternal, Qt::QueuedConnection);
+    mcPool.setMaxThreadCount(1);
 }
 
 tcCamInterface::~tcCamInterface()
 {
+    // no job of the pool outlives the camera: a camera an attempt opened is closed again
+    cancelAutoConnect();
+    mcPool.waitForDone();
     delete mpCamData;
+}
+
+void tcCamInterface::startJob(QRunnable* apJob)
+{
+    mcPool.start(apJob);
 }
 
 int tcCamInterface::connectCamera(const QString& arName, bool abAutoConnect)
@@ -57,10 +68,21 @@ int tcCamInterface::connectCamera(const QString& arName, bool abAutoConnect)
 
 void tcCamInterface::connectInternal()
 {
+    cancelAutoConnect();
+    beginConnect();
+    finishConnect(mpCamData->openCamera());
+}
+
+void tcCamInterface::beginConnect()
+{
     QString cText = QStringLiteral("Conneceting to camera GUID ") + mpCamData->mcGuid;
     emit status(tcDeviceStatus::eConnecting, cText);
     mpCamData->initCamera();
-    if (mpCamData->openCamera() != 0)
+}
+
+void tcCamInterface::finishConnect(int anStatus)
+{
+    if (anStatus != 0)
     {
         mpCamData->disconnect();
         emit connected(false);
@@ -69,8 +91,52 @@ void tcCamInterface::connectInternal()
     }
     QUOR_DEBUG(1) << "Conneceted to camera GUID =" << mpCamData->mcGuid;
     loadSettings(tpSettings());
-    emit status(tcDeviceStatus::eConnected, cText);
+    emit status(tcDeviceStatus::eConnected, QStringLiteral("Conneceting to camera GUID ") + mpCamData->mcGuid);
     emit connected(true);
+}
+
+void tcCamInterface::slot_autoConnect()
+{
+    if (mbAttemptPending)
+        return;
+    beginConnect();
+    mpCamData->disconnect();
+    if (mpCamData->mcGuid.isEmpty())
+    {
+        finishConnect(-1);
+        return;
+    }
+    mbAttemptPending = true;
+    const quint64 nAttempt = ++mnAttempt;
+    const QString cGuid = mpCamData->mcGuid;
+    mcPool.start([this, nAttempt, cGuid] {
+        const tcCameraData::tsOpenResult cOpen = tcCameraData::openSession(cGuid);
+        QMetaObject::invokeMethod(this, [this, nAttempt, cOpen] { finishAutoConnect(nAttempt, cOpen); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void tcCamInterface::finishAutoConnect(quint64 anAttempt, const tcCameraData::tsOpenResult& arOpen)
+{
+    if (!mbAttemptPending || anAttempt != mnAttempt)
+    {
+        // given up meanwhile (auto-connect off, camera disabled or connected by hand)
+        if (arOpen.mnStatus == 0 && arOpen.mnSession != 0)
+            tcCameraBackend::instance()->closeCamera(arOpen.mnSession);
+        return;
+    }
+    mbAttemptPending = false;
+    finishConnect(mpCamData->adoptSession(arOpen));
+}
+
+// Gives up the attempt in flight: waits for its job and closes what it opened.
+void tcCamInterface::cancelAutoConnect()
+{
+    if (!mbAttemptPending)
+        return;
+    mbAttemptPending = false;
+    mcPool.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void tcCamInterface::OnConnectInternal(bool abConnected)
@@ -92,10 +158,11 @@ void tcCamInterface::setAutoConnect(bool abOn)
         mpCamData->mpAutoConnectTimer = new QTimer();
         mpCamData->mpAutoConnectTimer->setSingleShot(true);
         mpCamData->mpAutoConnectTimer->setInterval(1000);
-        connect(mpCamData->mpAutoConnectTimer, &QTimer::timeout, this, &tcCamInterface::connectInternal);
+        connect(mpCamData->mpAutoConnectTimer, &QTimer::timeout, this, &tcCamInterface::slot_autoConnect);
     }
     else
     {
+        cancelAutoConnect();
         delete mpCamData->mpAutoConnectTimer;
         mpCamData->mpAutoConnectTimer = nullptr;
     }
@@ -108,6 +175,7 @@ void tcCamInterface::setEnabled(bool abEnabled)
         return;
     if (mpCamData->mpAutoConnectTimer)
         mpCamData->mpAutoConnectTimer->stop();
+    cancelAutoConnect();
     mpCamData->disconnect();
     emit connected(false);
 }

@@ -4,19 +4,24 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 #include <QVector>
 
+#include "tcCameraData.h"
 #include "tcCameraInfo.h"
 #include "tcQuorDevice.h"
 
+class QRunnable;
 class tcCameraControls;
-class tcCameraData;
 
 // The camera device: opens one GigE Vision or USB3 Vision camera, applies the "camera"
 // settings group, gives access to its attributes, region of interest and mirroring, and
 // runs the acquisition whose frames wait in a queue of at most 10 for takeImage.
-// Lives in the GUI thread; only the acquisition worker has a thread of its own.
+// Lives in the GUI thread; the acquisition worker has a thread of its own, and the attempts
+// of the auto-connect (camera discovery and open) and the camera scans run in the camera's
+// own pool, so they never hold up the GUI thread; the interface waits for them before the
+// camera goes away.
 class tcCamInterface : public tcQuorDevice
 {
     Q_OBJECT
@@ -50,6 +55,10 @@ public:
     QString lastErrorText() const;
     QVector<tcCameraInfo> cameraList();
 
+    // Runs a job that uses this camera (a camera scan) in the camera's own pool, which the
+    // interface waits for before it goes away. The pool deletes jobs set to auto-delete.
+    void startJob(QRunnable* apJob);
+
     // The camera's state, for diagnostics and tests.
     tcCameraData* cameraData() const { return mpCamData; }
 
@@ -79,9 +88,19 @@ public slots:
 protected slots:
     void connectInternal();
     void OnConnectInternal(bool abConnected);
+    // An auto-connect attempt: the camera is looked for and opened in the camera's pool.
+    void slot_autoConnect();
 
 private:
+    void beginConnect();
+    void finishConnect(int anStatus);
+    void finishAutoConnect(quint64 anAttempt, const tcCameraData::tsOpenResult& arOpen);
+    void cancelAutoConnect();
+
     tcCameraData* mpCamData;
+    QThreadPool mcPool;
+    quint64 mnAttempt = 0;          // the auto-connect attempt in flight, when mbAttemptPending
+    bool mbAttemptPending = false;
 };
 
 #endif // TCCAMINTERFACE_H

@@ -167,29 +167,45 @@ int tcCameraData::openCamera()
     disconnect();
     if (mcGuid.isEmpty())
         return -1;
-    QString cName = mcGuid.startsWith(QLatin1String("cam")) ? mcGuid : QStringLiteral("UUID:%1").arg(mcGuid);
-    uint32_t nSession = 0;
-    mnStatus = layer()->openCamera(cName.toLocal8Bit().toStdString(), nSession);
+    return adoptSession(openSession(mcGuid));
+}
+
+tcCameraData::tsOpenResult tcCameraData::openSession(const QString& arGuid)
+{
+    tsOpenResult cResult;
+    cResult.mcName = arGuid.startsWith(QLatin1String("cam")) ? arGuid : QStringLiteral("UUID:%1").arg(arGuid);
+    cResult.mnStatus = layer()->openCamera(cResult.mcName.toLocal8Bit().toStdString(), cResult.mnSession);
+    if (cResult.mnStatus != 0)
+        return cResult;
+    std::vector<tcCameraBackend::tcCameraRecord> vCameras;
+    if (layer()->enumerateCameras(vCameras) != 0)
+        return cResult;
+    qDebug() << "\n\n" << int(vCameras.size()) << "NI Vision cameras found:";
+    for (const tcCameraBackend::tcCameraRecord& rRecord : vCameras)
+    {
+        if (serialText(rRecord).compare(arGuid, Qt::CaseInsensitive) == 0)
+        {
+            cResult.mcInfo = rRecord;
+            cResult.mbHasInfo = true;
+            break;
+        }
+    }
+    return cResult;
+}
+
+int tcCameraData::adoptSession(const tsOpenResult& arOpen)
+{
+    mnStatus = arOpen.mnStatus;
     if (mnStatus != 0)
     {
         qWarning().noquote() << QStringLiteral("Unable to open camera \"%1\" status = %2 (%3)")
-                                    .arg(cName, QString::number(mnStatus.load()), errorText(mnStatus));
+                                    .arg(arOpen.mcName, QString::number(mnStatus.load()), errorText(mnStatus));
         return mnStatus;
     }
-    mnSessionId = nSession;
-    QUOR_DEBUG(1) << "Camera open " << "camName=" << cName << "mnSessionId=" << nSession;
-    QVector<tcCameraBackend::tcCameraRecord> vCameras;
-    if (enumerateCameras(vCameras) == 0)
-    {
-        for (const tcCameraBackend::tcCameraRecord& rRecord : vCameras)
-        {
-            if (serialText(rRecord).compare(mcGuid, Qt::CaseInsensitive) == 0)
-            {
-                mcCameraInfo = rRecord;
-                break;
-            }
-        }
-    }
+    mnSessionId = arOpen.mnSession;
+    QUOR_DEBUG(1) << "Camera open " << "camName=" << arOpen.mcName << "mnSessionId=" << arOpen.mnSession;
+    if (arOpen.mbHasInfo)
+        mcCameraInfo = arOpen.mcInfo;
     int nStatus = SetFeature(QStringLiteral("PacketSize"), QVariant(int(mnPacketSize)));
     if (nStatus != 0)
         qWarning() << QStringLiteral("Set packet size to %1").arg(mnPacketSize) << errorText(nStatus);

@@ -26,6 +26,17 @@ class tcCameraData : public tcDebugSource
     friend class tcIMAQThread;
 
 public:
+    // What opening a camera by name gave: the layer's status, the session and, when the
+    // camera list has it, the camera's record.
+    struct tsOpenResult
+    {
+        QString mcName;
+        int32_t mnStatus = -1;
+        uint32_t mnSession = 0;
+        bool mbHasInfo = false;
+        tcCameraBackend::tcCameraRecord mcInfo {};
+    };
+
     explicit tcCameraData(QObject* apOwner);
     ~tcCameraData() override;
 
@@ -37,6 +48,11 @@ public:
 
     void initCamera();
     int openCamera();
+    // The layer's part of an open (discovery, open, camera record): safe in any thread.
+    static tsOpenResult openSession(const QString& arGuid);
+    // Takes an opened session as the camera's (or reports the failed open); the status of
+    // the open, or of the packet size write that follows it.
+    int adoptSession(const tsOpenResult& arOpen);
     int disconnect();
     int enumerateCameras(QVector<tcCameraBackend::tcCameraRecord>& arCameras);
     QString serialNumber() const;

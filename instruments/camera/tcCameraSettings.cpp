@@ -210,7 +210,11 @@ void tcCameraSettings::slot_pushButtonScan_clicked()
     auto* lpScanner = new tcCameraScanner(mpCamera);
     connect(lpScanner, &tcCameraScanner::cameraList, this, &tcCameraSettings::slot_cameraListAvailable);
     lpScanner->setAutoDelete(true);
-    QThreadPool::globalInstance()->start(lpScanner, 0);
+    // the scan reaches the camera: it runs in the camera's pool, which the camera waits for
+    if (mpCamera)
+        mpCamera->startJob(lpScanner);
+    else
+        QThreadPool::globalInstance()->start(lpScanner);
 }
 
 void tcCameraSettings::slot_cameraListAvailable(QVector<tcCameraInfo> avList)

@@ -3,9 +3,11 @@
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 #include <cstring>
 
 QMutex gcImageMutex;
@@ -15,7 +17,9 @@ namespace
 // How long one frame may take to arrive; a stop ends the wait at once.
 const int knGetImageTimeoutMs = 5000;
 // Longest wait for the display to ask for the next frame.
-const unsigned long knPaceTimeoutMs = 1000;
+const int knPaceTimeoutMs = 1000;
+// Longest wait of a stop for the frame in progress (its wait ends at the stop's flag).
+const int knStopTimeoutMs = 2000;
 
 QElapsedTimer& monotonicClock()
 {
@@ -35,6 +39,7 @@ tcIMAQThread::tcIMAQThread(tcCameraData* apCamData, QObject* apParent)
     , mbRun(true)
     , mbLoopActive(false)
     , mbWakePending(false)
+    , mpPaceTimer(nullptr)
     , mnRateStartMs(0)
     , mnRateLastBuffer(-1)
 {
@@ -51,46 +56,107 @@ void tcIMAQThread::start()
         // checked and set under the mutex that stop takes: a stop either sees the loop
         // active and waits for it, or the loop never begins
         QMutexLocker cLock(&mcMutex);
-        if (!mbRun.load())
+        if (!mbRun.load() || mbLoopActive.load())
             return;
         mbLoopActive = true;
     }
     mnRateStartMs = monotonicClock().elapsed();
     mnRateLastBuffer = -1;
-    tcCameraBackend::tcGreyImage cImage;  // reused for every frame
-    QUOR_DEBUG(1) << "tcIMAQThread::start" << "Ready to start acq loop";
-    while (mbRun.load())
+    if (!mpPaceTimer)
     {
-        if (!waitForNext())
-        {
-            QUOR_DEBUG(2) << "Timed out waiting on acquire ok flag...";
-        }
-        if (!mbRun.load())
-            break;
-        uint32_t nBuffer = 0;
-        int32_t nStatus = tcCameraBackend::instance()->getImage(mpCamData->sessionId(), cImage, nBuffer,
-                                                                 knGetImageTimeoutMs, &mbRun);
-        if (nStatus != 0)
-        {
-            if (mbRun.load())
-                emit error(mpCamData->errorText(nStatus));
-            break;
-        }
-        reportFrameRate(nBuffer);
-        queueFrame(cImage);
+        mpPaceTimer = new QTimer(this);
+        mpPaceTimer->setSingleShot(true);
+        mpPaceTimer->setTimerType(Qt::PreciseTimer);  // never early: at most one frame a second unasked
+        mpPaceTimer->setInterval(knPaceTimeoutMs);
+        connect(mpPaceTimer, &QTimer::timeout, this, &tcIMAQThread::onPaceTimeout);
     }
-    qWarning() << "tcIMAQThread::start" << "Camera control thread exiting...";
-    mbLoopActive = false;
+    QUOR_DEBUG(1) << "tcIMAQThread::start" << "Ready to start acq loop";
+    awaitNext();
 }
 
-bool tcIMAQThread::waitForNext()
+// Between frames: a request that came while the last frame was fetched starts the next
+// one at once; otherwise the next request or the pace timer does.
+void tcIMAQThread::awaitNext()
 {
+    bool bWoken = false;
+    {
+        QMutexLocker cLock(&mcMutex);
+        if (!mbRun.load())
+        {
+            cLock.unlock();
+            endLoop();
+            return;
+        }
+        bWoken = mbWakePending;
+        mbWakePending = false;
+    }
+    if (bWoken)
+        QMetaObject::invokeMethod(this, &tcIMAQThread::fetch, Qt::QueuedConnection);
+    else
+        mpPaceTimer->start();
+}
+
+void tcIMAQThread::onWake()
+{
+    // only a loop that waits for the display answers here; a fetch in progress finds the
+    // request pending when it is done
+    if (!mpPaceTimer || !mpPaceTimer->isActive())
+        return;
+    mpPaceTimer->stop();
+    {
+        QMutexLocker cLock(&mcMutex);
+        mbWakePending = false;
+    }
+    fetch();
+}
+
+void tcIMAQThread::onPaceTimeout()
+{
+    if (!mbRun.load())
+    {
+        endLoop();  // a stop is on its way: its wait is not a time-out
+        return;
+    }
+    QUOR_DEBUG(2) << "Timed out waiting on acquire ok flag...";
+    {
+        QMutexLocker cLock(&mcMutex);
+        mbWakePending = false;
+    }
+    fetch();
+}
+
+void tcIMAQThread::fetch()
+{
+    if (!mbRun.load())
+    {
+        endLoop();
+        return;
+    }
+    uint32_t nBuffer = 0;
+    int32_t nStatus = tcCameraBackend::instance()->getImage(mpCamData->sessionId(), mcImage, nBuffer,
+                                                             knGetImageTimeoutMs, &mbRun);
+    if (nStatus != 0)
+    {
+        if (mbRun.load())
+            emit error(mpCamData->errorText(nStatus));
+        endLoop();
+        return;
+    }
+    reportFrameRate(nBuffer);
+    queueFrame(mcImage);
+    awaitNext();
+}
+
+void tcIMAQThread::endLoop()
+{
+    if (mpPaceTimer)
+        mpPaceTimer->stop();
+    if (!mbLoopActive.load())
+        return;
+    qWarning() << "tcIMAQThread::start" << "Camera control thread exiting...";
     QMutexLocker cLock(&mcMutex);
-    bool bWoken = true;
-    if (!mbWakePending && mbRun.load())
-        bWoken = mcWaitCondition.wait(&mcMutex, knPaceTimeoutMs);
-    mbWakePending = false;
-    return bWoken;
+    mbLoopActive = false;
+    mcLoopEnded.wakeAll();
 }
 
 void tcIMAQThread::reportFrameRate(uint32_t anBuffer)
@@ -152,26 +218,38 @@ void tcIMAQThread::queueFrame(const tcCameraBackend::tcGreyImage& arImage)
         emit pOwner->sig_imageReady();
 }
 
-void tcIMAQThread::stop()
+bool tcIMAQThread::stop()
 {
     {
         QMutexLocker cLock(&mcMutex);
         mbRun = false;
-        mcWaitCondition.wakeAll();
     }
-    for (int i = 0; i < 100 && mbLoopActive.load(); ++i)
-        QThread::msleep(10);
-    if (!mbLoopActive.load())
-        return;
-    qWarning() << "tcIMAQThread::stop" << "Acquire thread not finishing";
-    // the frame wait ends within a fraction of a second once the run flag is clear
+    if (QThread::currentThread() == thread())
+    {
+        endLoop();
+        return true;
+    }
+    // a loop waiting for the display ends at this event; a fetch in progress ends its frame
+    // wait within a fraction of a second once the run flag is clear
+    QMetaObject::invokeMethod(this, &tcIMAQThread::endLoop, Qt::QueuedConnection);
+    QMutexLocker cLock(&mcMutex);
+    QDeadlineTimer cDeadline(knStopTimeoutMs);
     while (mbLoopActive.load())
-        QThread::msleep(10);
+    {
+        if (!mcLoopEnded.wait(&mcMutex, cDeadline))
+        {
+            qWarning() << "tcIMAQThread::stop" << "Acquire thread not finishing";
+            return false;
+        }
+    }
+    return true;
 }
 
 void tcIMAQThread::continueAcq()
 {
-    QMutexLocker cLock(&mcMutex);
-    mbWakePending = true;
-    mcWaitCondition.wakeAll();
+    {
+        QMutexLocker cLock(&mcMutex);
+        mbWakePending = true;
+    }
+    QMetaObject::invokeMethod(this, &tcIMAQThread::onWake, Qt::QueuedConnection);
 }

@@ -1,7 +1,12 @@
 // The camera interface and its acquisition worker against the scripted camera layer.
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "cameraTestSupport.h"
 #include "tcIMAQThread.h"
@@ -176,6 +181,55 @@ TEST_F(CameraScripted, AutoConnectRetriesEverySecondUntilDisabled)
     mpCam->setEnabled(true);
     mpLayer->setOpenStatus(0);
     EXPECT_EQ(mpCam->connectCamera(QString(), true), 0);
+    mpCam->setAutoConnect(false);
+}
+
+TEST_F(CameraScripted, AutoConnectLooksForTheCameraOffTheEventLoopsThread)
+{
+    mpLayer->setOpenStatus(B::eErrNoCamera);
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), true), -1);
+    std::atomic<bool> bInOpen{false};
+    std::atomic<bool> bRelease{false};
+    mpLayer->setOpenHook([&](const std::string&) {
+        bInOpen = true;
+        while (!bRelease.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    mpLayer->setOpenStatus(0);
+    ASSERT_TRUE(waitFor([&] { return bInOpen.load(); }, 15000));  // the timer's attempt is looking
+    // the event loop goes on while the camera is looked for
+    bool bTurned = false;
+    QTimer::singleShot(0, [&] { bTurned = true; });
+    EXPECT_TRUE(waitFor([&] { return bTurned; }));
+    EXPECT_EQ(mpCam->sessionId(), 0u);
+    QSignalSpy cConnected(mpCam, &tcCamInterface::connected);
+    bRelease = true;
+    ASSERT_TRUE(waitFor([&] { return mpCam->sessionId() != 0; }));
+    EXPECT_TRUE(mpCam->isAcquiring());
+    EXPECT_EQ(cConnected.size(), 1);
+    EXPECT_TRUE(cConnected.at(0).at(0).toBool());
+    mpLayer->setOpenHook(nullptr);
+    mpCam->setAutoConnect(false);
+}
+
+TEST_F(CameraScripted, ACameraFoundAfterAutoConnectWasTurnedOffIsClosedAgain)
+{
+    mpLayer->setOpenStatus(B::eErrNoCamera);
+    EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), true), -1);
+    std::atomic<bool> bInOpen{false};
+    std::atomic<bool> bRelease{false};
+    mpLayer->setOpenHook([&](const std::string&) {
+        bInOpen = true;
+        while (!bRelease.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    mpLayer->setOpenStatus(0);
+    ASSERT_TRUE(waitFor([&] { return bInOpen.load(); }, 15000));
+    bRelease = true;
+    mpCam->setEnabled(false);  // waits for the attempt and closes what it opened
+    EXPECT_EQ(mpCam->sessionId(), 0u);
+    EXPECT_EQ(mpLayer->openSessions(), 0);
+    mpLayer->setOpenHook(nullptr);
     mpCam->setAutoConnect(false);
 }
 
@@ -497,6 +551,36 @@ TEST_F(CameraScripted, StopIsPromptWhileWaitingForTheDisplay)
     // a wait that timed out on its own is followed by a fetch; the stop's wait is not
     // waited out, so it adds no time-out of its own
     EXPECT_EQ(cLog.count(kcPaceTimeout), mpLayer->framesServed() - nServed);
+}
+
+TEST_F(CameraScripted, TheWorkersThreadAnswersItsEventsBetweenFrames)
+{
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    ASSERT_TRUE(waitFor([&] { return mpCam->cameraData()->worker()->isLoopActive(); }));
+    std::atomic<bool> bRan{false};
+    QMetaObject::invokeMethod(mpCam->cameraData()->worker(), [&bRan] { bRan = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(waitFor([&] { return bRan.load(); }));
+    EXPECT_TRUE(mpCam->cameraData()->worker()->isLoopActive());  // the loop goes on
+}
+
+TEST_F(CameraScripted, StopGivesUpOnAFrameWaitThatCannotBeCutShort)
+{
+    tcMessageLog cLog;
+    std::atomic<bool> bFetching{false};
+    mpLayer->setIgnoreAbort(true);
+    mpLayer->setFrameDelayMs(4900);
+    mpLayer->setFrameHook([&](int) { bFetching = true; });
+    ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
+    mpCam->continueAcq();
+    ASSERT_TRUE(waitFor([&] { return bFetching.load(); }));
+    mpCam->stopAcquisition();  // returns although the frame is still on its way
+    EXPECT_EQ(cLog.count(QStringLiteral("Acquire thread not finishing")), 1);
+    EXPECT_FALSE(mpCam->isAcquiring());
+    EXPECT_EQ(mpLayer->framesServed(), 0);
+    // the late frame still ends its wait, in a worker that has been let go
+    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() == 1; }, 15000));
+    mpLayer->setFrameHook(nullptr);
+    mpLayer->setIgnoreAbort(false);
 }
 
 TEST_F(CameraScripted, InterfaceGoesAwayCleanlyWhileAcquiring)

@@ -151,8 +151,21 @@ int32_t tcScriptedCameraBackend::enumerateCameras(std::vector<tcCameraRecord>& a
     return eSuccess;
 }
 
+void tcScriptedCameraBackend::setOpenHook(std::function<void(const std::string&)> acHook)
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    mcOpenHook = std::move(acHook);
+}
+
 int32_t tcScriptedCameraBackend::openCamera(const std::string& arName, uint32_t& arSession)
 {
+    std::function<void(const std::string&)> cHook;
+    {
+        std::lock_guard<std::mutex> l(mcMutex);
+        cHook = mcOpenHook;
+    }
+    if (cHook)
+        cHook(arName);
     std::lock_guard<std::mutex> l(mcMutex);
     mvOpened.push_back(arName);
     if (mnOpenStatus != 0)
@@ -299,6 +312,7 @@ int32_t tcScriptedCameraBackend::getImage(uint32_t anSession, tcGreyImage& arIma
 {
     int nFrame = 0;
     int nDelay = 0;
+    bool bIgnoreAbort = false;
     std::function<void(int)> cHook;
     {
         std::lock_guard<std::mutex> l(mcMutex);
@@ -308,6 +322,7 @@ int32_t tcScriptedCameraBackend::getImage(uint32_t anSession, tcGreyImage& arIma
             return eErrNotConfigured;
         nFrame = mnFrames;
         nDelay = mnDelayMs;
+        bIgnoreAbort = mbIgnoreAbort;
         cHook = mcHook;
     }
     if (cHook)
@@ -318,7 +333,7 @@ int32_t tcScriptedCameraBackend::getImage(uint32_t anSession, tcGreyImage& arIma
     int32_t nWaitStatus = bTimedOut ? eErrTimeout : eSuccess;
     while (nowMs() < nEnd)
     {
-        if (apKeepGoing && !apKeepGoing->load())
+        if (apKeepGoing && !apKeepGoing->load() && !bIgnoreAbort)
         {
             nWaitStatus = eErrAborted;
             break;

@@ -41,6 +41,10 @@ public:
     void setFrameHook(std::function<void(int)> acHook);  // runs in the acquisition thread
     void setOpenStatus(int32_t anStatus) { std::lock_guard<std::mutex> l(mcMutex); mnOpenStatus = anStatus; }
     void setGige(bool abGige) { std::lock_guard<std::mutex> l(mcMutex); mbGige = abGige; }
+    // Runs in the opening thread at the start of each open, outside the layer's lock.
+    void setOpenHook(std::function<void(const std::string&)> acHook);
+    // A frame wait that does not end at the caller's stop flag (a layer that cannot be cut short).
+    void setIgnoreAbort(bool abIgnore) { std::lock_guard<std::mutex> l(mcMutex); mbIgnoreAbort = abIgnore; }
 
     // --- observations ---
     std::vector<std::string> openedNames();
@@ -95,6 +99,8 @@ private:
     int32_t mnLastImageStatus = 0;
     int64_t mnStartMs = 0;
     std::function<void(int)> mcHook;
+    std::function<void(const std::string&)> mcOpenHook;
+    bool mbIgnoreAbort = false;
 };
 
 #endif // TCSCRIPTEDCAMERABACKEND_H
