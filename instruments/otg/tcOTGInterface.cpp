@@ -55,6 +55,16 @@ void tcOTGInterface::destroyInstance()
     delete gpInstance.load();
 }
 
+tcOTGInterface* tcOTGInterface::existingInstance()
+{
+    return gpInstance.load();
+}
+
+void tcOTGInterface::release()
+{
+    destroyInstance();
+}
+
 tcOTGInterface::tcOTGInterface()
     : tcQuorDevice("OTG", nullptr)
     , mnPlaybackInterval(cnBasePlaybackIntervalMs)

@@ -36,6 +36,11 @@ public:
     static const int cnEntryLength;
 
     static tcOTGInterface* instance();
+    // The instance when one exists, else null (never makes one).
+    static tcOTGInterface* existingInstance();
+    // Deletes the instance now: stream stopped, files closed, the gauge library's instance
+    // destroyed and its threads joined. The next instance() makes a new one.
+    static void release();
     ~tcOTGInterface() override;
 
     QWidget* createControlsWidget(QWidget* apParent) override;

@@ -1,0 +1,599 @@
+#include "tcMainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "tcAlignControls.h"
+#include "tcCalcEngine.h"
+#include "tcCamInterface.h"
+#include "tcCuvetteType.h"
+#include "tcDataLogger.h"
+#include "tcImageFrame.h"
+#include "tcIndicator.h"
+#include "tcLensType.h"
+#include "tcLightingIface.h"
+#include "tcLogWidget.h"
+#include "tcMeasurementsDisplay.h"
+#include "tcOTGInterface.h"
+#include "tcPeakOptimizer.h"
+#include "tcPlatformData.h"
+#include "tcPlaybackControls.h"
+#include "tcSettingsAppliers.h"
+#include "tcTempCtrlInterface.h"
+#include "tcTempMonitor.h"
+#include "tcWidgetCuvMap.h"
+#include "tcWidgetData.h"
+#include "tcWidgetGraph.h"
+#include "tcWidgetSpotMeas.h"
+#include "tcWidgetWR.h"
+#include "tcWindowMessages.h"
+#include "tcXYCtrlInterface.h"
+#include "tnShutdown.h"
+
+tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
+    : QMainWindow(apParent)
+    , tcDebugSource("quor")
+{
+    mcParts.mpWindow = this;
+    mcParts.mpUi = &mcUi;
+    mcUi.setupUi(this);
+    createPanels();
+    createDevices();
+    createEngine();
+    qRegisterMetaType<tpLensType>("tpLensType");
+    qRegisterMetaType<tpCuvetteType>("tpCuvetteType");
+    mcParts.mpDataLogger = new tcDataLogger(nullptr);
+    connectPlaybackControls();
+    createPages();
+    connectPages();
+    connectTabsAndAlignment();
+    mpSettingsAppliers = new tcSettingsAppliers(mcParts, this);
+    mpSettingsAppliers->readAutoSaveSettings(QString());
+
+    // The image view keeps itself square.
+    QSizePolicy lcSquare(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    lcSquare.setHeightForWidth(true);
+    mcUi.frameAlignImg->setSizePolicy(lcSquare);
+    mcUi.frameAlignImg->setHasHeightForWidth(true);
+    updateGeometry();
+    connect(mcParts.mpCalcEngine, &tcCalcEngine::ellipsesFound, mcUi.frameAlignImg, &tcImageFrame::setEllipses);
+
+    buildStatusBar();
+    setupSplitter(mcUi.splitter, 1);
+    if (abInternal)
+        mcUi.actionExpert_Mode->setChecked(true);
+    mcParts.mpPeakOptimizer = new tcPeakOptimizer(this);
+    createConcerns();
+    connectComponents();
+    mnTimerId = startTimer(1000, Qt::CoarseTimer);
+    mcParts.mpPlaybackControls->setRecordPlaybackChecked(false);
+    mcParts.mpWidgetData->hideTestGroups();
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
+    setWindowTitle(tr("%1 %2 - %3")
+                       .arg(QGuiApplication::applicationDisplayName(), versionString(true), getSettings()->fileName()));
+    setExpertMode(abInternal);
+    mcUi.tabWidget->setCurrentIndex(0);
+}
+
+tcMainWindow::~tcMainWindow()
+{
+    if (mnTimerId)
+        killTimer(mnTimerId);
+    mpSettingsAppliers->writeSettings();
+    releaseChildren();
+}
+
+// ---- construction -------------------------------------------------------------------------
+
+void tcMainWindow::createPanels()
+{
+    mcParts.mpPlaybackControls = new tcPlaybackControls(nullptr);
+    mcUi.gridLayout->setRowStretch(0, 1);
+    mcUi.alignControls->setImageFrame(mcUi.frameAlignImg);
+    mcUi.frameAlignImg->setLabel(mcUi.labelImgTitle);
+
+    mcParts.mpMeasurementsDisplay = new tcMeasurementsDisplay(this);
+    mcUi.rightLayout->addWidget(mcParts.mpMeasurementsDisplay, 1);
+
+    mcParts.mpLogWidget = new tcLogWidget(nullptr, true);
+    mcParts.mpMessages = new tcWindowMessages(*this, mcUi.statusBar, mcParts.mpLogWidget, this);
+    connect(mcParts.mpMessages, &tcWindowMessages::splashMessage, this, &tcMainWindow::splashMessage);
+}
+
+void tcMainWindow::createDevices()
+{
+    mcParts.mpOTG = tcOTGInterface::instance();
+    mcParts.mnPlaybackPeriod = mcParts.mpOTG->playbackInterval();
+    mcParts.mpCamera = tcCamInterface::instance();
+
+    mcParts.mpTempMonitor = new tcTempMonitor(nullptr);
+    mcParts.mpXYCtrl = new tcXYCtrlInterface(nullptr);
+    mcUi.alignControls->setXYInterface(mcParts.mpXYCtrl);
+
+    if (gnAppMode != 0)
+    {
+        mcParts.mpTempCtrlWetCell = new tcTempCtrlInterface(tnSystem::eWetCellTempCtrl, nullptr);
+    }
+    else
+    {
+        mcParts.mpTempCtrlCuvette = new tcTempCtrlInterface(tnSystem::eCuvetteTempCtrl, nullptr);
+        mcParts.mpTempCtrlVial = new tcTempCtrlInterface(tnSystem::eVialTempCtrl, nullptr);
+    }
+}
+
+void tcMainWindow::createEngine()
+{
+    mcParts.mpCalcEngine = new tcCalcEngine(this);
+    mcParts.mpCalcEngine->addDecorators(mcUi.frameAlignImg);
+    tcMeasurementsDisplay* lpDisplay = mcParts.mpMeasurementsDisplay;
+    connect(mcParts.mpCalcEngine, &tcCalcEngine::sig_controller_results_widget, lpDisplay,
+            [lpDisplay](QWidget* apWidget) { lpDisplay->setResultsWidget(apWidget); });
+}
+
+void tcMainWindow::connectPlaybackControls()
+{
+    // Record and playback, fast and loop belong to the playback concern, which connects
+    // sig_fastPlayback and sig_loopPlayback itself.
+    connect(mcParts.mpPlaybackControls, &tcPlaybackControls::sig_setOTGRecPlaybackMode, this,
+            &tcMainWindow::setOTGRecPlaybackMode);
+}
+
+void tcMainWindow::createPages()
+{
+    mcParts.mpWidgetWR = new tcWidgetWR(nullptr, mcParts.mpCalcEngine);
+    tcWindowMessages* lpMessages = mcParts.mpMessages;
+    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashMessage, lpMessages, &tcWindowMessages::flashMessage);
+    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashError, lpMessages, &tcWindowMessages::flashError);
+    mcParts.mpWidgetGraph = new tcWidgetGraph(nullptr);
+    mcParts.mpWidgetData = new tcWidgetData(nullptr);
+    mcParts.mpWidgetCuvMap = new tcWidgetCuvMap(nullptr, mcParts.mpCalcEngine, mcParts.mpDataLogger);
+    mcParts.mpWidgetSpotMeas = new tcWidgetSpotMeas(nullptr, mcParts.mpCalcEngine);
+}
+
+void tcMainWindow::connectPages()
+{
+    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
+    tcMeasurementsDisplay* lpDisplay = mcParts.mpMeasurementsDisplay;
+    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
+    if (gnAppMode == 1)
+    {
+        // In KVT mode an open work request keeps the measurement laser on and the engine
+        // looking for the lens.
+        connect(lpWR, &tcWidgetWR::sig_workRequestOpened, this, [this, lpEngine](QString) {
+            EnableSLED(true);
+            lpEngine->start(tcCalcEngine::eCalcKvt);
+        });
+        connect(lpWR, &tcWidgetWR::sig_workRequestClosed, lpEngine, [lpEngine](QString) { lpEngine->cancel(); });
+    }
+    connect(lpWR, &tcWidgetWR::sig_workRequestOpened, lpDisplay,
+            [lpWR, lpDisplay](QString) { lpDisplay->enableStartButton(lpWR, true); });
+    connect(lpDisplay, &tcMeasurementsDisplay::sig_start, lpWR, &tcWidgetWR::slot_start);
+    connect(lpDisplay, &tcMeasurementsDisplay::sig_stop, lpWR, &tcWidgetWR::slot_stop);
+    lpWR->clearWorkRequest();
+    lpDisplay->setStartEnabled(false);
+}
+
+void tcMainWindow::connectTabsAndAlignment()
+{
+    connect(mcUi.tabWidget, &QTabWidget::currentChanged, mcParts.mpWidgetSpotMeas,
+            &tcWidgetSpotMeas::slot_updateSpotInfo);
+    connect(mcUi.alignControls, &tcAlignControls::EnableAlignment, this, &tcMainWindow::EnableAlignment);
+    connect(mcUi.alignControls, &tcAlignControls::EnableSLED, this, &tcMainWindow::EnableSLED);
+}
+
+void tcMainWindow::buildStatusBar()
+{
+    QStatusBar* lpBar = mcUi.statusBar;
+    mcParts.mpExpertLabel = new QLabel(QString(), this);
+    lpBar->addPermanentWidget(mcParts.mpExpertLabel);
+    lpBar->addPermanentWidget(new QWidget(this));
+
+    auto lfMake = [this, lpBar](const char* apPicture, bool abEnabled) {
+        tcIndicator* lpInd = new tcIndicator(QLatin1String(apPicture), QSize(), this);
+        lpInd->setDeviceEnabled(abEnabled);
+        lpBar->addPermanentWidget(lpInd);
+        return lpInd;
+    };
+    mcParts.mpIndOTG = lfMake(":/Resources/otg.svg", false);
+    mcParts.mpIndOTG->setObjectName(QStringLiteral("indicatorOTG"));
+    mcParts.mpIndTemp = lfMake(":/Resources/thermometer.svg", false);
+    mcParts.mpIndTemp->setObjectName(QStringLiteral("indicatorTemp"));
+    mcParts.mpIndXY = lfMake(":/Resources/xy_arrows.svg", false);
+    mcParts.mpIndXY->setObjectName(QStringLiteral("indicatorXY"));
+    QAction* lpReset = new QAction(tr("Reset Controllers"), this);
+    tcXYCtrlInterface* lpXY = mcParts.mpXYCtrl;
+    connect(lpReset, &QAction::triggered, lpXY, [lpXY]() { lpXY->resetControllers(); });
+    mcParts.mpIndXY->setActions({lpReset});
+    if (gnAppMode == 0)
+    {
+        mcParts.mpIndVW = lfMake(":/Resources/temp_ctlr.svg", false);
+        mcParts.mpIndVW->setObjectName(QStringLiteral("indicatorVW"));
+        mcParts.mpIndVW->setText(QStringLiteral("VW"));
+        mcParts.mpIndVW->setToolTip(tr("Vial warmer temperature controller."));
+    }
+    mcParts.mpIndTB = lfMake(":/Resources/temp_ctlr.svg", false);
+    mcParts.mpIndTB->setObjectName(QStringLiteral("indicatorTB"));
+    mcParts.mpIndTB->setText(QStringLiteral("TB"));
+    mcParts.mpIndTB->setToolTip(tr("Thermal block temperature controller."));
+    mcParts.mpIndCamera = lfMake(":/Resources/camera.svg", false);
+    mcParts.mpIndCamera->setObjectName(QStringLiteral("indicatorCamera"));
+    QAction* lpControls = new QAction(tr("Camera Controls"), this);
+    QAction* lpReconnect = new QAction(tr("[Re]Connect Camera"), this);
+    tcCamInterface* lpCamera = mcParts.mpCamera;
+    connect(lpControls, &QAction::triggered, this,
+            [this, lpCamera]() { lpCamera->showControls(nullptr, mcUi.actionExpert_Mode->isChecked()); });
+    connect(lpReconnect, &QAction::triggered, this, [lpCamera]() { lpCamera->connectCamera(QString(), true); });
+    mcParts.mpIndCamera->setActions({lpControls, lpReconnect});
+    mcParts.mpIndLighting = lfMake(":/Resources/lighting_ctlr.png", true);
+    mcParts.mpIndLighting->setObjectName(QStringLiteral("indicatorLighting"));
+
+    mcParts.mpOTG->connectIndicator(mcParts.mpIndOTG);
+    if (mcParts.mpTempCtrlVial)
+        mcParts.mpTempCtrlVial->connectIndicator(mcParts.mpIndVW);
+    if (mcParts.mpTempCtrlCuvette)
+        mcParts.mpTempCtrlCuvette->connectIndicator(mcParts.mpIndTB);
+    else if (mcParts.mpTempCtrlWetCell)
+        mcParts.mpTempCtrlWetCell->connectIndicator(mcParts.mpIndTB);
+    mcParts.mpCamera->connectIndicator(mcParts.mpIndCamera);
+}
+
+void tcMainWindow::setupTabs(bool abExpert)
+{
+    QUOR_DEBUG(0) << "Setup Tabs: Expert=" << abExpert << " Mode=" << gnAppMode;
+    QTabWidget* lpTabs = mcUi.tabWidget;
+    while (lpTabs->count() > 0)
+        lpTabs->removeTab(0);
+    QList<QWidget*> lvPages = {mcParts.mpWidgetWR, mcParts.mpWidgetGraph, mcParts.mpWidgetData};
+    if (abExpert)
+        lvPages << mcParts.mpWidgetSpotMeas;
+    if (abExpert && gnAppMode == 0)
+        lvPages << mcParts.mpWidgetCuvMap;
+    for (QWidget* lpPage : lvPages)
+        lpTabs->addTab(lpPage, lpPage->windowTitle());
+}
+
+void tcMainWindow::setupSplitter(QSplitter* apSplitter, int anHandleIndex)
+{
+    apSplitter->setSizes({600, 100});
+    apSplitter->setOpaqueResize(false);
+    apSplitter->setChildrenCollapsible(true);
+    apSplitter->setHandleWidth(7);
+    QSplitterHandle* lpHandle = apSplitter->handle(anHandleIndex);
+    if (!lpHandle)
+        return;
+    auto lfGrip = [lpHandle](int anWidth, int anHeight) {
+        QFrame* lpFrame = new QFrame(lpHandle);
+        lpFrame->setFixedSize(anWidth, anHeight);
+        lpFrame->setFrameShape(QFrame::StyledPanel);
+        return lpFrame;
+    };
+    if (apSplitter->orientation() == Qt::Horizontal)
+    {
+        QHBoxLayout* lpLayout = new QHBoxLayout(lpHandle);
+        lpLayout->setSpacing(0);
+        lpLayout->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            lpLayout->addWidget(lfGrip(1, 15));
+    }
+    else
+    {
+        QVBoxLayout* lpOuter = new QVBoxLayout(lpHandle);
+        lpOuter->setSpacing(0);
+        lpOuter->setContentsMargins(0, 0, 0, 0);
+        lpOuter->addStretch();
+        QVBoxLayout* lpLayout = new QVBoxLayout();
+        lpLayout->setSpacing(0);
+        lpLayout->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            lpLayout->addWidget(lfGrip(15, 1));
+        lpOuter->addLayout(lpLayout);
+        lpOuter->addStretch();
+    }
+}
+
+void tcMainWindow::createConcerns()
+{
+    // The concern classes are made here, after every part exists and before the window's own
+    // wiring, so their receivers of a shared signal come first.
+}
+
+// ---- wiring -------------------------------------------------------------------------------
+
+void tcMainWindow::connectComponents()
+{
+    connectDevices();
+    connectEngine();
+    connectImageView();
+    connectActions();
+    tcWindowMessages* lpMessages = mcParts.mpMessages;
+    tcLogWidget* lpLog = mcParts.mpLogWidget;
+    connect(mcParts.mpDataLogger, &tcDataLogger::logString, lpLog,
+            static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage));
+    connect(mcParts.mpDataLogger, &tcDataLogger::errString, lpMessages, &tcWindowMessages::flashError);
+    mcUi.alignControls->setCamera(mcParts.mpCamera);
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    connect(lpPlatform, &tcPlatformData::calibrationChanged, this, &tcMainWindow::onImageCalChanged);
+    connect(lpPlatform, &tcPlatformData::debug, lpLog,
+            static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage));
+    connect(lpPlatform, &tcPlatformData::error, lpMessages, &tcWindowMessages::flashError);
+    connect(lpPlatform, &tcPlatformData::alert, lpMessages, &tcWindowMessages::showAlert);
+}
+
+void tcMainWindow::connectDevices()
+{
+    auto lfLog = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
+    tcLogWidget* lpLog = mcParts.mpLogWidget;
+    connect(mcParts.mpCamera, &tcCamInterface::debug, lpLog, lfLog);
+    connect(mcParts.mpOTG, &tcOTGInterface::debug, lpLog, lfLog);
+    connect(mcParts.mpOTG, &tcOTGInterface::otg_data_available, mcParts.mpWidgetGraph,
+            &tcWidgetGraph::slot_onChannelUpdate);
+    connect(this, &tcMainWindow::otg_update, mcParts.mpCalcEngine, &tcCalcEngine::onNewOtgData);
+}
+
+void tcMainWindow::connectEngine()
+{
+    auto lfLog = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
+    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
+    connect(lpEngine, &tcCalcEngine::logString, mcParts.mpLogWidget, lfLog);
+    connect(lpEngine, &tcCalcEngine::errString, mcParts.mpMessages, &tcWindowMessages::flashError);
+    connect(lpEngine, &tcCalcEngine::mapBlockDone, this, &tcMainWindow::mapBlockComplete);
+}
+
+void tcMainWindow::connectImageView()
+{
+    auto lfLog = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
+    tcImageFrame* lpFrame = mcUi.frameAlignImg;
+    tcWindowMessages* lpMessages = mcParts.mpMessages;
+    connect(lpFrame, &tcImageFrame::debug, mcParts.mpLogWidget, lfLog);
+    connect(lpFrame, &tcImageFrame::error, lpMessages, &tcWindowMessages::flashError);
+    connect(lpFrame, &tcImageFrame::alert, lpMessages, &tcWindowMessages::showAlert);
+    connect(lpFrame, &tcImageFrame::info, lpMessages, &tcWindowMessages::flashMessage);
+}
+
+void tcMainWindow::connectActions()
+{
+    connect(mcUi.actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    tcLogWidget* lpLog = mcParts.mpLogWidget;
+    connect(mcUi.actionShow_Log_Window, &QAction::triggered, lpLog, [lpLog]() {
+        lpLog->show();
+        lpLog->raise();
+    });
+    tcPlaybackControls* lpPlayback = mcParts.mpPlaybackControls;
+    connect(mcUi.actionOTG_Record_Playback, &QAction::triggered, lpPlayback, [lpPlayback]() {
+        lpPlayback->show();
+        lpPlayback->raise();
+    });
+}
+
+// ---- slots ----------------------------------------------------------------------------------
+
+tcTempCtrlInterface* tcMainWindow::tempController(tnSystem::teTempCtrlType aeType) const
+{
+    switch (aeType)
+    {
+    case tnSystem::eCuvetteTempCtrl:
+        return mcParts.mpTempCtrlCuvette;
+    case tnSystem::eVialTempCtrl:
+        return mcParts.mpTempCtrlVial;
+    case tnSystem::eWetCellTempCtrl:
+        return mcParts.mpTempCtrlWetCell;
+    }
+    return nullptr;
+}
+
+bool tcMainWindow::isStarting() const
+{
+    return mcParts.mpMessages->isStarting();
+}
+
+void tcMainWindow::flashMessage(QString arMsg)
+{
+    mcParts.mpMessages->flashMessage(arMsg);
+}
+
+void tcMainWindow::flashError(QString arMsg)
+{
+    mcParts.mpMessages->flashError(arMsg);
+}
+
+void tcMainWindow::showAlert(QString arMsg)
+{
+    mcParts.mpMessages->showAlert(arMsg);
+}
+
+void tcMainWindow::slot_logFileOpened(QString arFilename)
+{
+    mcParts.mpMessages->slot_logFileOpened(arFilename);
+}
+
+void tcMainWindow::onImageCalChanged()
+{
+    mcUi.frameAlignImg->loadSettings();
+}
+
+void tcMainWindow::mapBlockComplete(int)
+{
+    repaint();
+}
+
+void tcMainWindow::setExpertMode(bool abExpert)
+{
+    setupTabs(abExpert);
+    mcParts.mpExpertLabel->setText(abExpert ? tr("EXPERT MODE") : QString());
+    mcUi.actionDebug_Levels->setVisible(abExpert);
+    mcUi.actionExpert_Mode->setChecked(abExpert);
+    mcUi.actionOpen_INI_file->setVisible(abExpert);
+    mcUi.actionOpen_Data_Files_Folder->setVisible(abExpert);
+    mcUi.actionOTG_Record_Playback->setEnabled(abExpert);
+    mcParts.mpPlaybackControls->setRecordPlaybackEnabled(abExpert);
+    if (!abExpert)
+        mcParts.mpPlaybackControls->hide();
+    mcUi.alignControls->setExpert(abExpert);
+    mcUi.actionCalibrate_XY_Stage->setVisible(abExpert);
+    mcUi.actionCalibrate_Camera_Grid->setVisible(abExpert);
+    mcUi.frameAlignImg->setExpertMode(abExpert);
+    mcUi.actionMIL_Settings->setVisible(abExpert);
+    flashMessage(tr("%1 expert mode").arg(abExpert ? tr("Enabling") : tr("Disabling")));
+}
+
+void tcMainWindow::keyPressEvent(QKeyEvent* apEvent)
+{
+    mcUi.alignControls->keyPressEvent(apEvent);
+}
+
+void tcMainWindow::timerEvent(QTimerEvent* apEvent)
+{
+    if (apEvent->timerId() == mnTimerId)
+        emit sig_tick();
+    else
+        QMainWindow::timerEvent(apEvent);
+}
+
+// ---- initialisation and release -------------------------------------------------------------
+
+void tcMainWindow::initialize()
+{
+    tpSettings lpSettings = getSettings();
+    const QString lcLogFolder = qApp->property("logFile").toString();
+    if (!lcLogFolder.isEmpty())
+        flashMessage(QStringLiteral("Application Log in:%1").arg(lcLogFolder));
+    tcPlatformData::instance()->loadSettings(lpSettings);
+    mpSettingsAppliers->applySettings(lpSettings);
+    mpSettingsAppliers->updateOTGSettings();
+    mpSettingsAppliers->updateXYSettings();
+    mpSettingsAppliers->slot_updateLightingSettings();
+    mpSettingsAppliers->updateCameraSettings();
+    for (tnSystem::teTempCtrlType leType :
+         {tnSystem::eCuvetteTempCtrl, tnSystem::eVialTempCtrl, tnSystem::eWetCellTempCtrl})
+        mpSettingsAppliers->slot_updateTempCtrlSettings(leType);
+    mpSettingsAppliers->updateTempRecSettings();
+    mcParts.mpWidgetGraph->setThresholdPoints(mcParts.mpCalcEngine->thresholdPoints());
+    mcParts.mpMessages->setStarting(false);
+}
+
+void tcMainWindow::releaseChildren()
+{
+    delete mcParts.mpPlaybackControls;
+    mcParts.mpPlaybackControls = nullptr;
+    delete mcParts.mpLogWidget;
+    mcParts.mpLogWidget = nullptr;
+    // Messages still arriving during the release go to the program log only.
+    mcParts.mpMessages->detachLog();
+
+    mcParts.mpXYCtrl->reconnect(false);
+    delete mcParts.mpXYCtrl;
+    mcParts.mpXYCtrl = nullptr;
+
+    delete mcParts.mpWidgetWR;
+    delete mcParts.mpWidgetGraph;
+    delete mcParts.mpWidgetData;
+    delete mcParts.mpWidgetCuvMap;
+    delete mcParts.mpWidgetSpotMeas;
+    mcParts.mpWidgetWR = nullptr;
+    mcParts.mpWidgetGraph = nullptr;
+    mcParts.mpWidgetData = nullptr;
+    mcParts.mpWidgetCuvMap = nullptr;
+    mcParts.mpWidgetSpotMeas = nullptr;
+    delete mcParts.mpTempMonitor;
+    mcParts.mpTempMonitor = nullptr;
+    delete mcParts.mpPeakOptimizer;
+    mcParts.mpPeakOptimizer = nullptr;
+
+    // The engine goes before the devices that feed it, the temperature controllers and the
+    // data logger with the window (their ports and files are closed by their destructors).
+    delete mcParts.mpCalcEngine;
+    mcParts.mpCalcEngine = nullptr;
+    delete mcParts.mpTempCtrlCuvette;
+    delete mcParts.mpTempCtrlVial;
+    delete mcParts.mpTempCtrlWetCell;
+    mcParts.mpTempCtrlCuvette = nullptr;
+    mcParts.mpTempCtrlVial = nullptr;
+    mcParts.mpTempCtrlWetCell = nullptr;
+    delete mcParts.mpDataLogger;
+    mcParts.mpDataLogger = nullptr;
+
+    // The process-wide devices: stream and laser off, files closed, camera closed, pool
+    // runnables finished and the gauge library's threads joined.
+    tnShutdown::releaseDevices(mcParts.mpCamera, mcParts.mbSledOn);
+    mcParts.mpOTG = nullptr;
+}
+
+// ---- gauge laser, stream and playback mode ----------------------------------------------------
+
+void tcMainWindow::startOTG(bool abStart)
+{
+    tpSettings lpSettings = getSettings();
+    const int lnChannel = lpSettings->value(QStringLiteral("otg/channel"), 1).toInt();
+    const float lnGain = lpSettings->value(QStringLiteral("otg/gain"), 0.0).toFloat();
+    mcParts.mpCalcEngine->setChannel(static_cast<quint8>(qBound(0, lnChannel - 1, 255)));
+    mcParts.mpOTG->setSLED(abStart);
+    mcParts.mbSledOn = abStart;
+    if (abStart)
+    {
+        mcParts.mpWidgetData->setPeaks(QList<PeakRow>());
+        const int lnIndex = qBound(0, lnChannel - 1, 15);
+        mcParts.mpOTG->StartOTG(static_cast<ushort>(1u << lnIndex), lnIndex);
+        mcParts.mpOTG->setChannelGain(lnIndex, lnGain / 11.0f);
+        flashMessage(tr("Starting OTG"));
+    }
+    else
+    {
+        mcParts.mpOTG->StopOTG();
+        flashMessage(tr("Stopping OTG"));
+    }
+}
+
+void tcMainWindow::EnableSLED(bool abOn)
+{
+    QUOR_DEBUG(1) << "quor::EnableSLED" << abOn;
+    flashMessage(tr("Turning OTG measurement laser %1").arg(abOn ? QStringLiteral("on") : QStringLiteral("off")));
+    startOTG(abOn);
+}
+
+void tcMainWindow::EnableAlignment(bool abOn)
+{
+    QUOR_DEBUG(1) << "quor::EnableAlignment" << abOn;
+    flashMessage(tr("Turning OTG alignment laser %1").arg(abOn ? QStringLiteral("on") : QStringLiteral("off")));
+    mcParts.mpOTG->setTracer(abOn);
+}
+
+void tcMainWindow::setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString arFilename)
+{
+    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    bool lbOpened = true;
+    if (aeMode == tnSystem::eOTGRecord)
+    {
+        lpOTG->setRecordFile(arFilename);
+        lbOpened = lpOTG->isRecording();
+    }
+    else if (aeMode == tnSystem::eOTGPlayback)
+    {
+        lpOTG->setPlaybackFile(arFilename);
+        lbOpened = lpOTG->isPlaybackOpen();
+    }
+    if (!lbOpened)
+    {
+        lpOTG->closePlaybackFile();
+        lpOTG->closeRecordFile();
+        aeMode = tnSystem::eOTGLive;
+        arFilename.clear();
+    }
+    mcParts.mpPlaybackControls->setMode(aeMode, arFilename);
+    mcParts.meOTGMode = aeMode;
+    if (aeMode == tnSystem::eOTGLive)
+    {
+        lpOTG->closePlaybackFile();
+        lpOTG->closeRecordFile();
+    }
+}

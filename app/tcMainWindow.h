@@ -1,0 +1,101 @@
+#ifndef TCMAINWINDOW_H
+#define TCMAINWINDOW_H
+
+#include <QColor>
+#include <QMainWindow>
+
+#include "tcDebugSource.h"
+#include "tcMainWindowForm.h"
+#include "tcMainWindowParts.h"
+#include "tcMainWindowServices.h"
+#include "tpDataOtg.h"
+
+class QSplitter;
+class tcSettingsAppliers;
+
+// The main window: builds the form, creates or takes every device interface, the engine,
+// the data logger, the pages and panels and the status lights, owns them and wires them
+// together. What happens on each signal is the business of the concern classes it creates
+// (device status, stage moves and playback, runs, menus, settings); they get the window's
+// parts through parts().
+class tcMainWindow : public QMainWindow, public tcMainWindowServices, public tcDebugSource
+{
+    Q_OBJECT
+
+public:
+    explicit tcMainWindow(bool abInternal, QWidget* apParent = nullptr);
+    ~tcMainWindow() override;
+
+    // The one-time initialisation after construction: platform data, settings, every device
+    // brought up; ends the starting phase (messages go to the status bar from then on).
+    void initialize();
+
+    tcMainWindowParts& parts() { return mcParts; }
+    const tcMainWindowParts& parts() const { return mcParts; }
+    tcMainWindowForm& form() { return mcUi; }
+    tcWindowMessages* messages() const { return mcParts.mpMessages; }
+    tcSettingsAppliers* settingsAppliers() const { return mpSettingsAppliers; }
+
+    tcXYCtrlInterface* xyInterface() const override { return mcParts.mpXYCtrl; }
+    tcCamInterface* camera() const override { return mcParts.mpCamera; }
+    QPointF xyPosition() const override { return mcParts.mcCurrentBeamPos; }
+    tcTempCtrlInterface* tempController(tnSystem::teTempCtrlType aeType) const override;
+    tcLightingIface* lightingInterface() const override { return mcParts.mpLighting.data(); }
+    bool isStarting() const;
+
+    void setupTabs(bool abExpert);
+    void setupSplitter(QSplitter* apSplitter, int anHandleIndex);
+
+public slots:
+    void flashMessage(QString arMsg);
+    void flashError(QString arMsg);
+    void showAlert(QString arMsg);
+    void slot_logFileOpened(QString arFilename);
+    // Expert mode: the tabs, the expert-only menu entries and panels.
+    void setExpertMode(bool abExpert);
+    // Live, record or playback: the playback controls show the mode, the OTG interface opens
+    // or closes its files. A file that cannot be opened leaves the window in live mode.
+    void setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString arFilename = QString());
+    // The gauge's measurement laser and data stream.
+    void startOTG(bool abStart);
+    void EnableSLED(bool abOn);
+    void EnableAlignment(bool abOn);
+    void onImageCalChanged();
+    void mapBlockComplete(int anIndex);
+
+signals:
+    void otg_update(tpDataOtg apData);
+    void splashMessage(QString arMsg, int anAlignment = Qt::AlignLeft, QColor acColor = Qt::black);
+    // The window's one-second tick, for the concerns that poll (OTG retry, pending boxes,
+    // chart time axes, temperatures to the engine, move time-outs).
+    void sig_tick();
+
+protected:
+    void keyPressEvent(QKeyEvent* apEvent) override;
+    void timerEvent(QTimerEvent* apEvent) override;
+
+private:
+    void createPanels();
+    void createDevices();
+    void createEngine();
+    void createPages();
+    void connectPlaybackControls();
+    void connectPages();
+    void connectTabsAndAlignment();
+    void buildStatusBar();
+    // Where the classes of the window's concerns are made; each connects its own slots.
+    void createConcerns();
+    void connectComponents();
+    void connectDevices();
+    void connectEngine();
+    void connectImageView();
+    void connectActions();
+    void releaseChildren();
+
+    tcMainWindowForm mcUi;
+    tcMainWindowParts mcParts;
+    tcSettingsAppliers* mpSettingsAppliers = nullptr;
+    int mnTimerId = 0;
+};
+
+#endif // TCMAINWINDOW_H

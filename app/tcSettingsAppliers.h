@@ -1,0 +1,55 @@
+#ifndef TCSETTINGSAPPLIERS_H
+#define TCSETTINGSAPPLIERS_H
+
+#include <QObject>
+#include <QString>
+
+#include "tcSettings.h"
+#include "tnSystem.h"
+
+class tcIndicator;
+class tcLightingIface;
+class tcTempCtrlInterface;
+struct tcMainWindowParts;
+
+// The window's settings side: applies the window-wide settings, checks the configuration,
+// has one applier per settings group that re-reads its group and re-applies it to its
+// device or page (reconnecting where needed), and reads and writes the window's own keys
+// and those of its pages.
+class tcSettingsAppliers : public QObject
+{
+    Q_OBJECT
+
+public:
+    tcSettingsAppliers(tcMainWindowParts& arParts, QObject* apParent = nullptr);
+
+    void applySettings(tpSettings apSettings);
+    // True when the configuration needs no attention; otherwise says why (status bar, box).
+    bool checkConfiguration();
+    void readAutoSaveSettings(const QString& arFileName);
+    void writeSettings();
+    void applyXYMappingFile(const QString& arPath);
+
+public slots:
+    void updateOTGSettings();
+    void updateXYSettings();
+    void slot_updateLightingSettings();
+    void updateCameraSettings();
+    void slot_updateTempCtrlSettings(tnSystem::teTempCtrlType aeType);
+    void updateTempRecSettings();
+    void updateMeasurementSettings();
+    void connectToCamera();
+
+signals:
+    // A new lighting interface was made (the old one is gone): its status wiring goes here.
+    void sig_lightingInterfaceMade(tcLightingIface* apLighting);
+
+private:
+    static bool folderUsable(const QString& arPath);
+    void setTip(tcIndicator* apIndicator, const QString& arTip);
+    void flash(const QString& arMsg);
+
+    tcMainWindowParts& mrParts;
+};
+
+#endif // TCSETTINGSAPPLIERS_H

@@ -1,0 +1,25 @@
+#include "tnShutdown.h"
+
+#include <QThreadPool>
+
+#include "tcCamInterface.h"
+#include "tcOTGInterface.h"
+
+void tnShutdown::releaseDevices(tcCamInterface* apCamera, bool abLaserOn)
+{
+    if (tcOTGInterface* lpOTG = tcOTGInterface::existingInstance())
+    {
+        if (abLaserOn && lpOTG->isConnected())
+            lpOTG->setSLED(false);
+        lpOTG->StopOTG();
+        lpOTG->closeRecordFile();
+        lpOTG->closePlaybackFile();
+    }
+    if (apCamera)
+    {
+        apCamera->stopAcquisition();
+        apCamera->setEnabled(false);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    tcOTGInterface::release();
+}

@@ -1,0 +1,361 @@
+// The program as a whole, started as main starts it: the main window's form, tabs, status
+// lights and menus in each application mode; a first start on a fresh settings file; a start
+// on prepared settings with the simulated gauge, stage controller and lighting controller;
+// and an exit that leaves no thread behind. The binary runs in a network namespace of its
+// own (camera discovery of a fresh start stays inside it, and the lighting controller's fixed
+// port on loopback is ours).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplashScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "appTestSupport.h"
+#include "tcCalcEngine.h"
+#include "tcIndicator.h"
+#include "tcLightingIface.h"
+#include "tcMainWindow.h"
+#include "tcMainWindowForm.h"
+#include "tcOTGInterface.h"
+#include "tcProgram.h"
+#include "tcPtyPair.h"
+#include "tcSimEsp301.h"
+#include "tcSimGardasoft.h"
+#include "tcSimGauge.h"
+#include "tcSplashScreen.h"
+#include "tcXYCtrlInterface.h"
+#include "tnStartup.h"
+
+namespace
+{
+// A start of the program inside the test's application object: the program's settings file
+// and the folders the start-up touches (PUBLIC, the application-data folder) lie in a
+// temporary folder.
+class ProgramStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mcDir.isValid());
+        mcSavedSettings = gsSettingsFile;
+        mcSavedPublic = qgetenv("PUBLIC");
+        mcSavedData = qgetenv("XDG_DATA_HOME");
+        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
+        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
+        QCoreApplication::setApplicationName(QStringLiteral("quor"));
+        gnAppMode = 0;
+        gbInternal = false;
+    }
+
+    void TearDown() override
+    {
+        if (mpProgram)
+            mpProgram->end();
+        mpProgram.reset();
+        gsSettingsFile = mcSavedSettings;
+        qputenv("PUBLIC", mcSavedPublic);
+        qputenv("XDG_DATA_HOME", mcSavedData);
+        gnAppMode = 0;
+        gbInternal = false;
+        flushDeferredDeletes();
+    }
+
+    QString path(const QString& arName) const { return mcDir.filePath(arName); }
+
+    // Settings of a workspace that needs no device: folders made, every device off.
+    void prepareQuietSettings(const QString& arIni, int anAppMode = 0)
+    {
+        QDir().mkpath(path("wr"));
+        QDir().mkpath(path("logdata"));
+        QSettings lcIni(arIni, QSettings::IniFormat);
+        lcIni.setValue("configVersion", versionString(false));
+        lcIni.setValue("appMode", anAppMode);
+        lcIni.setValue("WorkReqDir", path("wr"));
+        lcIni.setValue("LogDir", path("logdata"));
+        lcIni.setValue("offCenterX", 16);
+        lcIni.setValue("offCenterY", 12);
+        for (const char* lpKey : {"otg/enabled", "xyCtlr/enabled", "Lighting/enabled", "camera/enabled",
+                                  "csTempRec/enabled", "TempCtrlCuvette/enabled", "TempCtrlVial/enabled",
+                                  "TempCtrlWetCell/enabled"})
+            lcIni.setValue(QLatin1String(lpKey), false);
+    }
+
+    // main's steps after the application object, on these arguments (the program first).
+    tcMainWindow* start(const QStringList& arArgs)
+    {
+        mpProgram.reset(new tcProgram());
+        mpProgram->readCommandLine(QStringList{"quor"} + arArgs);
+        mpProgram->setUpApplication();
+        mpProgram->showSplash();
+        QObject::connect(mpProgram->splash(), &QSplashScreen::messageChanged,
+                         [this](const QString& arText) { mvSplash << arText; });
+        return mpProgram->startWindow();
+    }
+
+    QTemporaryDir mcDir;
+    QByteArray mcSavedPublic;
+    QByteArray mcSavedData;
+    QString mcSavedSettings;
+    std::unique_ptr<tcProgram> mpProgram;
+    QStringList mvSplash;
+};
+
+QStringList tabTitles(tcMainWindow* apWindow)
+{
+    QStringList lvTitles;
+    QTabWidget* lpTabs = apWindow->form().tabWidget;
+    for (int i = 0; i < lpTabs->count(); ++i)
+        lvTitles << lpTabs->tabText(i);
+    return lvTitles;
+}
+
+// The status bar's lights, left to right, by their overlay text or picture.
+QStringList lightsOf(tcMainWindow* apWindow)
+{
+    QStringList lvLights;
+    const tcMainWindowParts& lrParts = apWindow->parts();
+    const QList<QPair<tcIndicator*, QString>> lvAll = {
+        {lrParts.mpIndOTG, "OTG"}, {lrParts.mpIndTemp, "Temp"},     {lrParts.mpIndXY, "XY"},
+        {lrParts.mpIndVW, "VW"},   {lrParts.mpIndTB, "TB"},         {lrParts.mpIndCamera, "Camera"},
+        {lrParts.mpIndLighting, "Lighting"}};
+    QList<QPair<int, QString>> lvPlaced;
+    for (const auto& lrLight : lvAll)
+        if (lrLight.first)
+            lvPlaced << qMakePair(lrLight.first->mapTo(apWindow, QPoint(0, 0)).x(), lrLight.second);
+    std::sort(lvPlaced.begin(), lvPlaced.end());
+    for (const auto& lrPlaced : lvPlaced)
+        lvLights << lrPlaced.second;
+    return lvLights;
+}
+
+int indexOf(const QStringList& arList, const QString& arStart, int anFrom = 0)
+{
+    for (int i = anFrom; i < arList.size(); ++i)
+        if (arList.at(i).startsWith(arStart))
+            return i;
+    return -1;
+}
+} // namespace
+
+// ---- form, tabs, lights and menus in each mode ------------------------------------------------
+
+TEST_F(ProgramStart, ExpertStartInRefractiveIndexModeShowsEveryPageAndBothTemperatureLights)
+{
+    prepareQuietSettings(path("quor.ini"));
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({"-inifile", path("quor.ini"), "-internal"});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_TRUE(lcBoxes.texts().isEmpty()) << lcBoxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(tabTitles(lpWindow),
+              QStringList({"Work Request", "Graph", "Data", "Spot Measure", "Cuvette Mapping"}));
+    EXPECT_EQ(lpWindow->form().tabWidget->currentIndex(), 0);
+    EXPECT_EQ(lightsOf(lpWindow), QStringList({"OTG", "Temp", "XY", "VW", "TB", "Camera", "Lighting"}));
+    EXPECT_EQ(lpWindow->parts().mpIndVW->text(), "VW");
+    EXPECT_EQ(lpWindow->parts().mpIndTB->text(), "TB");
+    EXPECT_EQ(lpWindow->parts().mpExpertLabel->text(), "EXPERT MODE");
+    EXPECT_TRUE(lpWindow->form().actionExpert_Mode->isChecked());
+    EXPECT_TRUE(lpWindow->form().actionOTG_Record_Playback->isEnabled());
+    EXPECT_TRUE(lpWindow->parts().mpTempCtrlCuvette && lpWindow->parts().mpTempCtrlVial);
+    EXPECT_FALSE(lpWindow->parts().mpTempCtrlWetCell);
+    EXPECT_EQ(lpWindow->windowTitle(),
+              QString("QUOR %1 - %2").arg(versionString(true), path("quor.ini")));
+    EXPECT_TRUE(lpWindow->isVisible());
+    EXPECT_FALSE(lpWindow->isStarting());
+    EXPECT_EQ(lpWindow->xyInterface(), lpWindow->parts().mpXYCtrl);
+}
+
+TEST_F(ProgramStart, KvtModeHasTheWetCellOnTheThermalBlockLightAndNoMapPage)
+{
+    prepareQuietSettings(path("quor.ini"), 1);
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({"-inifile", path("quor.ini"), "-internalX"});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_EQ(gnAppMode, 1);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "KVT");
+    EXPECT_EQ(tabTitles(lpWindow), QStringList({"Work Request", "Graph", "Data", "Spot Measure"}));
+    EXPECT_EQ(lightsOf(lpWindow), QStringList({"OTG", "Temp", "XY", "TB", "Camera", "Lighting"}));
+    EXPECT_TRUE(lpWindow->parts().mpTempCtrlWetCell);
+    EXPECT_FALSE(lpWindow->parts().mpTempCtrlCuvette || lpWindow->parts().mpTempCtrlVial);
+}
+
+TEST_F(ProgramStart, WithoutInternalOnlyTheOperatorsPagesAndMenusShow)
+{
+    prepareQuietSettings(path("quor.ini"));
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({"-inifile", path("quor.ini"), "-adddbgtid2"});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_FALSE(gbInternal);
+    EXPECT_FALSE(gbAddDebugTaskId);
+    EXPECT_EQ(tabTitles(lpWindow), QStringList({"Work Request", "Graph", "Data"}));
+    const tcMainWindowForm& lrUi = lpWindow->form();
+    EXPECT_FALSE(lrUi.actionExpert_Mode->isChecked());
+    EXPECT_EQ(lpWindow->parts().mpExpertLabel->text(), QString());
+    for (QAction* lpHidden : {lrUi.actionDebug_Levels, lrUi.actionOpen_INI_file, lrUi.actionOpen_Data_Files_Folder,
+                              lrUi.actionCalibrate_XY_Stage, lrUi.actionCalibrate_Camera_Grid, lrUi.actionMIL_Settings})
+        EXPECT_FALSE(lpHidden->isVisible()) << lpHidden->objectName().toStdString();
+    EXPECT_FALSE(lrUi.actionOTG_Record_Playback->isEnabled());
+
+    // The menus and their entries, in order (separators as "-").
+    auto lfEntries = [](QMenu* apMenu) {
+        QStringList lvTexts;
+        for (QAction* lpAction : apMenu->actions())
+            lvTexts << (lpAction->isSeparator() ? QStringLiteral("-") : lpAction->text());
+        return lvTexts;
+    };
+    EXPECT_EQ(lfEntries(lrUi.menuFile),
+              QStringList({"Save Waveform", "Save Trend", "Open Work Request Folder", "Open Data Files Folder",
+                           "Open INI file", "-", "Exit"}));
+    EXPECT_EQ(lfEntries(lrUi.menuSetup),
+              QStringList({"Auto Save Waveform", "Auto Save Trend", "-", "Expert Mode", "Settings...", "-",
+                           "Calibrate XY Stage to Camera...", "Calibrate Camera (Grid)", "MIL  Settings...",
+                           "OTG Record/Playback..."}));
+    EXPECT_EQ(lfEntries(lrUi.menuHelp),
+              QStringList({"User Guide", "-", "Show Log Window", "Open Current Log File", "Open Debug Log Folder",
+                           "Debug Levels...", "-", "About", "About QT"}));
+    EXPECT_TRUE(lrUi.actionAuto_Save_Trend->isCheckable());
+    EXPECT_TRUE(lrUi.actionExpert_Mode->isCheckable());
+}
+
+// ---- a first start ----------------------------------------------------------------------------
+
+TEST_F(ProgramStart, FirstStartUsesTheSettingsUnderPublicAndAsksForTheConfigurationOnce)
+{
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({});
+    ASSERT_TRUE(lpWindow);
+    const QString lcIni = path("public/Documents/Varno/quor/quor.ini");
+    EXPECT_EQ(mpProgram->settingsFile(), lcIni);
+    EXPECT_EQ(gsSettingsFile, lcIni);
+    EXPECT_EQ(mpProgram->logFolder(), path("data/Varno/QUOR/data/logs"));
+    EXPECT_TRUE(QDir(path("data/Varno/QUOR/data/logs")).exists());
+
+    // The messages of the start, on the splash screen, in this order.
+    const QStringList lvExpected = {"Application Log in:" + path("data/Varno/QUOR/data/logs"),
+                                    "Error loading Position 2 settings 0[0] 0[0]",
+                                    "OTG not configured...",
+                                    "XY axis controller not configured",
+                                    "Connecting to Gardasoft Lighting Controller",
+                                    "Connecting to Camera...S/N 0",
+                                    "Cuvette Temp Controller disabled",
+                                    "Vial Temp Controller disabled",
+                                    "Connecting to temperature sensors [Unit Number 0]"};
+    int lnAt = 0;
+    for (const QString& lcText : lvExpected)
+    {
+        const int lnFound = indexOf(mvSplash, lcText, lnAt);
+        EXPECT_GE(lnFound, 0) << "missing or out of order: " << lcText.toStdString() << "\n in: "
+                              << mvSplash.join("\n").toStdString();
+        if (lnFound >= 0)
+            lnAt = lnFound + 1;
+    }
+    // The folder checks speak in the status bar, not on the splash screen.
+    EXPECT_EQ(indexOf(mvSplash, "Work Request directory not set!"), -1);
+    EXPECT_EQ(indexOf(mvSplash, "Data directory not set!"), -1);
+    EXPECT_EQ(lcBoxes.texts().count(
+                  "This looks like a new installation.\nPlease go to the settings and confgure the system."),
+              1)
+        << lcBoxes.texts().join(" | ").toStdString();
+    // Written at once, so the next start does not ask again.
+    EXPECT_EQ(iniValue(lcIni, "configVersion").toString(), versionString(false));
+    const int lnBoxes = lcBoxes.texts().size();
+
+    mpProgram->end();
+    mpProgram.reset();
+    mvSplash.clear();
+    ASSERT_TRUE(start({}));
+    EXPECT_EQ(lcBoxes.texts().size(), lnBoxes) << lcBoxes.texts().join(" | ").toStdString();
+}
+
+// ---- devices on loopback and pseudo-terminals ---------------------------------------------------
+
+TEST_F(ProgramStart, PreparedSettingsBringTheGaugeStageAndLightingUp)
+{
+    tcSimGauge lcGauge;
+    ASSERT_TRUE(lcGauge.start(0, "127.0.0.1"));
+    tcSimEsp301 lcStage;
+    ASSERT_TRUE(lcStage.start(tcPtyPair::makeTempDir() + "/ttyESP"));
+    tcSimGardasoft lcLighting;
+    ASSERT_TRUE(lcLighting.listen(30313));
+
+    const QString lcIni = path("quor.ini");
+    prepareQuietSettings(lcIni);
+    setIniValue(lcIni, "otg/enabled", true);
+    setIniValue(lcIni, "otg/address", "127.0.0.1");
+    setIniValue(lcIni, "otg/port", lcGauge.port());
+    setIniValue(lcIni, "xyCtlr/enabled", true);
+    setIniValue(lcIni, "xyCtlr/type", 0);
+    setIniValue(lcIni, "xyCtlr/port", QString::fromStdString(lcStage.portPath()));
+    setIniValue(lcIni, "Lighting/enabled", true);
+    setIniValue(lcIni, "Lighting/Controller", "Gardasoft");
+    setIniValue(lcIni, "LightingGardasoft/IP", "127.0.0.1");
+
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({"-inifile", lcIni});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_TRUE(lcBoxes.texts().isEmpty()) << lcBoxes.texts().join(" | ").toStdString();
+    EXPECT_GE(indexOf(mvSplash, QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(lcGauge.port())), 0);
+    EXPECT_GE(indexOf(mvSplash, "Connecting to XY axis controller on " +
+                                    QString::fromStdString(lcStage.portPath())), 0);
+    EXPECT_GE(indexOf(mvSplash, "Connecting to Gardasoft Lighting Controller"), 0);
+
+    const tcMainWindowParts& lrParts = lpWindow->parts();
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpOTG->isConnected(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpXYCtrl->isConnected(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpLighting && lrParts.mpLighting->isConnected(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndLighting->status() == tcDeviceStatus::eConnected; }, 10000));
+    // Disabled devices show their disabled look.
+    EXPECT_FALSE(lrParts.mpIndCamera->isActive());
+    EXPECT_FALSE(lrParts.mpIndTemp->isActive());
+    EXPECT_FALSE(lrParts.mpIndTB->isActive());
+}
+
+// ---- exit -------------------------------------------------------------------------------------
+
+TEST_F(ProgramStart, ExitDuringPlaybackWithTheGaugeConnectedLeavesNoThreadRunning)
+{
+    tcSimGauge lcGauge;
+    ASSERT_TRUE(lcGauge.start(0, "127.0.0.1"));
+    const QString lcIni = path("quor.ini");
+    prepareQuietSettings(lcIni);
+    setIniValue(lcIni, "otg/enabled", true);
+    setIniValue(lcIni, "otg/address", "127.0.0.1");
+    setIniValue(lcIni, "otg/port", lcGauge.port());
+    setIniValue(lcIni, "otg/laserOn", true);
+    // A recording of a few empty records to play.
+    QFile lcRecording(path("rec.otg"));
+    ASSERT_TRUE(lcRecording.open(QIODevice::WriteOnly));
+    const QByteArray lcRecord(8432, '\0');
+    for (int i = 0; i < 5; ++i)
+    {
+        const qint32 lvHead[2] = {qint32(0xFEED0DAB), 8432};
+        lcRecording.write(reinterpret_cast<const char*>(lvHead), sizeof(lvHead));
+        lcRecording.write(lcRecord);
+    }
+    lcRecording.close();
+
+    // Threads of the application object and of earlier tests' process-wide objects are not
+    // ours to count: the baseline is taken with the gauge interface gone.
+    tcOTGInterface::release();
+    QThreadPool::globalInstance()->waitForDone();
+    const int lnBefore = threadCount();
+
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({"-inifile", lcIni, "-internal", "-pbfile", path("rec.otg")});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_TRUE(waitUntil([&] { return lpWindow->parts().mpOTG->isConnected(); }, 10000));
+    EXPECT_TRUE(lpWindow->parts().mpOTG->isPlaybackOpen());
+    EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGPlayback);
+    lpWindow->startOTG(true);
+    EXPECT_TRUE(lpWindow->parts().mbSledOn);
+    EXPECT_GT(threadCount(), lnBefore);
+
+    mpProgram->end();
+    mpProgram.reset();
+    EXPECT_FALSE(tcOTGInterface::existingInstance());
+    EXPECT_TRUE(waitUntil([&] { return threadCount() <= lnBefore; }, 10000))
+        << threadCount() << " threads, " << lnBefore << " before the start";
+}
