@@ -392,6 +392,11 @@ tcTempCtrlInterface* tcMainWindow::tempController(tnSystem::teTempCtrlType aeTyp
     return nullptr;
 }
 
+tcLightingIface* tcMainWindow::lightingInterface() const
+{
+    return mcParts.mpLighting.data();
+}
+
 bool tcMainWindow::isStarting() const
 {
     return mcParts.mpMessages->isStarting();

@@ -40,7 +40,7 @@ public:
     tcCamInterface* camera() const override { return mcParts.mpCamera; }
     QPointF xyPosition() const override { return mcParts.mcCurrentBeamPos; }
     tcTempCtrlInterface* tempController(tnSystem::teTempCtrlType aeType) const override;
-    tcLightingIface* lightingInterface() const override { return mcParts.mpLighting.data(); }
+    tcLightingIface* lightingInterface() const override;
     bool isStarting() const;
 
     void setupTabs(bool abExpert);
