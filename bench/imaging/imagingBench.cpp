@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "tcCalibrationModel.h"
@@ -23,6 +25,14 @@ double percentile(const std::vector<double>& av, double p)
     std::vector<double> v(av);
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
+}
+
+// CPU time of the whole process so far, all threads.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 const QImage& lensFrame()
@@ -108,8 +118,19 @@ void BM_Correct5MP(benchmark::State& state)
     const auto t0 = std::chrono::steady_clock::now();
     lcCorrector.correct(m, lensFrame());
     state.counters["maps_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    // Wall time per frame and the CPU time of the whole process (the correction's worker
+    // threads included), per frame.
+    std::vector<double> lvMs;
+    const double lnCpu0 = processCpuMs();
     for (auto _ : state)
+    {
+        const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(lcCorrector.correct(m, lensFrame()));
+        lvMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+    }
+    state.counters["process_cpu_ms"] = (processCpuMs() - lnCpu0) / std::max<size_t>(1, lvMs.size());
+    state.counters["median_ms"] = percentile(lvMs, 0.5);
+    state.counters["p95_ms"] = percentile(lvMs, 0.95);
 }
 BENCHMARK(BM_Correct5MP)->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -716,12 +716,36 @@ void tcImageFrame::paintImage(QPainter& arPainter)
     QRect lcSource;
     if (!tnImageGeometry::visiblePart(mcImage.size(), mcScaledSize, mcImageOrigin, rect(), &lcTarget, &lcSource))
         return;
-    // Enlarged, the few visible source pixels are turned into the painter's own format first,
-    // which it scales much faster than grey; reduced, the source is drawn as it is.
+    // Enlarged or at full size, the visible source pixels are turned into the painter's own
+    // format first, which it copies and scales much faster than grey; reduced, the source is
+    // drawn as it is.
     if (lcTarget.width() >= lcSource.width() && mcImage.format() != QImage::Format_RGB32)
-        arPainter.drawImage(lcTarget, mcImage.copy(lcSource).convertToFormat(QImage::Format_RGB32));
+        arPainter.drawImage(lcTarget, paintablePart(lcSource), QRect(QPoint(0, 0), lcSource.size()));
     else
         arPainter.drawImage(lcTarget, mcImage, lcSource);
+}
+
+const QImage& tcImageFrame::paintablePart(const QRect& acSource)
+{
+    if (mcImage.format() != QImage::Format_Grayscale8)
+    {
+        mcPaintBuffer = mcImage.copy(acSource).convertToFormat(QImage::Format_RGB32);
+        return mcPaintBuffer;
+    }
+    // Grey frames, the camera's usual ones: one pass into a buffer that is reused while it
+    // is large enough, instead of a copy, a conversion and two allocations per paint.
+    if (mcPaintBuffer.format() != QImage::Format_RGB32 || mcPaintBuffer.width() < acSource.width() ||
+        mcPaintBuffer.height() < acSource.height())
+        mcPaintBuffer = QImage(acSource.size().expandedTo(mcPaintBuffer.size()), QImage::Format_RGB32);
+    const int w = acSource.width();
+    for (int y = 0; y < acSource.height(); ++y)
+    {
+        const uchar* lpIn = mcImage.constScanLine(acSource.top() + y) + acSource.left();
+        QRgb* lpOut = reinterpret_cast<QRgb*>(mcPaintBuffer.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            lpOut[x] = 0xff000000u | (quint32(lpIn[x]) * 0x010101u);
+    }
+    return mcPaintBuffer;
 }
 
 void tcImageFrame::paintOverlays(QPainter& arPainter)

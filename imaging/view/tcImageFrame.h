@@ -159,6 +159,8 @@ private:
 
     // Painting, one step each.
     void paintImage(QPainter& arPainter);
+    // The source pixels in the painter's own format, in a buffer kept between paints.
+    const QImage& paintablePart(const QRect& acSource);
     void paintOverlays(QPainter& arPainter);
     void paintROI(QPainter& arPainter);
     void paintXYGrid(QPainter& arPainter);
@@ -173,6 +175,7 @@ private:
     void updateFrameRate();
 
     QImage mcImage;
+    QImage mcPaintBuffer;
     qint64 mnFrameCount = 0;
     bool mbPainted = true;
     qint64 mnLastPaintMs = 0;
