@@ -196,15 +196,15 @@ TEST_F(CameraScripted, AutoConnectLooksForTheCameraOffTheEventLoopsThread)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     mpLayer->setOpenStatus(0);
-    ASSERT_TRUE(waitFor([&] { return bInOpen.load(); }, 15000));  // the timer's attempt is looking
+    ASSERT_TRUE(waitUntil([&] { return bInOpen.load(); }, 15000));  // the timer's attempt is looking
     // the event loop goes on while the camera is looked for
     bool bTurned = false;
     QTimer::singleShot(0, [&] { bTurned = true; });
-    EXPECT_TRUE(waitFor([&] { return bTurned; }));
+    EXPECT_TRUE(waitUntil([&] { return bTurned; }));
     EXPECT_EQ(mpCam->sessionId(), 0u);
     QSignalSpy cConnected(mpCam, &tcCamInterface::connected);
     bRelease = true;
-    ASSERT_TRUE(waitFor([&] { return mpCam->sessionId() != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return mpCam->sessionId() != 0; }));
     EXPECT_TRUE(mpCam->isAcquiring());
     EXPECT_EQ(cConnected.size(), 1);
     EXPECT_TRUE(cConnected.at(0).at(0).toBool());
@@ -224,7 +224,7 @@ TEST_F(CameraScripted, ACameraFoundAfterAutoConnectWasTurnedOffIsClosedAgain)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     });
     mpLayer->setOpenStatus(0);
-    ASSERT_TRUE(waitFor([&] { return bInOpen.load(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return bInOpen.load(); }, 15000));
     bRelease = true;
     mpCam->setEnabled(false);  // waits for the attempt and closes what it opened
     EXPECT_EQ(mpCam->sessionId(), 0u);
@@ -556,10 +556,10 @@ TEST_F(CameraScripted, StopIsPromptWhileWaitingForTheDisplay)
 TEST_F(CameraScripted, TheWorkersThreadAnswersItsEventsBetweenFrames)
 {
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
-    ASSERT_TRUE(waitFor([&] { return mpCam->cameraData()->worker()->isLoopActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return mpCam->cameraData()->worker()->isLoopActive(); }));
     std::atomic<bool> bRan{false};
     QMetaObject::invokeMethod(mpCam->cameraData()->worker(), [&bRan] { bRan = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(waitFor([&] { return bRan.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return bRan.load(); }));
     EXPECT_TRUE(mpCam->cameraData()->worker()->isLoopActive());  // the loop goes on
 }
 
@@ -572,13 +572,13 @@ TEST_F(CameraScripted, StopGivesUpOnAFrameWaitThatCannotBeCutShort)
     mpLayer->setFrameHook([&](int) { bFetching = true; });
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     mpCam->continueAcq();
-    ASSERT_TRUE(waitFor([&] { return bFetching.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return bFetching.load(); }));
     mpCam->stopAcquisition();  // returns although the frame is still on its way
     EXPECT_EQ(cLog.count(QStringLiteral("Acquire thread not finishing")), 1);
     EXPECT_FALSE(mpCam->isAcquiring());
     EXPECT_EQ(mpLayer->framesServed(), 0);
     // the late frame still ends its wait, in a worker that has been let go
-    ASSERT_TRUE(waitFor([&] { return mpLayer->framesServed() == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->framesServed() == 1; }, 15000));
     mpLayer->setFrameHook(nullptr);
     mpLayer->setIgnoreAbort(false);
 }
