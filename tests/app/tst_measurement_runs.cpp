@@ -86,6 +86,7 @@ protected:
         tcDebugSource::setSettingsProvider(static_cast<tpSettings (*)()>(&getSettings));
         tcControllerWidgets::install();
         gnAppMode = mnAppMode;
+        getSettings()->setValue("appMode", mnAppMode);
         build();
     }
 
@@ -278,6 +279,12 @@ protected:
     QStringList mvFlashes;
     QStringList mvErrors;
     int mnOtgStarts = 0;
+};
+// The same, in the geometry (KVT) application mode.
+class tcKvtRunsTest : public tcRunsTest
+{
+protected:
+    tcKvtRunsTest() { mnAppMode = 1; }
 };
 } // namespace
 
@@ -562,4 +569,43 @@ TEST_F(tcRunsTest, DataFolderThatCannotBeMadeIsShown)
     mpRuns->slot_saveMeasurement();
     ASSERT_EQ(mvErrors.size(), 1);
     EXPECT_TRUE(mvErrors[0].contains("WR_T9")) << mvErrors[0].toStdString();
+}
+
+TEST_F(tcRunsTest, GroupIndexRunIsFiledUnderItsDataType)
+{
+    newWorkRequest("G1");
+    fillLens("A", "lens", "11");
+    QComboBox* lpType = wrChild<QComboBox>("comboBoxDataType");
+    lpType->setCurrentIndex(lpType->findText("Group Index"));
+    pressStart();
+    EXPECT_EQ(mpEngine->dataType(), int(tnSystem::eGroupIndex));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(mcState.text(), "Measurement Complete");
+    EXPECT_EQ(records(), 1);
+    ASSERT_EQ(readLines(summaryFile("G1")).size(), 2);
+    // The same lens number is refused in the same lot.
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpRuns->tick();
+    pressStart({QMessageBox::Ok});
+    EXPECT_EQ(mcDriver.seen().last().msTitle, "Invalid Lens Number");
+}
+
+TEST_F(tcKvtRunsTest, GeometryRunStartsTheKvtControllerWithoutACuvette)
+{
+    newWorkRequest("K1");
+    fillLens("A", "lens", "1");
+    const int lnBoxes = mcDriver.seen().size();
+    mpDisplay->startButton()->click();
+    EXPECT_EQ(mcDriver.seen().size(), lnBoxes) << "no cuvette is asked for";
+    ASSERT_TRUE(mpRuns->isMeasuring());
+    EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcKvt);
+    EXPECT_TRUE(mpEngine->cuvetteType().isNull());
+    EXPECT_TRUE(locked());
+    EXPECT_EQ(mnOtgStarts, 1);
+    mcDriver.thenButton(QMessageBox::Yes);
+    mpDisplay->startButton()->click();
+    EXPECT_FALSE(mpRuns->isRunning());
+    EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
+    EXPECT_EQ(mcState.text(), "Measurement Cancelled!");
+    EXPECT_TRUE(unlocked());
 }
