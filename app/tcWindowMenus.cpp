@@ -13,6 +13,7 @@
 #include "tcCalcEngine.h"
 #include "tcCamInterface.h"
 #include "tcCameraCalDialog.h"
+#include "tcCameraCalWizard.h"
 #include "tcDebugLevelDlg.h"
 #include "tcImageFrame.h"
 #include "tcLightingIface.h"
@@ -177,6 +178,20 @@ void tcWindowMenus::slot_calibrateXYStage()
     mpXYCalDialog->show();
     mpXYCalDialog->adjustSize();
     mpXYCalDialog->raise();
+}
+
+void tcWindowMenus::slot_calibrateCamera()
+{
+    tcCameraCalWizard* lpWizard = new tcCameraCalWizard(tcPlatformData::instance()->cameraCalibration(), mpWindow);
+    if (mpImage)
+        connect(mpImage, &tcImageFrame::newImage, lpWizard, &tcCameraCalWizard::setImage);
+    lpWizard->loadSettings(getSettings());
+    if (mpImage)
+        lpWizard->setImage(mpImage->image());
+    lpWizard->setAttribute(Qt::WA_DeleteOnClose);
+    lpWizard->show();
+    lpWizard->adjustSize();
+    lpWizard->raise();
 }
 
 void tcWindowMenus::slot_cameraCal_close()

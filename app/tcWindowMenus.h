@@ -68,6 +68,7 @@ public slots:
     void onAboutQt();
     void on_pushButtonLoadImage_clicked(bool abChecked = false);
     void slot_calibrateXYStage();
+    void slot_calibrateCamera();
     void slot_cameraCal_close();
     void slot_showMilSettings();
 

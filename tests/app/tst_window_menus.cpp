@@ -17,6 +17,7 @@
 #include "panelsTestSupport.h"
 #include "tcAlignControls.h"
 #include "tcCameraCalDialog.h"
+#include "tcCameraCalWizard.h"
 #include "tcDebugLevelDlg.h"
 #include "tcMilSettingsWidget.h"
 #include "tcExpertAccess.h"
@@ -327,6 +328,18 @@ TEST_F(tcWindowMenusTest, StageCalibrationIsOneDialogAtATimeAndMilSettingsAWindo
     EXPECT_TRUE(lpMil->isVisible());
     lpMil->close();
     EXPECT_TRUE(waitUntil([&] { return lpMil.isNull(); }));
+
+    // Each camera calibration is a new wizard, fed the view's frames.
+    lcMenus.slot_calibrateCamera();
+    lcMenus.slot_calibrateCamera();
+    QList<tcCameraCalWizard*> lvWizards = mcWindow.findChildren<tcCameraCalWizard*>();
+    ASSERT_EQ(lvWizards.size(), 2);
+    QPointer<tcCameraCalWizard> lpWizard = lvWizards.first();
+    EXPECT_TRUE(lpWizard->isVisible());
+    lpWizard->close();
+    EXPECT_TRUE(waitUntil([&] { return lpWizard.isNull(); }));
+    for (tcCameraCalWizard* lpOther : mcWindow.findChildren<tcCameraCalWizard*>())
+        lpOther->close();
     EXPECT_EQ(mcDriver.seen().size(), 0);
 }
 
