@@ -21,6 +21,7 @@
 #include "tcMainWindow.h"
 #include "tcMainWindowForm.h"
 #include "tcOTGInterface.h"
+#include "tcPlaybackControls.h"
 #include "tcProgram.h"
 #include "tcPtyPair.h"
 #include "tcSimEsp301.h"
@@ -358,4 +359,45 @@ TEST_F(ProgramStart, ExitDuringPlaybackWithTheGaugeConnectedLeavesNoThreadRunnin
     EXPECT_FALSE(tcOTGInterface::existingInstance());
     EXPECT_TRUE(waitUntil([&] { return threadCount() <= lnBefore; }, 10000))
         << threadCount() << " threads, " << lnBefore << " before the start";
+}
+
+// ---- playback from the command line, and the window's first look ------------------------------
+
+TEST_F(ProgramStart, PlaybackFileNeedsInternalAndAFileThatCannotBeOpenedLeavesLiveData)
+{
+    const QString lcIni = path("quor.ini");
+    prepareQuietSettings(lcIni);
+    setIniValue(lcIni, "startMaximized", true);
+    QFile lcRecording(path("rec.otg"));
+    ASSERT_TRUE(lcRecording.open(QIODevice::WriteOnly));
+    lcRecording.close();
+    tcBoxRecorder lcBoxes;
+
+    // Without -internal the file is not played; the splash screen says so.
+    tcMainWindow* lpWindow = start({"-inifile", lcIni, "-pbfile", path("rec.otg")});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_GE(indexOf(mvSplash, "Cannot start playback from command line."), 0);
+    EXPECT_FALSE(lpWindow->parts().mpOTG->isPlaybackOpen());
+    EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGLive);
+    EXPECT_TRUE(lpWindow->isMaximized());
+    EXPECT_FALSE(mpProgram->splash()->isVisible());
+    mpProgram->end();
+    mpProgram.reset();
+
+    // A file that is not there: live data, and the playback controls say Normal.
+    lpWindow = start({"-inifile", lcIni, "-internal", "-pbfile", path("missing.otg")});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_FALSE(lpWindow->parts().mpOTG->isPlaybackOpen());
+    EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGLive);
+    EXPECT_FALSE(lpWindow->parts().mpPlaybackControls->isPlaybackActive());
+    mpProgram->end();
+    mpProgram.reset();
+
+    // The file that is there plays with -internal.
+    lpWindow = start({"-inifile", lcIni, "-internal", "-pbfile", path("rec.otg")});
+    ASSERT_TRUE(lpWindow);
+    EXPECT_TRUE(lpWindow->parts().mpOTG->isPlaybackOpen());
+    EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGPlayback);
+    EXPECT_TRUE(lpWindow->parts().mpPlaybackControls->isPlaybackActive());
+    EXPECT_TRUE(lcBoxes.texts().isEmpty()) << lcBoxes.texts().join(" | ").toStdString();
 }
