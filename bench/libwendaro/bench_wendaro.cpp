@@ -1,18 +1,28 @@
 // Gauge library figures: parser throughput against memcpy of the same bytes, and
-// OTG records per second from the simulated gauge through the data callback.
+// OTG records per second from the simulated gauge through the data callback, beside
+// what plain loopback TCP carries of records of that size in the same run.
 #include "tcSimGauge.h"
 #include "tcWendaroDllObj.h"
 #include "tcWendaroIddParser.h"
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 namespace {
+
+double gnRawRate = 0;       // plain loopback beside the end-to-end run, records/s
+double gnLibraryRate = 0;   // the library's path in that run, records/s
 
 // A recording of 256 OTG data frames (8432 bytes each) with a heartbeat between every 16.
 const std::vector<uint8_t>& recordedFrames()
@@ -105,9 +115,93 @@ void BM_ParseAndDispatchOtg(benchmark::State& state)
 }
 BENCHMARK(BM_ParseAndDispatchOtg);
 
-// End to end over loopback: the simulated gauge streams as fast as it can.
+// The bytes of one OTG data frame as the gauge sends it.
+size_t otgFrameSize()
+{
+    CLOtgData r;
+    std::memset(&r, 0, sizeof r);
+    r.num_peaks = 3;
+    r.num_samples = 4096;
+    return tcSimGauge::frameBytes(0xA6, 0, 1, 0, tcSimGauge::otgPayload(r)).size();
+}
+
+// Plain loopback TCP, nothing else: one thread writes the recorded frames in 64 KiB pieces
+// as fast as the socket takes them, this one reads 64 KiB at a time and drops the bytes.
+// Records of the OTG frame's size per second, over anDuration; 0 when a socket fails.
+double rawLoopbackRecordsPerSecond(std::chrono::milliseconds anDuration)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        return 0;
+    }
+    const int writer = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (writer < 0 || ::connect(writer, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(listener);
+        if (writer >= 0)
+            ::close(writer);
+        return 0;
+    }
+    const int reader = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    if (reader < 0) {
+        ::close(writer);
+        return 0;
+    }
+    constexpr size_t kPiece = 65536;
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        const auto& bytes = recordedFrames();
+        size_t off = 0;
+        while (!stop) {
+            const size_t n = std::min(kPiece, bytes.size() - off);
+            const ssize_t sent = ::send(writer, bytes.data() + off, n, MSG_NOSIGNAL);
+            if (sent <= 0)
+                break;
+            off = (off + size_t(sent)) % bytes.size();
+        }
+        ::shutdown(writer, SHUT_WR);
+    });
+    std::vector<uint8_t> sink(kPiece);
+    uint64_t received = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + anDuration;
+    while (std::chrono::steady_clock::now() < end) {
+        const ssize_t n = ::recv(reader, sink.data(), sink.size(), 0);
+        if (n <= 0)
+            break;
+        received += uint64_t(n);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stop = true;
+    ::shutdown(reader, SHUT_RDWR);
+    sender.join();
+    ::close(reader);
+    ::close(writer);
+    return seconds > 0 ? double(received) / double(otgFrameSize()) / seconds : 0;
+}
+
+void BM_RawLoopbackRecords(benchmark::State& state)
+{
+    double rate = 0;
+    for (auto _ : state)
+        rate = rawLoopbackRecordsPerSecond(std::chrono::milliseconds(1000));
+    state.counters["records/s"] = rate;
+    state.counters["MB/s"] = rate * double(otgFrameSize()) / 1e6;
+}
+BENCHMARK(BM_RawLoopbackRecords)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// End to end over loopback: the simulated gauge streams as fast as it can. Plain loopback is
+// measured right before, so both figures come from the same machine under the same load.
 void BM_EndToEndOtgRecords(benchmark::State& state)
 {
+    const double raw = rawLoopbackRecordsPerSecond(std::chrono::milliseconds(1000));
     tcSimGauge gauge;
     if (!gauge.start()) {
         state.SkipWithError("simulated gauge did not start");
@@ -130,6 +224,7 @@ void BM_EndToEndOtgRecords(benchmark::State& state)
     CLStartOtgData(h, 0xF, 0);
     const uint64_t perIteration = uint64_t(state.range(0));
     uint64_t total = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const uint64_t start = sRecords;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -137,14 +232,29 @@ void BM_EndToEndOtgRecords(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         total += sRecords - start;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     CLStopOtgData(h);
     CLDestroyInstance(h);
     state.SetItemsProcessed(int64_t(total));
     state.counters["records/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(total) * 8432.0 / 1e6, benchmark::Counter::kIsRate);
+    gnRawRate = raw;
+    gnLibraryRate = seconds > 0 ? double(total) / seconds : 0;
+    state.counters["raw records/s"] = raw;
+    state.counters["library/raw"] = raw > 0 ? gnLibraryRate / raw : 0;
 }
 BENCHMARK(BM_EndToEndOtgRecords)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (gnRawRate > 0)
+        std::printf("OTG records over loopback: plain TCP %.0f/s, gauge library %.0f/s, library/plain %.2f\n",
+                    gnRawRate, gnLibraryRate, gnLibraryRate / gnRawRate);
+    return 0;
+}

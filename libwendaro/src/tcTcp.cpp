@@ -10,6 +10,7 @@
 namespace {
 constexpr int kReportLevel = 2;   // reports of the engine reach the log callback at level 4 - 2
 constexpr int kReadsPerWake = 64; // chunks read per wake-up before the loop looks around again
+constexpr size_t kReceiveChunk = 65536;
 }
 
 void tcTcp::tsSlot::clear(uint8_t anIndex)
@@ -28,7 +29,8 @@ void tcTcp::tsSlot::clear(uint8_t anIndex)
 }
 
 tcTcp::tcTcp(const char* apName, int anSlots)
-    : mcName(apName ? apName : ""), mnSlots(size_t(anSlots > 0 ? anSlots : 1)), mvSlots(new tsSlot[mnSlots])
+    : mcName(apName ? apName : ""), mnSlots(size_t(anSlots > 0 ? anSlots : 1)), mvSlots(new tsSlot[mnSlots]),
+      mvReceive(kReceiveChunk + 1)
 {
     for (size_t i = 0; i < mnSlots; ++i)
         mvSlots[i].clear(uint8_t(i));
@@ -190,7 +192,7 @@ void tcTcp::receive(int anSlot)
         fd = s.socket;
     }
     for (int k = 0; k < kReadsPerWake && s.inUse && !mbStop; ++k) {
-        const ssize_t n = tnPosixSocket::receive(fd, mvReceive, 2048);
+        const ssize_t n = tnPosixSocket::receive(fd, mvReceive.data(), kReceiveChunk);
         if (n < 0) {
             if (!tnPosixSocket::wouldBlock(errno))
                 closeConnection(anSlot, tcString::format("Receive Failed - %X", unsigned(errno)).c_str());
@@ -208,8 +210,8 @@ void tcTcp::receive(int anSlot)
         if (gap > s.largestGap)
             s.largestGap = gap;
         s.lastActivity = now;
-        mvReceive[n] = 0;
-        if (onData(anSlot, mvReceive, int(n)) != 0) {
+        mvReceive[size_t(n)] = 0;
+        if (onData(anSlot, mvReceive.data(), int(n)) != 0) {
             closeConnection(anSlot, "Derived Class Closed After RX Data Processing");
             return;
         }

@@ -101,7 +101,9 @@ private:
     std::atomic<bool> mbStop{false};
     int mnWakeFd = -1;
     std::vector<int> mvPendingClose;   // guarded by mcLock
-    uint8_t mvReceive[2049];
+    // One receive: up to 64 KiB straight into the parser, so a stream of 8 KiB records
+    // costs a fraction of a system call each (plus a terminating 0).
+    std::vector<uint8_t> mvReceive;
 };
 
 #endif // TCTCP_H

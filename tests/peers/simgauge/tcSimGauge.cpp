@@ -28,6 +28,7 @@ constexpr uint8_t kOtgData = 0xA6;
 constexpr uint8_t kRawData = 0xA7;
 constexpr uint8_t kSpectrum = 0xA9;
 constexpr size_t kMaxPayload = 16376;
+constexpr size_t kBatchBytes = 256 * 1024;
 
 struct tsReplyInfo {
     uint8_t getId;
@@ -553,17 +554,20 @@ void tcSimGauge::sendRecords(int anRounds)
             std::vector<uint8_t> p = otgPayload(r, sampleLimit);
             if (faults & eLyingCounts)
                 put<uint32_t>(p, 228, 5000);
-            if (!sendMessage(kOtgData, 1, std::move(p), true))
+            if (!sendMessage(kOtgData, 1, std::move(p), true, true))
                 return;
             mnRecordsSent++;
         }
         mnScan++;
     }
+    std::lock_guard<std::mutex> w(mcWriteLock);
+    flush();
 }
 
 void tcSimGauge::sendHeartbeat() { sendMessage(kHeartbeat, 1, {}, false); }
 
-bool tcSimGauge::sendMessage(uint8_t anId, uint8_t anMajor, std::vector<uint8_t> acPayload, bool abFaultable)
+bool tcSimGauge::sendMessage(uint8_t anId, uint8_t anMajor, std::vector<uint8_t> acPayload, bool abFaultable,
+                             bool abBatch)
 {
     const uint32_t faults = mnFaults;
     if (abFaultable && (faults & eWrongVersion))
@@ -580,6 +584,8 @@ bool tcSimGauge::sendMessage(uint8_t anId, uint8_t anMajor, std::vector<uint8_t>
     std::vector<uint8_t> f = frameBytes(anId, mnSeq++, anMajor, 0, acPayload);
     mvOut.insert(mvOut.end(), f.begin(), f.end());
     if ((faults & eMergeWrites) && mvOut.size() < 3 * f.size() && mvOut.size() < 60000)
+        return true;
+    if (abBatch && mvOut.size() < kBatchBytes)
         return true;
     return flush();
 }

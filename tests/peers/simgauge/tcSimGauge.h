@@ -127,7 +127,10 @@ private:
     void streamTick();
     void sendRecords(int anRounds);
     void sendHeartbeat();
-    bool sendMessage(uint8_t anId, uint8_t anMajor, std::vector<uint8_t> acPayload, bool abFaultable);
+    // abBatch: the frame may wait in the output for the next ones (a stream of records goes
+    // out in large writes, as a gauge's network stack would send it); flushed at 256 KiB.
+    bool sendMessage(uint8_t anId, uint8_t anMajor, std::vector<uint8_t> acPayload, bool abFaultable,
+                     bool abBatch = false);
     bool writeAll(const uint8_t* apData, size_t anLength);
     bool flush();
     void closeClient(bool abReset);
