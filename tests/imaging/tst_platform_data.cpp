@@ -206,6 +206,21 @@ TEST_F(tcPlatformDataTest, DegenerateLinesAndScaleLimits)
     EXPECT_EQ(p->stageToCamera(), lcBefore);
     EXPECT_EQ(p->calibrationPoints().size(), 3);
     EXPECT_EQ(p->calibrationPoints()[0].camera, QPointF(7, 7));
+
+    // All three pairs go back exactly as taken, fractional pixels included; any other count
+    // is refused and changes nothing.
+    const QVector<CalPoint> lvTaken = {{QPointF(100.25, 1100.5), QPointF(1.5, 12)},
+                                       {QPointF(100.75, 100.5), QPointF(1.5, 1.5)},
+                                       {QPointF(1100.125, 99.5), QPointF(12, 1.5)}};
+    EXPECT_TRUE(p->setCalibrationPoints(lvTaken));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(p->calibrationPoints()[i].camera, lvTaken[i].camera);
+        EXPECT_EQ(p->calibrationPoints()[i].stage, lvTaken[i].stage);
+    }
+    EXPECT_FALSE(p->setCalibrationPoints(lvTaken.mid(0, 2)));
+    EXPECT_FALSE(p->setCalibrationPoints(lvTaken + lvTaken));
+    EXPECT_EQ(p->calibrationPoints()[2].camera, lvTaken[2].camera);
 }
 
 TEST_F(tcPlatformDataTest, MappingFileEntriesAndAxes)
