@@ -1,13 +1,12 @@
 #include "tcSettings.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QtEndian>
+
+#include <openssl/evp.h>
 
 QString gsSettingsFile;
 
@@ -29,25 +28,16 @@ namespace
         return lcOut;
     }
 
-    // PBKDF2 with HMAC-SHA256, one output block (32 bytes).
+    // PBKDF2 with HMAC-SHA256, one output block (32 bytes), from the system's crypto library.
+    // An empty result means the library refused (it never does for these sizes).
     QByteArray pbkdf2Sha256(const QByteArray& arPassword, const QByteArray& arSalt, int anIterations)
     {
-        QMessageAuthenticationCode lcMac(QCryptographicHash::Sha256, arPassword);
-        QByteArray lcBlockIndex(4, '\0');
-        qToBigEndian<quint32>(1, lcBlockIndex.data());
-        lcMac.addData(arSalt);
-        lcMac.addData(lcBlockIndex);
-        QByteArray lcU = lcMac.result();
-        QByteArray lcOut = lcU;
-        for (int i = 1; i < anIterations; ++i)
-        {
-            lcMac.reset();
-            lcMac.addData(lcU);
-            lcU = lcMac.result();
-            for (int j = 0; j < lcOut.size(); ++j)
-                lcOut[j] = static_cast<char>(lcOut.at(j) ^ lcU.at(j));
-        }
-        return lcOut;
+        QByteArray lcOut(32, '\0');
+        const int lnOk = PKCS5_PBKDF2_HMAC(arPassword.constData(), arPassword.size(),
+                                           reinterpret_cast<const unsigned char*>(arSalt.constData()), arSalt.size(),
+                                           anIterations, EVP_sha256(), lcOut.size(),
+                                           reinterpret_cast<unsigned char*>(lcOut.data()));
+        return lnOk == 1 ? lcOut : QByteArray();
     }
 
     bool constantTimeEqual(const QByteArray& arA, const QByteArray& arB)

@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 5 and Qwt
   qtbase5-dev qtbase5-private-dev libqt5serialport5-dev libqt5svg5-dev libqwt-qt5-dev
+  # password hashing
+  libssl-dev
   # spreadsheet reports
   libxlsxwriter-dev
   # cameras and imaging
