@@ -54,6 +54,8 @@ public:
     QPointF position() const { return mcPosition; }
     QMap<int, double> tempValues() const { return mvTempValues; }
     QDateTime timestamp() const { return QDateTime::fromMSecsSinceEpoch(mnTimestampMs); }
+    /// The creation instant in milliseconds since the epoch (UTC).
+    qint64 timestampMs() const { return mnTimestampMs; }
     double lensRI() const { return mnLensRI; }
     double salineRI() const { return mnSalineRI; }
     double lensCT() const { return mnLensCT; }

@@ -1,5 +1,6 @@
 #include "tcDataLogger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -7,6 +8,9 @@
 #include "tcRunContext.h"
 #include "tcSettings.h"
 #include "utilities.h"
+
+#include <charconv>
+#include <cmath>
 
 namespace
 {
@@ -44,6 +48,82 @@ QString nameOrUnknown(const QSharedPointer<T>& apType)
 {
     return apType ? apType->name() : QStringLiteral("unknown");
 }
+
+// A real number as the data files write it: fixed notation, six decimals, then ",". Formatted
+// in place (the same digits as QTextStream's; negative zero is written as zero, as there).
+void appendNumber(QString& arRow, double anValue)
+{
+    char lcBuffer[340];
+    if (anValue == 0.0)
+        anValue = 0.0;
+    if (std::isnan(anValue))
+    {
+        arRow += QLatin1String("nan,");
+        return;
+    }
+    const std::to_chars_result lcEnd =
+        std::to_chars(lcBuffer, lcBuffer + sizeof(lcBuffer), anValue, std::chars_format::fixed, 6);
+    arRow += QLatin1String(lcBuffer, int(lcEnd.ptr - lcBuffer));
+    arRow += ',';
+}
+
+void appendNonZero(QString& arRow, double anValue)
+{
+    if (anValue != 0.0)
+        appendNumber(arRow, anValue);
+    else
+        arRow += ',';
+}
+
+void appendInteger(QString& arRow, qint64 anValue)
+{
+    char lcBuffer[24];
+    const std::to_chars_result lcEnd = std::to_chars(lcBuffer, lcBuffer + sizeof(lcBuffer), anValue);
+    arRow += QLatin1String(lcBuffer, int(lcEnd.ptr - lcBuffer));
+    arRow += ',';
+}
+
+// Five peaks as position and amplitude; missing peaks leave their two fields empty.
+void appendPeaks(QString& arRow, const QVector<QPointF>& arPeaks)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        if (i < arPeaks.size())
+        {
+            appendNumber(arRow, arPeaks.at(i).x());
+            appendNumber(arRow, arPeaks.at(i).y());
+        }
+        else
+            arRow += QLatin1String(",,");
+    }
+}
+
+// Scan instants as local time "yyyy-MM-dd_HH_mm_ss.zzz". The time-zone lookup behind a
+// local time is made once for each second, not for every row.
+class tcStampText
+{
+public:
+    void append(QString& arRow, qint64 anMs)
+    {
+        const qint64 lnSecond = anMs >= 0 ? anMs / 1000 : -((-anMs + 999) / 1000);
+        if (!mbValid || lnSecond != mnSecond)
+        {
+            mnSecond = lnSecond;
+            mbValid = true;
+            mcPrefix = QDateTime::fromMSecsSinceEpoch(lnSecond * 1000).toString("yyyy-MM-dd_HH_mm_ss.");
+        }
+        const int lnMs = int(anMs - lnSecond * 1000);
+        arRow += mcPrefix;
+        arRow += QLatin1Char(char('0' + lnMs / 100));
+        arRow += QLatin1Char(char('0' + lnMs / 10 % 10));
+        arRow += QLatin1Char(char('0' + lnMs % 10));
+    }
+
+private:
+    bool mbValid = false;
+    qint64 mnSecond = 0;
+    QString mcPrefix;
+};
 
 QString logDir()
 {
@@ -248,29 +328,53 @@ void tcDataLogger::writeStep(tpMeasurementStep apStep, QTextStream& s, bool abLo
     QList<tpMeasurement> lvRows = abLogAll ? apStep->measurements() : QList<tpMeasurement>();
     lvRows += apStep->blockAverages();
     lvRows += apStep->stepAverages();
-    const QString lcStep = csvField(apStep->name());
-    const QString lcCuvette = csvField(acCuvetteId);
-    const QString lcLens = csvField(acLensType);
+    // What every row of the step repeats: "<cuvette>,<lens>,X1,Y1,X2,Y2,".
+    QString lcCommon = csvField(acCuvetteId) + ',' + csvField(acLensType) + ',';
+    for (double lnValue : { acPosition1.x(), acPosition1.y(), acPosition2.x(), acPosition2.y() })
+        appendNumber(lcCommon, lnValue);
+    const QString lcStep = csvField(apStep->name()) + ',';
+    tcStampText lcStamps;
+    QString lcRow;
+    lcRow.reserve(512);
     for (const tpMeasurement& m : lvRows)
     {
         if (!m || (!abLogAll && m->type() != tcMeasurement::eMeasMBlock && m->type() != tcMeasurement::eMeasAve))
             continue;
-        s << lcStep << "," << m->blockId() << "," << m->index() << "," << tcMeasurement::typeName(m->type()) << ","
-          << lcCuvette << "," << lcLens << "," << acPosition1.x() << "," << acPosition1.y() << "," << acPosition2.x()
-          << "," << acPosition2.y() << ",";
-        writePeaks(s, m->activePeaksMM());
-        const QMap<QString, double> lvOpd = m->opdValues();
-        const QList<double> lvValues = mvOpdNames.isEmpty() ? lvOpd.values().mid(0, 4) : QList<double>();
-        for (int i = 0; i < (mvOpdNames.isEmpty() ? 4 : mvOpdNames.size()); ++i)
-        {
-            const bool lbHas = mvOpdNames.isEmpty() ? i < lvValues.size() : lvOpd.contains(mvOpdNames.at(i));
-            const double lnValue = mvOpdNames.isEmpty() ? lvValues.value(i) : lvOpd.value(mvOpdNames.at(i));
-            if (lbHas && lnValue != 0.0)
-                s << lnValue;
-            s << ",";
-        }
-        writeTemperatures(s, m->tempValues());
-        s << m->lensRI() << "," << m->timestamp().toString("yyyy-MM-dd_HH_mm_ss.zzz") << ",\n";
+        lcRow.clear();
+        lcRow += lcStep;
+        appendInteger(lcRow, m->blockId());
+        appendInteger(lcRow, m->index());
+        lcRow += tcMeasurement::typeName(m->type());
+        lcRow += ',';
+        lcRow += lcCommon;
+        appendPeaks(lcRow, m->activePeaksMM());
+        appendOpdValues(lcRow, m->opdValues());
+        for (double lnValue : m->tempValues())
+            appendNumber(lcRow, lnValue);
+        appendNumber(lcRow, m->lensRI());
+        lcStamps.append(lcRow, m->timestampMs());
+        lcRow += QLatin1String(",\n");
+        s << lcRow;
+    }
+}
+
+// The OPD columns: by the configured names, else the first four values in key order; a
+// missing or zero value leaves its field empty.
+void tcDataLogger::appendOpdValues(QString& arRow, const QMap<QString, double>& avOpd) const
+{
+    if (mvOpdNames.isEmpty())
+    {
+        int i = 0;
+        for (auto it = avOpd.cbegin(); it != avOpd.cend() && i < 4; ++it, ++i)
+            appendNonZero(arRow, it.value());
+        for (; i < 4; ++i)
+            arRow += ',';
+        return;
+    }
+    for (const QString& lcName : mvOpdNames)
+    {
+        const auto it = avOpd.constFind(lcName);
+        appendNonZero(arRow, it == avOpd.cend() ? 0.0 : it.value());
     }
 }
 

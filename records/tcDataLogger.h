@@ -63,6 +63,7 @@ signals:
 
 private:
     bool finish(QFile& arFile, QTextStream& arStream, const QString& acError);
+    void appendOpdValues(QString& arRow, const QMap<QString, double>& avOpd) const;
     QString lensFileName(const tcRunContext& arRun, const QString& acKind) const;
 
     QStringList mvOpdNames;

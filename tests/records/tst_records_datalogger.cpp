@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
 #include "recordsTestSupport.h"
 #include "tcDataLogger.h"
 #include "tcSettings.h"
@@ -171,6 +175,64 @@ TEST_F(tcLoggerTest, TrendRowsByLogAllOpdNamesAndTemperatures)
     EXPECT_EQ(fields(lvRows.at(1)).mid(20, 4), QStringList({ "1.250000", "0.500000", "2.500000", "" }));
     EXPECT_EQ(fields(lvRows.at(6)).at(3), "AVE");
     Q_UNUSED(lcTrend);
+}
+
+// Trend rows are formatted in memory: every value comes out as the text stream writes it
+// (fixed, six decimals, negative zero as zero, nan and inf), and every instant as its local
+// time, also at second and day boundaries and before 1970.
+TEST_F(tcLoggerTest, TrendValuesAsTheStreamWritesThem)
+{
+    const double cvValues[] = { 0.0, -0.0, -1e-9, 0.0000005, 0.0000015, 2.5e-7, 123456789.1234565, -42.125, 1e20,
+                                -1e300, 1.4f, std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity() };
+    const qint64 cvStamps[] = { 1533244504999, 1533244505000, 1533244505001, 0, -1, -999, -1000, -1001,
+                                1540688400000 - 1, 1540688400000, 1553994000000, 253402300799999 };
+    auto asStream = [](double anValue) {
+        QString lcText;
+        QTextStream s(&lcText);
+        s.setRealNumberNotation(QTextStream::FixedNotation);
+        s.setRealNumberPrecision(6);
+        s << anValue;
+        s.flush();
+        return lcText;
+    };
+    auto* lpStep = new tcMeasurementStep("S", 1, 1, 4, 0, 0);
+    tpMeasurementStep lpShared(lpStep);
+    const int lnRows = int(std::max(std::size(cvValues), std::size(cvStamps)));
+    for (int i = 0; i < lnRows; ++i)
+    {
+        const double v = cvValues[i % std::size(cvValues)];
+        tpMeasurement m(new tcMeasurement(tcMeasurement::eMeasMBlock));
+        m->setType(tcMeasurement::eMeasMBlock, i, 0);
+        m->setPeaks({ QPointF(v, -v) });
+        m->setTempValues({ { 0, v } });
+        m->setOpdValues({ { "XL", v } });
+        m->setLensRI(v);
+        m->setTimestamp(QDateTime::fromMSecsSinceEpoch(cvStamps[i % std::size(cvStamps)]));
+        lpStep->appendBlockAverage(m);
+    }
+    QString lcText;
+    {
+        QTextStream s(&lcText);
+        mcLogger.setOpdNames({ "XL" });
+        mcLogger.writeStep(lpShared, s, false, "C", "L", QPointF(-0.0, 1e-7), QPointF(0.5, -2.0000005));
+    }
+    const QStringList lvRows = lcText.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lvRows.size(), lnRows);
+    for (int i = 0; i < lnRows; ++i)
+    {
+        const double v = cvValues[i % std::size(cvValues)];
+        const qint64 t = cvStamps[i % std::size(cvStamps)];
+        const QString lcOpd = v != 0.0 ? asStream(v) : QString();
+        const QString lcExpected =
+            QStringList({ "S", "0", QString::number(i), "MBLOCK", "C", "L", asStream(-0.0), asStream(1e-7), asStream(0.5),
+                          asStream(-2.0000005), asStream(v), asStream(-v), "", "", "", "", "", "", "", "", lcOpd,
+                          asStream(v), asStream(lpStep->blockAverages().at(i)->lensRI()), QDateTime::fromMSecsSinceEpoch(t).toString("yyyy-MM-dd_HH_mm_ss.zzz"),
+                          "" })
+                .join(',');
+        EXPECT_EQ(lvRows.at(i), lcExpected) << i;
+    }
 }
 
 TEST_F(tcLoggerTest, WaveformRowsAndNoPoints)
