@@ -1,11 +1,13 @@
 #include "tcMainWindow.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -18,11 +20,13 @@
 #include "tcCamInterface.h"
 #include "tcCuvetteType.h"
 #include "tcDataLogger.h"
+#include "tcExpertAccess.h"
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
 #include "tcLensType.h"
 #include "tcLightingIface.h"
 #include "tcLogWidget.h"
+#include "tcMeasurementRuns.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcOTGInterface.h"
 #include "tcPeakOptimizer.h"
@@ -36,6 +40,7 @@
 #include "tcWidgetGraph.h"
 #include "tcWidgetSpotMeas.h"
 #include "tcWidgetWR.h"
+#include "tcWindowMenus.h"
 #include "tcWindowMessages.h"
 #include "tcXYCtrlInterface.h"
 #include "tnShutdown.h"
@@ -82,7 +87,10 @@ tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
     setFocus();
     setWindowTitle(tr("%1 %2 - %3")
                        .arg(QGuiApplication::applicationDisplayName(), versionString(true), getSettings()->fileName()));
-    setExpertMode(abInternal);
+    if (abInternal)
+        mpExpertAccess->enableFromCommandLine();
+    else
+        setExpertMode(false);
     mcUi.tabWidget->setCurrentIndex(0);
 }
 
@@ -91,6 +99,14 @@ tcMainWindow::~tcMainWindow()
     if (mnTimerId)
         killTimer(mnTimerId);
     mpSettingsAppliers->writeSettings();
+    // The runs and menus go before the pages and devices they drive, so nothing that happens
+    // while those are released (a tab page removed, a last engine signal) reaches them.
+    delete mpRuns;
+    mpRuns = nullptr;
+    delete mpMenus;
+    mpMenus = nullptr;
+    delete mpExpertAccess;
+    mpExpertAccess = nullptr;
     releaseChildren();
 }
 
@@ -306,6 +322,132 @@ void tcMainWindow::createConcerns()
 {
     // The concern classes are made here, after every part exists and before the window's own
     // wiring, so their receivers of a shared signal come first.
+    createRuns();
+    createMenus();
+}
+
+void tcMainWindow::createRuns()
+{
+    tcMeasurementRuns::tsParts lcRun;
+    lcRun.mpEngine = mcParts.mpCalcEngine;
+    lcRun.mpLogger = mcParts.mpDataLogger;
+    lcRun.mpWidgetWR = mcParts.mpWidgetWR;
+    lcRun.mpDisplay = mcParts.mpMeasurementsDisplay;
+    lcRun.mpCuvMap = mcParts.mpWidgetCuvMap;
+    lcRun.mpSpot = mcParts.mpWidgetSpotMeas;
+    lcRun.mpData = mcParts.mpWidgetData;
+    lcRun.mpImage = mcUi.frameAlignImg;
+    lcRun.mpLog = mcParts.mpLogWidget;
+    lcRun.mpProgress = mcUi.progressBar;
+    lcRun.mpState = mcUi.labelCurrentState;
+    lcRun.mpSaveTrend = mcUi.actionSave_Trend;
+    lcRun.mpSaveWaveform = mcUi.actionSave_Waveform;
+    lcRun.mpSettings = mcUi.actionSettings;
+    lcRun.mpAutoSaveTrend = mcUi.actionAuto_Save_Trend;
+    lcRun.mpAutoSaveWaveform = mcUi.actionAuto_Save_Waveform;
+    lcRun.mpTabs = mcUi.tabWidget;
+    lcRun.mpBoxParent = this;
+    mpRuns = new tcMeasurementRuns(lcRun, this);
+    mpRuns->setBeamPositionSource([this]() { return mcParts.mcCurrentBeamPos; });
+    mpRuns->setPosition2Source([this]() { return mcParts.mcPosition2; });
+    mpRuns->setPlaybackSource([this]() { return mcParts.meOTGMode == tnSystem::eOTGPlayback; });
+    connectRuns();
+}
+
+void tcMainWindow::connectRuns()
+{
+    tcMeasurementRuns* lpRuns = mpRuns;
+    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
+    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
+    connect(lpWR, &tcWidgetWR::sig_cuvetteType_changed, lpRuns, &tcMeasurementRuns::slot_cuvetteType_changed);
+    connect(lpWR, &tcWidgetWR::sig_lensType_changed, lpRuns, &tcMeasurementRuns::slot_lensType_changed);
+    connect(lpWR, &tcWidgetWR::sig_cancelMeasurement, lpRuns, &tcMeasurementRuns::slot_cancelMeasurement);
+    connect(lpWR, &tcWidgetWR::sig_startMeasurement, lpRuns, &tcMeasurementRuns::slot_startMeasurement);
+    connect(mcParts.mpWidgetCuvMap, &tcWidgetCuvMap::sig_cancelCuvetteMap, lpRuns, &tcMeasurementRuns::slot_cancelCuvetteMap);
+    connect(mcParts.mpWidgetCuvMap, &tcWidgetCuvMap::sig_startCuvetteMap, lpRuns, &tcMeasurementRuns::slot_startCuvetteMap);
+    connect(mcParts.mpWidgetSpotMeas, &tcWidgetSpotMeas::sig_cancelMeasurement, lpRuns,
+            &tcMeasurementRuns::slot_cancelMeasurement);
+    connect(mcParts.mpWidgetSpotMeas, &tcWidgetSpotMeas::sig_startSpotMeasure, lpRuns,
+            &tcMeasurementRuns::slot_startSpotMeasure);
+    connect(mcUi.tabWidget, &QTabWidget::currentChanged, lpRuns, &tcMeasurementRuns::on_tabChanged);
+
+    connect(lpEngine, &tcCalcEngine::newState, lpRuns, &tcMeasurementRuns::onNewState);
+    connect(lpEngine, &tcCalcEngine::riAtPos2, lpRuns, &tcMeasurementRuns::onRIAtPos2);
+    connect(lpEngine, &tcCalcEngine::newMeasurement, lpRuns, &tcMeasurementRuns::slot_newMeasurement);
+    connect(lpEngine, &tcCalcEngine::measurementComplete, lpRuns, &tcMeasurementRuns::slot_measurementComplete);
+    connect(lpEngine, &tcCalcEngine::measurementInfo, lpRuns, &tcMeasurementRuns::OnMeasurementInfo);
+    connect(lpEngine, &tcCalcEngine::abort, lpRuns, &tcMeasurementRuns::abortMeasure);
+    connect(lpEngine, &tcCalcEngine::requestingGuiNotification, lpRuns, &tcMeasurementRuns::onGuiNotificationRequested);
+    connect(lpEngine, &tcCalcEngine::RIMeasurementComplete, lpRuns, &tcMeasurementRuns::onMeasureComplete);
+    connect(lpEngine, &tcCalcEngine::KVTMeasurementComplete, lpRuns, &tcMeasurementRuns::onMeasureComplete);
+    connect(lpEngine, &tcCalcEngine::MapMeasurementComplete, lpRuns, &tcMeasurementRuns::onMapComplete);
+    connect(lpEngine, &tcCalcEngine::logMapStep, lpRuns, &tcMeasurementRuns::onLogMapStep);
+    connect(lpEngine, &tcCalcEngine::logSpotStep, lpRuns, &tcMeasurementRuns::onLogSpotStep);
+
+    connect(mcUi.actionSave_Trend, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveTrend);
+    connect(mcUi.actionSave_Waveform, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveWaveform);
+    connect(lpRuns, &tcMeasurementRuns::sig_flashMessage, mcParts.mpMessages, &tcWindowMessages::flashMessage);
+    connect(lpRuns, &tcMeasurementRuns::sig_flashError, mcParts.mpMessages, &tcWindowMessages::flashError);
+    connect(lpRuns, &tcMeasurementRuns::sig_startOtg, this, [this]() { startOTG(true); });
+    connect(lpRuns, &tcMeasurementRuns::sig_measuringChanged, this, [this](bool abOn) { mcParts.mbMeasuring = abOn; });
+    connect(lpRuns, &tcMeasurementRuns::sig_cuvetteRoiChanged, this, [this](QRectF acRoi) { mcParts.mcCuvetteROI = acRoi; });
+    connect(this, &tcMainWindow::sig_tick, lpRuns, &tcMeasurementRuns::tick);
+}
+
+void tcMainWindow::createMenus()
+{
+    mpExpertAccess = new tcExpertAccess(mcUi.actionExpert_Mode, this, this);
+    connect(mcUi.actionExpert_Mode, &QAction::triggered, mpExpertAccess, &tcExpertAccess::CheckEnableExpert);
+    connect(mpExpertAccess, &tcExpertAccess::sig_setExpertMode, this, &tcMainWindow::setExpertMode);
+    connect(mpExpertAccess, &tcExpertAccess::sig_flashMessage, mcParts.mpMessages, &tcWindowMessages::flashMessage);
+
+    tcWindowMenus::tsDevices lcDevices;
+    lcDevices.mpOTG = mcParts.mpOTG;
+    lcDevices.mpCamera = mcParts.mpCamera;
+    lcDevices.mpXYCtrl = mcParts.mpXYCtrl;
+    lcDevices.mpTempMonitor = mcParts.mpTempMonitor;
+    lcDevices.mpTempCtrlCuvette = mcParts.mpTempCtrlCuvette;
+    lcDevices.mpTempCtrlVial = mcParts.mpTempCtrlVial;
+    lcDevices.mpTempCtrlWetCell = mcParts.mpTempCtrlWetCell;
+    lcDevices.mfLighting = [this]() { return mcParts.mpLighting.data(); };
+    mpMenus = new tcWindowMenus(this, mcUi.frameAlignImg, mcParts.mpCalcEngine, lcDevices, this);
+    mpMenus->setAlignControls(mcUi.alignControls);
+    tcWindowMessages* lpMessages = mcParts.mpMessages;
+    mpMenus->setLogFileSource([lpMessages]() { return lpMessages->logFileName(); });
+    tcWindowMenus* m = mpMenus;
+    connect(mcUi.actionOpen_WR_Folder, &QAction::triggered, m, &tcWindowMenus::on_actionOpen_WR_Folder_triggered);
+    connect(mcUi.actionOpen_Data_Files_Folder, &QAction::triggered, m,
+            &tcWindowMenus::on_actionOpen_Data_Files_Folder_triggered);
+    connect(mcUi.actionOpen_INI_file, &QAction::triggered, m, &tcWindowMenus::on_actionOpen_INI_file_triggered);
+    connect(mcUi.actionOpen_Current_Log_File, &QAction::triggered, m,
+            &tcWindowMenus::on_actionOpen_Current_Log_File_triggered);
+    connect(mcUi.actionOpen_Debug_Log_Folder, &QAction::triggered, m,
+            &tcWindowMenus::on_actionOpen_Debug_Log_Folder_triggered);
+    connect(mcUi.actionDebug_Levels, &QAction::triggered, m, &tcWindowMenus::on_actionDebug_Levels_triggered);
+    connect(mcUi.actionUser_Guide, &QAction::triggered, m, &tcWindowMenus::slot_showUserGuide);
+    connect(mcUi.actionAbout, &QAction::triggered, m, &tcWindowMenus::ShowAbout);
+    connect(mcUi.actionAbout_QT, &QAction::triggered, m, &tcWindowMenus::onAboutQt);
+    connect(mcUi.actionCalibrate_XY_Stage, &QAction::triggered, m, &tcWindowMenus::slot_calibrateXYStage);
+    connect(mcUi.actionCalibrate_Camera_Grid, &QAction::triggered, m, &tcWindowMenus::slot_calibrateCamera);
+    connect(mcUi.frameAlignImg, &tcImageFrame::doCameraCalibration, m, &tcWindowMenus::slot_calibrateCamera);
+    connect(mcUi.actionMIL_Settings, &QAction::triggered, m, &tcWindowMenus::slot_showMilSettings);
+    if (QPushButton* lpLoad = mcUi.alignControls->findChild<QPushButton*>(QStringLiteral("pushButtonLoadImage")))
+        connect(lpLoad, &QPushButton::clicked, m, &tcWindowMenus::on_pushButtonLoadImage_clicked);
+}
+
+void tcMainWindow::closeEvent(QCloseEvent* apEvent)
+{
+    disconnect(mcUi.tabWidget, nullptr, this, nullptr);
+    disconnect(mcUi.tabWidget, nullptr, mpRuns, nullptr);
+    // A run or map under way is cancelled first: the work request can then be closed, with
+    // its report question, and keeps every record it has.
+    mpRuns->cancelForClose();
+    mcParts.mpWidgetWR->closeWorkRequestIfOpen();
+    mpMenus->slot_cameraCal_close();
+    if (mcParts.mpLogWidget)
+        mcParts.mpLogWidget->close();
+    apEvent->accept();
+    QCoreApplication::quit();
 }
 
 // ---- wiring -------------------------------------------------------------------------------
@@ -363,7 +505,9 @@ void tcMainWindow::connectImageView()
 
 void tcMainWindow::connectActions()
 {
-    connect(mcUi.actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Exit closes the window like its title bar does, so nothing of a run or an open work
+    // request is left behind.
+    connect(mcUi.actionExit, &QAction::triggered, this, &QWidget::close);
     tcLogWidget* lpLog = mcParts.mpLogWidget;
     connect(mcUi.actionShow_Log_Window, &QAction::triggered, lpLog, [lpLog]() {
         lpLog->show();

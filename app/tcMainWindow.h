@@ -10,7 +10,11 @@
 #include "tcMainWindowServices.h"
 #include "tpDataOtg.h"
 
+class QCloseEvent;
 class QSplitter;
+class tcExpertAccess;
+class tcMeasurementRuns;
+class tcWindowMenus;
 class tcSettingsAppliers;
 
 // The main window: builds the form, creates or takes every device interface, the engine,
@@ -35,6 +39,9 @@ public:
     tcMainWindowForm& form() { return mcUi; }
     tcWindowMessages* messages() const { return mcParts.mpMessages; }
     tcSettingsAppliers* settingsAppliers() const { return mpSettingsAppliers; }
+    tcMeasurementRuns* measurementRuns() const { return mpRuns; }
+    tcExpertAccess* expertAccess() const { return mpExpertAccess; }
+    tcWindowMenus* windowMenus() const { return mpMenus; }
 
     tcXYCtrlInterface* xyInterface() const override { return mcParts.mpXYCtrl; }
     tcCamInterface* camera() const override { return mcParts.mpCamera; }
@@ -73,6 +80,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* apEvent) override;
     void timerEvent(QTimerEvent* apEvent) override;
+    // Closing cancels a run or map under way, then closes the open work request (with its
+    // report question), the stage calibration dialog and the log window, and quits.
+    void closeEvent(QCloseEvent* apEvent) override;
 
 private:
     void createPanels();
@@ -91,10 +101,16 @@ private:
     void connectImageView();
     void connectActions();
     void releaseChildren();
+    void createRuns();
+    void connectRuns();
+    void createMenus();
 
     tcMainWindowForm mcUi;
     tcMainWindowParts mcParts;
     tcSettingsAppliers* mpSettingsAppliers = nullptr;
+    tcMeasurementRuns* mpRuns = nullptr;
+    tcExpertAccess* mpExpertAccess = nullptr;
+    tcWindowMenus* mpMenus = nullptr;
     int mnTimerId = 0;
 };
 

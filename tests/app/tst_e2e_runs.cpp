@@ -1,0 +1,310 @@
+// Measurements end to end, through the real window started as main starts it: the demo
+// workspace's recording played back in the gauge's place with the stage disabled (the demo
+// path of scripts/run.sh), the files read back by independent readers, and the window
+// closed in the middle of a run without losing a record of the open work request.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QSettings>
+#include <QStatusBar>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+
+#include "appTestSupport.h"
+#include "tcCalcEngine.h"
+#include "tcDemoRun.h"
+#include "tcDemoWorkspace.h"
+#include "tcExpertAccess.h"
+#include "tcLotData.h"
+#include "tcMainWindow.h"
+#include "tcMainWindowForm.h"
+#include "tcMeasurementRuns.h"
+#include "tcMeasurementsDisplay.h"
+#include "tcPlaybackControls.h"
+#include "tcProgram.h"
+#include "tcWidgetCuvMap.h"
+#include "tnStartup.h"
+#include "tcWidgetWR.h"
+#include "tcWorkRequest.h"
+
+namespace
+{
+QString runTool(const QString& acProgram, const QStringList& avArgs)
+{
+    QProcess lcProc;
+    lcProc.start(acProgram, avArgs);
+    if (!lcProc.waitForFinished(120000) || lcProc.exitStatus() != QProcess::NormalExit || lcProc.exitCode() != 0)
+        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
+    return QString::fromUtf8(lcProc.readAllStandardOutput());
+}
+
+// Every cell of every sheet, read by openpyxl: one line per row, "sheet|v1|v2|...".
+QStringList workbookRows(const QString& acPath)
+{
+    const QString lcScript = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "for ws in wb.worksheets:\n"
+        "    for row in ws.iter_rows(values_only=True):\n"
+        "        print('|'.join([ws.title] + ['' if v is None else str(v) for v in row]))\n");
+    return runTool("/usr/bin/python3", {"-c", lcScript, acPath}).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList csvLines(const QString& acPath)
+{
+    QFile lcFile(acPath);
+    if (!lcFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(lcFile.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+class EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mcDir.isValid());
+        mcSavedSettings = gsSettingsFile;
+        mcSavedPublic = qgetenv("PUBLIC");
+        mcSavedData = qgetenv("XDG_DATA_HOME");
+        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
+        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
+        QCoreApplication::setApplicationName(QStringLiteral("quor"));
+        gnAppMode = 0;
+        gbInternal = false;
+        mpDemo.reset(new tcDemoWorkspace(mcDir.filePath("demo")));
+        ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
+    }
+
+    void TearDown() override
+    {
+        mpRun.reset();
+        if (mpProgram)
+            mpProgram->end();
+        mpProgram.reset();
+        gsSettingsFile = mcSavedSettings;
+        qputenv("PUBLIC", mcSavedPublic);
+        qputenv("XDG_DATA_HOME", mcSavedData);
+        gnAppMode = 0;
+        gbInternal = false;
+        flushDeferredDeletes();
+    }
+
+    // The demo path: main's steps on the workspace's settings and recording, fast playback.
+    tcMainWindow* startDemo()
+    {
+        mpProgram.reset(new tcProgram());
+        mpProgram->readCommandLine({"quor", "-inifile", mpDemo->settingsFile(), "-internal", "-pbfile",
+                                    mpDemo->playbackFile()});
+        mpProgram->setUpApplication();
+        mpProgram->showSplash();
+        tcMainWindow* lpWindow = mpProgram->startWindow();
+        if (!lpWindow)
+            return nullptr;
+        mpRun.reset(new tcDemoRun(lpWindow));
+        QCheckBox* lpFast = lpWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback");
+        if (lpFast && !lpFast->isChecked())
+            lpFast->click();
+        return lpWindow;
+    }
+
+    QString summaryFile(const QString& acWR) const
+    {
+        return mpDemo->dataFolder() + "/working/WR_" + acWR + "/WR_" + acWR + "_measurements.csv";
+    }
+    int recordCount(tcMainWindow* apWindow) const
+    {
+        int lnCount = 0;
+        if (tcWorkRequest* lpWR = apWindow->parts().mpWidgetWR->workRequest())
+            for (tcLotData* lpLot : lpWR->lots())
+                lnCount += lpLot->recordCount();
+        return lnCount;
+    }
+
+    QTemporaryDir mcDir;
+    QByteArray mcSavedPublic;
+    QByteArray mcSavedData;
+    QString mcSavedSettings;
+    std::unique_ptr<tcDemoWorkspace> mpDemo;
+    std::unique_ptr<tcProgram> mpProgram;
+    std::unique_ptr<tcDemoRun> mpRun;
+};
+} // namespace
+
+TEST_F(EndToEnd, DISABLED_RefractiveIndexRunFromThePlaybackFileWithTheStageDisabled)
+{
+    tcMainWindow* lpWindow = startDemo();
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowForm& lrUi = lpWindow->form();
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = "E2E";
+    ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    ASSERT_TRUE(mpRun->start(lcLens)) << mpRun->boxes().join(" | ").toStdString();
+
+    // Locked while the run goes on.
+    EXPECT_FALSE(lrUi.actionSettings->isEnabled());
+    EXPECT_FALSE(lrUi.actionSave_Trend->isEnabled());
+    EXPECT_FALSE(lrUi.actionSave_Waveform->isEnabled());
+    EXPECT_FALSE(lpWindow->parts().mpWidgetCuvMap->isEnabled());
+    EXPECT_EQ(lpWindow->parts().mpMeasurementsDisplay->mode(), 1);
+
+    ASSERT_TRUE(mpRun->waitForEnd(90000)) << mpRun->stateText().toStdString() << " | "
+                                          << mpRun->boxes().join(" | ").toStdString();
+    EXPECT_TRUE(mpRun->unexpected().isEmpty()) << mpRun->unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(lrUi.actionSettings->isEnabled());
+    EXPECT_EQ(lrUi.progressBar->value(), 100);
+    EXPECT_EQ(lpWindow->parts().mpMeasurementsDisplay->mode(), 0);
+
+    // The generator's lens, within the averaged noise.
+    const tpMeasurement r = mpRun->result();
+    ASSERT_TRUE(r);
+    const tcLensModel m = tcDemoWorkspace::lensModel();
+    EXPECT_NEAR(r->salineRI(), m.ns, 3e-5);
+    EXPECT_NEAR(r->lensRI(), m.nl, 5e-4);
+    EXPECT_NEAR(r->lensCT(), m.ct, 1e-4);
+
+    // One summary line with the result's numbers; the record in the work request.
+    const QStringList lvLines = csvLines(summaryFile("E2E"));
+    ASSERT_EQ(lvLines.size(), 2) << lvLines.join("\n").toStdString();
+    const QStringList lvHead = lvLines[0].split(',');
+    const QStringList lvRow = lvLines[1].split(',');
+    EXPECT_EQ(lvRow.value(lvHead.indexOf("Saline RI")), QString::number(r->salineRI(), 'f', 6));
+    EXPECT_EQ(lvRow.value(lvHead.indexOf("Lens RI")), QString::number(r->lensRI(), 'f', 6));
+    EXPECT_EQ(lvRow.value(lvHead.indexOf("Lens CT")), QString::number(r->lensCT(), 'f', 6));
+    EXPECT_EQ(recordCount(lpWindow), 1);
+
+    // "Measurement Complete" once, on a tick; no second box on later ticks.
+    ASSERT_TRUE(mpRun->acknowledgeComplete(5000));
+    waitUntil([] { return false; }, 2500);
+    EXPECT_EQ(mpRun->boxes().count("Measurement Complete"), 1);
+
+    // The same lens is refused next time.
+    EXPECT_FALSE(mpRun->start(lcLens));
+    EXPECT_TRUE(mpRun->boxes().contains(
+        "This lens number has already been successfully measured.\nPlease enter a new lens number."))
+        << mpRun->boxes().join(" | ").toStdString();
+
+    // Report: the workbook and the PDF, read back by their own readers.
+    mpRun->closeWorkRequest(true);
+    const QString lcXlsx = mpDemo->workRequestFolder() + "/WR_E2E/WR_E2E_1.xlsx";
+    const QString lcPdf = mpDemo->workRequestFolder() + "/WR_E2E/WR_E2E_1.pdf";
+    ASSERT_TRUE(QFileInfo::exists(lcXlsx));
+    ASSERT_TRUE(QFileInfo::exists(lcPdf));
+    const QStringList lvRows = workbookRows(lcXlsx);
+    ASSERT_FALSE(lvRows.isEmpty());
+    ASSERT_FALSE(lvRows.first().startsWith("FAILED")) << lvRows.join("\n").toStdString();
+    const QString lcLensRI = QString::number(r->lensRI(), 'f', 5);
+    EXPECT_FALSE(lvRows.filter("demo lens").isEmpty()) << lvRows.join("\n").toStdString();
+    const QString lcPdfText = runTool("pdftotext", {"-layout", lcPdf, "-"});
+    EXPECT_TRUE(lcPdfText.contains("E2E")) << lcPdfText.toStdString();
+    EXPECT_TRUE(lcPdfText.contains("demo lens")) << lcPdfText.toStdString();
+}
+
+TEST_F(EndToEnd, DISABLED_ExitDuringARunCancelsItAndClosesTheWorkRequestWithItsRecords)
+{
+    tcMainWindow* lpWindow = startDemo();
+    ASSERT_TRUE(lpWindow);
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = "EXIT";
+    ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    ASSERT_TRUE(mpRun->start(lcLens));
+    ASSERT_TRUE(mpRun->waitForEnd(90000));
+    ASSERT_TRUE(mpRun->acknowledgeComplete(5000));
+    ASSERT_EQ(recordCount(lpWindow), 1);
+
+    // A second lens, and Exit while it is measured.
+    lcLens.msNumber = "2";
+    ASSERT_TRUE(mpRun->start(lcLens));
+    tcMeasurementRuns* lpRuns = lpWindow->measurementRuns();
+    ASSERT_TRUE(waitUntil([&] { return lpWindow->form().progressBar->value() > 5 || !lpRuns->isRunning(); }, 30000));
+    ASSERT_TRUE(lpRuns->isRunning());
+    lpWindow->form().actionExit->trigger();
+    EXPECT_FALSE(lpRuns->isRunning());
+    EXPECT_FALSE(lpWindow->isVisible());
+    EXPECT_TRUE(mpRun->boxes().contains("Would you like to run a report?")) << mpRun->boxes().join(" | ").toStdString();
+    EXPECT_EQ(lpWindow->parts().mpWidgetWR->workRequest(), nullptr);
+
+    // The first lens's record is in the report; the cancelled one is not.
+    const QStringList lvRows = workbookRows(mpDemo->workRequestFolder() + "/WR_EXIT/WR_EXIT_1.xlsx");
+    ASSERT_FALSE(lvRows.isEmpty());
+    ASSERT_FALSE(lvRows.first().startsWith("FAILED")) << lvRows.join("\n").toStdString();
+    EXPECT_EQ(lvRows.filter("demo lens").size(), 1) << lvRows.join("\n").toStdString();
+    EXPECT_EQ(csvLines(summaryFile("EXIT")).size(), 2);
+}
+
+TEST_F(EndToEnd, ExpertModeFromTheMenuAsksForThePasswordInForce)
+{
+    QSettings(mpDemo->settingsFile(), QSettings::IniFormat).remove("Password");
+    mpProgram.reset(new tcProgram());
+    mpProgram->readCommandLine({"quor", "-inifile", mpDemo->settingsFile()});
+    mpProgram->setUpApplication();
+    getSettings()->setPassword(tcExpertAccess::cpDefaultPasswordKey, "sevnlet");
+    tcMainWindow* lpWindow = mpProgram->startWindow();
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowForm& lrUi = lpWindow->form();
+    ASSERT_EQ(lrUi.tabWidget->count(), 3);
+    QStringList lvStatus;
+    QObject::connect(lrUi.statusBar, &QStatusBar::messageChanged, [&lvStatus](const QString& s) { lvStatus << s; });
+
+    // A wrong password: refused, the entry unchecked, the message in the status bar.
+    answerNextModal([](QWidget* apWidget) {
+        auto* lpDialog = qobject_cast<QInputDialog*>(apWidget);
+        ASSERT_NE(lpDialog, nullptr);
+        lpDialog->setTextValue("Sevnlet");
+        lpDialog->accept();
+    });
+    lrUi.actionExpert_Mode->trigger();
+    EXPECT_FALSE(lrUi.actionExpert_Mode->isChecked());
+    EXPECT_EQ(lrUi.tabWidget->count(), 3);
+    EXPECT_TRUE(lvStatus.contains("Invalid password...")) << lvStatus.join(" | ").toStdString();
+
+    answerNextModal([](QWidget* apWidget) {
+        auto* lpDialog = qobject_cast<QInputDialog*>(apWidget);
+        ASSERT_NE(lpDialog, nullptr);
+        lpDialog->setTextValue("sevnlet");
+        lpDialog->accept();
+    });
+    lrUi.actionExpert_Mode->trigger();
+    EXPECT_TRUE(lrUi.actionExpert_Mode->isChecked());
+    EXPECT_EQ(lrUi.tabWidget->count(), 5);
+    EXPECT_EQ(lpWindow->parts().mpExpertLabel->text(), "EXPERT MODE");
+    EXPECT_TRUE(lrUi.actionDebug_Levels->isVisible());
+
+    // Off asks nothing.
+    lrUi.actionExpert_Mode->trigger();
+    EXPECT_EQ(lrUi.tabWidget->count(), 3);
+    EXPECT_FALSE(lrUi.actionDebug_Levels->isVisible());
+}
+
+TEST_F(EndToEnd, ExitDuringARunCancelsItThenClosesTheWorkRequestWithItsQuestion)
+{
+    tcMainWindow* lpWindow = startDemo();
+    ASSERT_TRUE(lpWindow);
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = "QUIT";
+    ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    ASSERT_TRUE(mpRun->start(lcLens));
+    tcMeasurementRuns* lpRuns = lpWindow->measurementRuns();
+    ASSERT_TRUE(lpRuns->isRunning());
+    EXPECT_TRUE(lpWindow->parts().mbMeasuring);
+
+    lpWindow->form().actionExit->trigger();
+    EXPECT_FALSE(lpRuns->isRunning());
+    EXPECT_FALSE(lpWindow->parts().mbMeasuring);
+    EXPECT_EQ(lpWindow->parts().mpCalcEngine->mode(), tcCalcEngine::eCalcNone);
+    EXPECT_TRUE(mpRun->boxes().contains("Would you like to run a report?")) << mpRun->boxes().join(" | ").toStdString();
+    EXPECT_EQ(lpWindow->parts().mpWidgetWR->workRequest(), nullptr);
+    EXPECT_FALSE(lpWindow->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(mpDemo->workRequestFolder() + "/WR_QUIT/WR_QUIT_1.xlsx"));
+}

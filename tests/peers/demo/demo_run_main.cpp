@@ -1,0 +1,72 @@
+// Runs the operator's station on the demo workspace and drives one refractive-index
+// measurement through its window as an operator would, then prints the result and the
+// files written:
+//   quor_demo_run [folder]     default: $XDG_DATA_HOME/quor-demo or ~/.local/share/quor-demo
+// Made for machines without a display (run it on a virtual one, as scripts/run.sh does).
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+
+#include <cstdio>
+
+#include "tcDemoRun.h"
+#include "tcDemoWorkspace.h"
+#include "tcMainWindow.h"
+#include "tcPlaybackControls.h"
+#include "tcProgram.h"
+
+int main(int argc, char** argv)
+{
+    QStringList lvArgs;
+    for (int i = 1; i < argc; ++i)
+        lvArgs << QString::fromLocal8Bit(argv[i]);
+    if (lvArgs.size() > 1 || (lvArgs.size() == 1 && lvArgs[0].startsWith('-')))
+    {
+        std::fprintf(stderr, "usage: quor_demo_run [folder]\n");
+        return 2;
+    }
+    tcDemoWorkspace lcDemo(lvArgs.isEmpty() ? tcDemoWorkspace::defaultFolder() : lvArgs[0]);
+    if (!lcDemo.create())
+    {
+        std::fprintf(stderr, "quor_demo_run: %s\n", qPrintable(lcDemo.errorString()));
+        return 1;
+    }
+
+    // The program as main starts it, on the demo's settings and recording.
+    tcProgram lcProgram;
+    lcProgram.createLogRotator();
+    lcProgram.readCommandLine({QStringLiteral("quor"), QStringLiteral("-inifile"), lcDemo.settingsFile(),
+                               QStringLiteral("-internal"), QStringLiteral("-pbfile"), lcDemo.playbackFile()});
+    QApplication lcApp(argc, argv);
+    lcProgram.setUpApplication();
+    tcMainWindow* lpWindow = lcProgram.startWindow();
+
+    // Fast playback, as the operator would tick it on the playback controls.
+    if (QCheckBox* lpFast = lpWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback"))
+        if (!lpFast->isChecked())
+            lpFast->click();
+
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = QStringLiteral("DEMO_") + QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss");
+    tcDemoRun lcRun(lpWindow);
+    std::printf("Demo workspace: %s\n", qPrintable(lcDemo.folder()));
+    std::printf("Measuring lens %s of lot %s in work request %s from the recording %s ...\n",
+                qPrintable(lcLens.msNumber), qPrintable(lcLens.msLot), qPrintable(lcLens.msWorkRequest),
+                qPrintable(lcDemo.playbackFile()));
+    const bool lbComplete = lcRun.runOnce(lcLens, 120000);
+    const tpMeasurement lpResult = lcRun.result();
+    std::printf("State: %s\n", qPrintable(lcRun.stateText()));
+    if (lbComplete && lpResult)
+        std::printf("Result: saline RI %.6f, lens RI %.5f, centre thickness %.6f mm, sag %.6f mm\n", lpResult->salineRI(),
+                    lpResult->lensRI(), lpResult->lensCT(), lpResult->pSag());
+    for (const QString& lcBox : lcRun.boxes())
+        std::printf("Box: %s\n", qPrintable(QString(lcBox).replace('\n', ' ')));
+    std::printf("Files written:\n");
+    for (const QString& lcFile : lcRun.filesWritten(lcLens.msWorkRequest))
+        std::printf("  %s\n", qPrintable(lcFile));
+    std::fflush(stdout);
+
+    lpWindow->close();
+    lcProgram.end();
+    return lbComplete && lpResult ? 0 : 1;
+}

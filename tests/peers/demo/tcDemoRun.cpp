@@ -1,0 +1,163 @@
+#include "tcDemoRun.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include "tcInputDialog.h"
+#include "tcMainWindow.h"
+#include "tcMainWindowForm.h"
+#include "tcMeasurementRuns.h"
+#include "tcMeasurementsDisplay.h"
+#include "tcSelectCuvetteDlg.h"
+#include "tcSettings.h"
+#include "tcWidgetWR.h"
+
+tcDemoRun::tcDemoRun(tcMainWindow* apWindow) : mpWindow(apWindow)
+{
+    mcPoll.setInterval(10);
+    connect(&mcPoll, &QTimer::timeout, this, &tcDemoRun::answer);
+    mcPoll.start();
+}
+
+tcDemoRun::~tcDemoRun() = default;
+
+void tcDemoRun::answer()
+{
+    QWidget* lpModal = QApplication::activeModalWidget();
+    if (!lpModal || !lpModal->isVisible())
+        return;
+    if (auto* lpName = qobject_cast<tcInputDialog*>(lpModal))
+    {
+        lpName->lineEdit()->setText(msWorkRequestName);
+        lpName->accept();
+        return;
+    }
+    if (auto* lpCuvette = qobject_cast<tcSelectCuvetteDlg*>(lpModal))
+    {
+        if (!lpCuvette->checkBox()->isChecked())
+            lpCuvette->checkBox()->click();
+        lpCuvette->continueButton()->click();
+        return;
+    }
+    if (auto* lpBox = qobject_cast<QMessageBox*>(lpModal))
+    {
+        mvBoxes << lpBox->text();
+        QAbstractButton* lpButton = lpBox->button(mbReportAnswer ? QMessageBox::Yes : QMessageBox::No);
+        if (!lpButton || lpBox->text() != QLatin1String("Would you like to run a report?"))
+            lpButton = lpBox->button(QMessageBox::Ok);
+        if (!lpButton)
+            lpButton = lpBox->defaultButton();
+        if (lpButton)
+            lpButton->click();
+        else
+            lpBox->reject();
+        return;
+    }
+    mvUnexpected << lpModal->windowTitle();
+    if (auto* lpDialog = qobject_cast<QDialog*>(lpModal))
+        lpDialog->reject();
+    else
+        lpModal->close();
+}
+
+bool tcDemoRun::waitUntil(const std::function<bool()>& afDone, int anTimeoutMs)
+{
+    QElapsedTimer lcTimer;
+    lcTimer.start();
+    while (!afDone())
+    {
+        if (lcTimer.elapsed() > anTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool tcDemoRun::openWorkRequest(const tsLens& arLens)
+{
+    tcWidgetWR* lpWR = mpWindow->parts().mpWidgetWR;
+    msWorkRequestName = arLens.msWorkRequest;
+    if (QPushButton* lpNew = lpWR->findChild<QPushButton*>(QStringLiteral("pushButtonNewWR")))
+        lpNew->click();
+    return lpWR->workRequest() != nullptr;
+}
+
+bool tcDemoRun::start(const tsLens& arLens)
+{
+    tcWidgetWR* lpWR = mpWindow->parts().mpWidgetWR;
+    lpWR->findChild<QLineEdit*>(QStringLiteral("lineEditLensLot"))->setText(arLens.msLot);
+    lpWR->findChild<QLineEdit*>(QStringLiteral("lineEditlensName"))->setText(arLens.msName);
+    lpWR->findChild<QLineEdit*>(QStringLiteral("lineEditLensNo"))->setText(arLens.msNumber);
+    QPushButton* lpStart = mpWindow->parts().mpMeasurementsDisplay->startButton();
+    if (!lpStart->isEnabled())
+        return false;
+    lpStart->click();
+    return mpWindow->measurementRuns()->isRunning();
+}
+
+bool tcDemoRun::waitForEnd(int anTimeoutMs)
+{
+    tcMeasurementRuns* lpRuns = mpWindow->measurementRuns();
+    waitUntil([lpRuns] { return !lpRuns->isRunning(); }, anTimeoutMs);
+    return stateText() == QLatin1String("Measurement Complete");
+}
+
+bool tcDemoRun::acknowledgeComplete(int anTimeoutMs)
+{
+    const int lnBefore = mvBoxes.count(QStringLiteral("Measurement Complete"));
+    return waitUntil([this, lnBefore] { return mvBoxes.count(QStringLiteral("Measurement Complete")) > lnBefore; },
+                     anTimeoutMs);
+}
+
+void tcDemoRun::closeWorkRequest(bool abReports)
+{
+    mbReportAnswer = abReports;
+    mpWindow->parts().mpWidgetWR->closeWorkRequestIfOpen();
+    mbReportAnswer = true;
+}
+
+bool tcDemoRun::runOnce(const tsLens& arLens, int anTimeoutMs)
+{
+    if (!openWorkRequest(arLens) || !start(arLens))
+        return false;
+    const bool lbComplete = waitForEnd(anTimeoutMs) && acknowledgeComplete(3000);
+    closeWorkRequest(true);
+    return lbComplete;
+}
+
+tpMeasurement tcDemoRun::result() const
+{
+    return mpWindow->measurementRuns()->lastRun().finalResult();
+}
+
+QString tcDemoRun::stateText() const
+{
+    return mpWindow->form().labelCurrentState->text();
+}
+
+QStringList tcDemoRun::filesWritten(const QString& arWorkRequest) const
+{
+    tpSettings lpSettings = getSettings();
+    QStringList lvFiles;
+    const QString lcFolders[] = {lpSettings->value("WorkReqDir").toString() + "/WR_" + arWorkRequest,
+                                 lpSettings->value("LogDir").toString() + "/working/WR_" + arWorkRequest};
+    for (const QString& lcFolder : lcFolders)
+    {
+        QDirIterator lcIt(lcFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (lcIt.hasNext())
+            lvFiles << lcIt.next();
+    }
+    lvFiles.sort();
+    return lvFiles;
+}
