@@ -275,8 +275,12 @@ bool tcFileIOExcel::read(const QString& acFileName)
             while (it->size() < mnRowCount)
                 it->append(QString());
             // A cell without value inside the used range is an empty text, not a missing one.
+            it->reserve(it->size() + lnRows);
             for (int r = 2; r <= lcSheet.lastRow(); ++r)
-                it->append(lcSheet.hasCell(r, j) ? lcSheet.cell(r, j) : QStringLiteral(""));
+            {
+                const QString* lpText = lcSheet.find(r, j);
+                it->append(lpText ? *lpText : QStringLiteral(""));
+            }
         }
         mnRowCount += lnRows;
     }

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <QVector>
 
 #include "tcFileIOExcel.h"
 #include "tcFileIOPdf.h"
@@ -104,10 +106,15 @@ void tcWorkRequest::insertRecord(tcRecordData* apRecord)
 {
     if (!apRecord)
         return;
+    fileRecord(apRecord)->updateStatistics();
+}
+
+tcLotData* tcWorkRequest::fileRecord(tcRecordData* apRecord)
+{
     tcLotData* lpLot = lotFor(tcLotKey(apRecord->text("Lens Lot"), apRecord->text("Data Type")));
     lpLot->setLensType(apRecord->text("Lens Type"));
     lpLot->appendRecord(apRecord);
-    lpLot->updateStatistics();
+    return lpLot;
 }
 
 tcLotData* tcWorkRequest::lotFor(const tcLotKey& acKey)
@@ -145,23 +152,33 @@ void tcWorkRequest::loadColumns(const QMap<QString, QStringList>& arColumns, int
         if (it.key().contains("Operator"))
             for (const QString& lcName : it.value())
                 addOperator(lcName);
+    // What each column is, decided once for all its rows.
+    QVector<bool> lvNumeric;
+    lvNumeric.reserve(arColumns.size());
+    for (auto it = arColumns.cbegin(); it != arColumns.cend(); ++it)
+        lvNumeric.append(tcRecordData::isNumericKey(it.key()));
+    QSet<tcLotData*> lvFilled;
     for (int i = 0; i < anRowCount; ++i)
     {
         auto* lpRecord = new tcRecordData;
-        for (auto it = arColumns.cbegin(); it != arColumns.cend(); ++it)
+        int c = 0;
+        for (auto it = arColumns.cbegin(); it != arColumns.cend(); ++it, ++c)
         {
             // Detail sheets with different header sets give short columns: a row beyond a
             // column's end has no value under that key.
             if (i >= it.value().size() || it.value().at(i).isNull())
                 continue;
             const QString& lcText = it.value().at(i);
-            if (tcRecordData::isNumericKey(it.key()))
+            if (lvNumeric.at(c))
                 lpRecord->setNumber(it.key(), lcText.toFloat());
             else
                 lpRecord->setText(it.key(), lcText);
         }
-        insertRecord(lpRecord);
+        lvFilled.insert(fileRecord(lpRecord));
     }
+    // The statistics once a lot, when all its records are in.
+    for (tcLotData* lpLot : qAsConst(lvFilled))
+        lpLot->updateStatistics();
 }
 
 QStringList tcWorkRequest::workbookCandidates() const

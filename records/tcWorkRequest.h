@@ -69,6 +69,8 @@ private:
     QString nextReportPath(const QString& acSuffix) const;
     void addOperator(const QString& acName);
     tcLotData* lotFor(const tcLotKey& acKey);
+    /// Puts the record into its lot (statistics not updated) and returns the lot.
+    tcLotData* fileRecord(tcRecordData* apRecord);
 
     QString mcFolder;
     QString mcName;

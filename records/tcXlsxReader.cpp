@@ -265,39 +265,40 @@ bool tcXlsxReader::readSheet(int anIndex, tcXlsxSheet* apSheet)
 
 bool tcXlsxReader::readCells(QXmlStreamReader& arXml, tcXlsxSheet* apSheet)
 {
+    static const QLatin1String cpRow("row"), cpCell("c"), cpRef("r"), cpType("t"), cpSheetData("sheetData");
     int lnRow = 0;
     int lnColumn = 0;
     while (!arXml.atEnd())
     {
         const QXmlStreamReader::TokenType leToken = arXml.readNext();
-        if (leToken == QXmlStreamReader::EndElement && arXml.name() == QLatin1String("sheetData"))
+        if (leToken == QXmlStreamReader::EndElement && arXml.name() == cpSheetData)
             return true;
         if (leToken != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes lcAttr = arXml.attributes();
-        if (arXml.name() == QLatin1String("row"))
+        const QStringRef lcRef = lcAttr.value(cpRef);
+        if (arXml.name() == cpRow)
         {
-            const int lnNext = lcAttr.hasAttribute("r") ? lcAttr.value("r").toInt() : lnRow + 1;
+            const int lnNext = lcAttr.hasAttribute(cpRef) ? lcRef.toInt() : lnRow + 1;
             if (lnNext < 1 || lnNext > tcXlsxSheet::cnMaxRow)
                 return fail("row number out of range");
             lnRow = lnNext;
             lnColumn = 0;
             continue;  // the row's cells follow
         }
-        if (arXml.name() != QLatin1String("c") || lnRow == 0)
+        if (arXml.name() != cpCell || lnRow == 0)
         {
             arXml.skipCurrentElement();
             continue;
         }
         int lnCellRow = lnRow;
         int lnCellColumn = lnColumn + 1;
-        if (lcAttr.hasAttribute("r") &&
-            !tcXlsxSheet::parseReference(lcAttr.value("r").toString(), &lnCellRow, &lnCellColumn))
-            return fail(QString("bad cell reference %1").arg(lcAttr.value("r").toString()));
+        if (lcAttr.hasAttribute(cpRef) && !tcXlsxSheet::parseReference(lcRef, &lnCellRow, &lnCellColumn))
+            return fail(QString("bad cell reference %1").arg(lcRef.toString()));
         if (lnCellColumn > tcXlsxSheet::cnMaxColumn)
             return fail("column out of range");
         lnColumn = lnCellColumn;
-        const QString lcValue = cellValue(arXml, lcAttr.value("t").toString());
+        const QString lcValue = cellValue(arXml, lcAttr.value(cpType));
         if (!mcError.isEmpty())
             return false;
         apSheet->setCell(lnCellRow, lnCellColumn, lcValue);
@@ -306,8 +307,12 @@ bool tcXlsxReader::readCells(QXmlStreamReader& arXml, tcXlsxSheet* apSheet)
 }
 
 // Reads the cell element up to its end and returns its value as text.
-QString tcXlsxReader::cellValue(QXmlStreamReader& arXml, const QString& acType)
+QString tcXlsxReader::cellValue(QXmlStreamReader& arXml, const QStringRef& acType)
 {
+    // The type is a reference into the reader's attributes: compared before reading on.
+    const bool lbShared = acType == QLatin1String("s");
+    const bool lbFormula = acType == QLatin1String("str");
+    const bool lbBool = acType == QLatin1String("b");
     QString lcValue;
     while (arXml.readNextStartElement())
     {
@@ -318,7 +323,7 @@ QString tcXlsxReader::cellValue(QXmlStreamReader& arXml, const QString& acType)
         else
             arXml.skipCurrentElement();
     }
-    if (acType == QLatin1String("s"))
+    if (lbShared)
     {
         bool lbOk = false;
         const int lnIndex = lcValue.toInt(&lbOk);
@@ -329,9 +334,9 @@ QString tcXlsxReader::cellValue(QXmlStreamReader& arXml, const QString& acType)
         }
         return mvSharedStrings.at(lnIndex);
     }
-    if (acType == QLatin1String("str"))
+    if (lbFormula)
         return unescape(lcValue);
-    if (acType == QLatin1String("b"))
+    if (lbBool)
         return lcValue == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     return lcValue;
 }

@@ -49,7 +49,7 @@ private:
     bool readRelations(QHash<QString, QString>* apTargets, QString* apSharedStrings);
     bool readSharedStrings(const QString& acPart);
     bool readCells(QXmlStreamReader& arXml, tcXlsxSheet* apSheet);
-    QString cellValue(QXmlStreamReader& arXml, const QString& acType);
+    QString cellValue(QXmlStreamReader& arXml, const QStringRef& acType);
     static QString readStringItem(QXmlStreamReader& arXml);
     bool fail(const QString& acText);
 

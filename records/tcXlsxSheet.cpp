@@ -17,6 +17,11 @@ void tcXlsxSheet::setCell(int anRow, int anColumn, const QString& acText)
 
 bool tcXlsxSheet::parseReference(const QString& acRef, int* apRow, int* apColumn)
 {
+    return parseReference(QStringRef(&acRef), apRow, apColumn);
+}
+
+bool tcXlsxSheet::parseReference(const QStringRef& acRef, int* apRow, int* apColumn)
+{
     int i = 0;
     int lnColumn = 0;
     while (i < acRef.size() && i < 3 && acRef.at(i) >= QLatin1Char('A') && acRef.at(i) <= QLatin1Char('Z'))

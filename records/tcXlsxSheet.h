@@ -16,6 +16,12 @@ public:
     /// The cell's text; empty for a cell without value.
     QString cell(int anRow, int anColumn) const { return mvCells.value(key(anRow, anColumn)); }
     bool hasCell(int anRow, int anColumn) const { return mvCells.contains(key(anRow, anColumn)); }
+    /// The cell's text, or null when the sheet has no such cell.
+    const QString* find(int anRow, int anColumn) const
+    {
+        const auto it = mvCells.constFind(key(anRow, anColumn));
+        return it == mvCells.cend() ? nullptr : &it.value();
+    }
     int cellCount() const { return mvCells.size(); }
 
     int firstRow() const { return mnFirstRow; }
@@ -25,6 +31,7 @@ public:
 
     /// "XFD1048576" -> (1048576, 16384); false for anything that is not a valid reference.
     static bool parseReference(const QString& acRef, int* apRow, int* apColumn);
+    static bool parseReference(const QStringRef& acRef, int* apRow, int* apColumn);
     /// Column letters of a column number from 1 ("A", "AA", "XFD").
     static QString columnName(int anColumn);
 
