@@ -8,6 +8,11 @@
 #
 # The demo folder (default $XDG_DATA_HOME/quor-demo, or ~/.local/share/quor-demo) is made
 # on the first run and kept afterwards; the files in it are yours to change.
+#
+# Without a display, the window runs on a virtual display (xvfb-run) and one refractive-index
+# measurement is driven through it as an operator would (new work request, lens, Start, the
+# cuvette confirmed, the result acknowledged, the work request closed with its reports); the
+# result and the files written are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +24,9 @@ have_window=no
 if [ -f app/main.cpp ]; then
   targets+=(quor wendaro)   # the program opens the gauge library at run time
   have_window=yes
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    targets+=(quor_demo_run)
+  fi
 fi
 cmake --build build -j "$(nproc)" --target "${targets[@]}"
 
@@ -34,7 +42,7 @@ fi
 
 args=(-inifile "$demo/quor.ini" -internal -pbfile "$demo/demo.otg")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: starting quor on a virtual display (xvfb-run)."
-  exec xvfb-run -a build/app/quor "${args[@]}"
+  echo "No display found: one measurement is driven through the window on a virtual display (xvfb-run)."
+  exec xvfb-run -a build/tests/peers/demo/quor_demo_run "$demo"
 fi
 exec build/app/quor "${args[@]}"
