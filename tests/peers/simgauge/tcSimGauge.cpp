@@ -530,28 +530,31 @@ void tcSimGauge::sendRecords(int anRounds)
         r = mcTemplate;
         std::memcpy(gains, mvGain, sizeof gains);
     }
-    const uint32_t faults = mnFaults;
     const uint16_t mask = mnChannelMask;
     r.status &= ~(CL_OTG_STATUS_SLED | CL_OTG_STATUS_TRACER);
     if (mbSled)
         r.status |= CL_OTG_STATUS_SLED;
     if (mbTracer)
         r.status |= CL_OTG_STATUS_TRACER;
-    uint32_t sampleLimit = 4096;
-    if (faults & eLyingCounts) {
-        r.num_peaks = 20;
-        r.num_samples = 5000;
-        sampleLimit = 100;
-    }
     for (int k = 0; k < anRounds && mbClientUp; ++k) {
         for (int ch = 0; ch < 16; ++ch) {
             if (!(mask & (1u << ch)))
                 continue;
-            r.channel = uint16_t(ch);
-            r.scan_index = mnScan;
+            // Faults are read record by record, so a change reaches the next record sent, not
+            // the next batch (a test that syncs after a change sees no record made before it).
+            const uint32_t faults = mnFaults;
+            CLOtgData lcRecord = r;
+            uint32_t sampleLimit = 4096;
+            if (faults & eLyingCounts) {
+                lcRecord.num_peaks = 20;
+                lcRecord.num_samples = 5000;
+                sampleLimit = 100;
+            }
+            lcRecord.channel = uint16_t(ch);
+            lcRecord.scan_index = mnScan;
             if (gains[ch] != 0.0f)
-                r.inp_gain = gains[ch];
-            std::vector<uint8_t> p = otgPayload(r, sampleLimit);
+                lcRecord.inp_gain = gains[ch];
+            std::vector<uint8_t> p = otgPayload(lcRecord, sampleLimit);
             if (faults & eLyingCounts)
                 put<uint32_t>(p, 228, 5000);
             if (!sendMessage(kOtgData, 1, std::move(p), true, true))
