@@ -33,6 +33,7 @@
 #include "tcPlatformData.h"
 #include "tcPlaybackControls.h"
 #include "tcSettingsAppliers.h"
+#include "tcSettingsSession.h"
 #include "tcTempCtrlInterface.h"
 #include "tcTempMonitor.h"
 #include "tcWidgetCuvMap.h"
@@ -508,6 +509,7 @@ void tcMainWindow::connectActions()
     // Exit closes the window like its title bar does, so nothing of a run or an open work
     // request is left behind.
     connect(mcUi.actionExit, &QAction::triggered, this, &QWidget::close);
+    connect(mcUi.actionSettings, &QAction::triggered, this, &tcMainWindow::ShowSettings);
     tcLogWidget* lpLog = mcParts.mpLogWidget;
     connect(mcUi.actionShow_Log_Window, &QAction::triggered, lpLog, [lpLog]() {
         lpLog->show();
@@ -539,6 +541,17 @@ tcTempCtrlInterface* tcMainWindow::tempController(tnSystem::teTempCtrlType aeTyp
 tcLightingIface* tcMainWindow::lightingInterface() const
 {
     return mcParts.mpLighting.data();
+}
+
+void tcMainWindow::ShowSettings()
+{
+    tcSettingsSession::tsParts lcParts;
+    lcParts.mpWindow = this;
+    lcParts.mpAppliers = mpSettingsAppliers;
+    lcParts.mpWidgetWR = mcParts.mpWidgetWR;
+    lcParts.mpWidgetGraph = mcParts.mpWidgetGraph;
+    lcParts.mpTempMonitor = mcParts.mpTempMonitor;
+    tcSettingsSession::run(mcUi.actionExpert_Mode->isChecked(), lcParts);
 }
 
 bool tcMainWindow::isStarting() const
@@ -684,7 +697,8 @@ void tcMainWindow::startOTG(bool abStart)
 {
     tpSettings lpSettings = getSettings();
     const int lnChannel = lpSettings->value(QStringLiteral("otg/channel"), 1).toInt();
-    const float lnGain = lpSettings->value(QStringLiteral("otg/gain"), 0.0).toFloat();
+    // The same default as the settings dialog shows.
+    const float lnGain = lpSettings->value(QStringLiteral("otg/gain"), 1.0).toFloat();
     mcParts.mpCalcEngine->setChannel(static_cast<quint8>(qBound(0, lnChannel - 1, 255)));
     mcParts.mpOTG->setSLED(abStart);
     mcParts.mbSledOn = abStart;

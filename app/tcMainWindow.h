@@ -54,6 +54,8 @@ public:
     void setupSplitter(QSplitter* apSplitter, int anHandleIndex);
 
 public slots:
+    // The Settings entry: the settings dialog, with each changed group applied as it closes.
+    void ShowSettings();
     void flashMessage(QString arMsg);
     void flashError(QString arMsg);
     void showAlert(QString arMsg);
