@@ -278,7 +278,21 @@ float tcXYCtrlInterface::xPos() const { return static_cast<float>(mpConfig->mnXP
 float tcXYCtrlInterface::yPos() const { return static_cast<float>(mpConfig->mnYPos); }
 double tcXYCtrlInterface::xLimit() const { return mpConfig->mnXLimit; }
 double tcXYCtrlInterface::yLimit() const { return mpConfig->mnYLimit; }
-QStringList tcXYCtrlInterface::ports() const { return mpConfig->mvPorts; }
+// Only named ports count: a controller whose port setting is empty is not configured.
+QStringList tcXYCtrlInterface::ports() const
+{
+    QStringList lvPorts;
+    for (const QString &lrPort : mpConfig->mvPorts) {
+        if (!lrPort.trimmed().isEmpty())
+            lvPorts.append(lrPort);
+    }
+    return lvPorts;
+}
+
+bool tcXYCtrlInterface::isConfigured() const
+{
+    return !mpConfig->mvPorts.isEmpty() && ports().size() == mpConfig->mvPorts.size();
+}
 QStringList tcXYCtrlInterface::initCmds() const { return mpConfig->mvInitCmds; }
 
 double tcXYCtrlInterface::backlash(int anAxis) const

@@ -60,7 +60,10 @@ public:
     double yLimit() const;
     double backlash(int anAxis) const;
     QString axisId(int anAxis) const;
+    // The configured serial port names (empty settings left out).
     QStringList ports() const;
+    // Every port the controller type needs is named.
+    bool isConfigured() const;
     void sendCommand(QString arCmd, int anWorker);
     void setSpeed(int anSpeed);
     void setPolling(bool abOn);

@@ -1,0 +1,110 @@
+#ifndef TCSTAGEMOVES_H
+#define TCSTAGEMOVES_H
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QVector>
+#include <memory>
+
+#include "tcDebugSource.h"
+#include "tcXYDirection.h"
+
+class QLabel;
+class tcAlignControls;
+class tcCalcEngine;
+class tcClock;
+class tcImageFrame;
+class tcIndicator;
+class tcLogWidget;
+class tcPeakOptimizer;
+class tcWidgetData;
+class tcWindowMessages;
+class tcXYCtrlInterface;
+
+// Moves of the stage on behalf of the engine, the image view and the peak optimiser: it
+// passes the move on, decides from the stage's position reports when the move has arrived
+// or has taken too long and tells the engine, fakes arrivals while the stage is disabled,
+// tells the engine whether the beam is inside the cuvette's region, and leads the
+// optimiser around a lens centre found in the camera image. Runs in the GUI thread.
+class tcStageMoves : public QObject, public tcDebugSource
+{
+    Q_OBJECT
+public:
+    struct tsParts
+    {
+        tcWindowMessages* mpMessages = nullptr;
+        tcXYCtrlInterface* mpXY = nullptr;
+        tcCalcEngine* mpEngine = nullptr;
+        tcAlignControls* mpAlign = nullptr;
+        tcWidgetData* mpData = nullptr;
+        tcImageFrame* mpImageFrame = nullptr;
+        tcPeakOptimizer* mpOptimizer = nullptr;
+        tcLogWidget* mpLogWidget = nullptr;
+        QLabel* mpStateLabel = nullptr;
+        tcIndicator* mpIndXY = nullptr;
+    };
+
+    // Both coordinates within this of the target (single precision, as the stage reports).
+    static constexpr float cnArrivalMm = 0.005f;
+    static const int cnFakeArrivalMs = 1;
+    static const int cnMinimumPeaks = 4;
+
+    explicit tcStageMoves(const tsParts& arParts, int anAppMode, QObject* apParent = nullptr);
+    ~tcStageMoves() override;
+
+    // Connects the stage, the image view and the optimiser to the slots below.
+    void connectDevices();
+    // The time source of the move time-out (tests advance their own).
+    void setClock(std::shared_ptr<tcClock> apClock);
+
+    // Called on the window's one-second tick: a pending move that the stage never answers
+    // ends with the time-out too, not only when a position report arrives late.
+    void checkMoveTimeout();
+
+    bool isMovePending() const { return mcMoveStart.isValid(); }
+    QPointF moveTarget() const { return mcMoveTarget; }
+    QPointF currentBeamPos() const { return mcCurrentBeamPos; }
+    void setCuvetteROI(const QRectF& acRoi) { mcCuvetteROI = acRoi; }
+    QRectF cuvetteROI() const { return mcCuvetteROI; }
+    QVector<QPointF> activePeaks() const { return mvActivePeaks; }
+    bool isOptimizing() const { return mbOptimizing; }
+    bool isOptimizerSettled() const { return mbOptimizerSettled; }
+    // The active peaks (mm, amplitude) of a new measurement; a settled optimiser takes them.
+    void onNewPeaks(const QVector<QPointF>& avPeaks);
+
+    static bool hasArrived(const QPointF& acPos, const QPointF& acTarget);
+
+public slots:
+    void OnMoveRequested(QPointF acNewLocation);
+    void onXYPosition(QPointF acPos);
+    void onLensCenterFound(QPointF acPoint);
+    void slot_PeakOptimizeComplete(QPointF acPoint);
+    void slot_moveXYforPeakOptimize(tcXYDirection::teDirection aeDir, double anStep);
+
+private:
+    QDateTime now() const;
+    bool moveTimedOut() const;
+    void reportTimeout();
+    void checkArrival(const QPointF& acPos);
+    void fakeArrival(const QPointF& acPos);
+    void checkCuvetteRoi(const QPointF& acPos);
+    void showState(const QString& arText);
+    void logMessage(const QString& arText);
+    void flashMessage(const QString& arText);
+    bool xyEnabled() const;
+
+    tsParts mcParts;
+    int mnAppMode;
+    std::shared_ptr<tcClock> mpClock;
+    QDateTime mcMoveStart;
+    QPointF mcMoveTarget;
+    QPointF mcCurrentBeamPos;
+    QRectF mcCuvetteROI;
+    QVector<QPointF> mvActivePeaks;
+    bool mbOptimizing = false;
+    bool mbOptimizerSettled = false;
+};
+
+#endif // TCSTAGEMOVES_H
