@@ -49,6 +49,8 @@ tcDeviceConnections::tcDeviceConnections(const tsParts& arParts, QObject* apPare
     mcCameraRetry.setSingleShot(true);
     mcCameraRetry.setInterval(cnCameraRetryMs);
     connect(&mcCameraRetry, &QTimer::timeout, this, &tcDeviceConnections::retryCamera);
+    mcGaugeReadyPoll.setInterval(cnGaugeReadyPollMs);
+    connect(&mcGaugeReadyPoll, &QTimer::timeout, this, &tcDeviceConnections::startOtgWhenReady);
 }
 
 tcDeviceConnections::~tcDeviceConnections() = default;
@@ -142,14 +144,30 @@ void tcDeviceConnections::OnOTGConnect(bool abConnected)
         mcParts.mpTabs->setEnabled(abConnected);
     if (mcParts.mpIndOTG)
         mcParts.mpIndOTG->setEnabled(abConnected);
-    if (!abConnected)
+    if (!abConnected) {
+        mcGaugeReadyPoll.stop();
         return;
+    }
     if (mcParts.mpIndOTG)
         mcParts.mpIndOTG->setWarning(false);
     if (mbOtgConnectedOnce)
         return;
     mbOtgConnectedOnce = true;
     if (getSettings()->value(QStringLiteral("otg/laserOn"), false).toBool())
+        startOtgWhenReady();
+}
+
+// The gauge takes commands only once it has sent its unit information, which follows the
+// connection report: until then the laser and stream start waits rather than being lost.
+void tcDeviceConnections::startOtgWhenReady()
+{
+    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    if (lpOTG && lpOTG->isConnected() && !lpOTG->isGaugeReady()) {
+        mcGaugeReadyPoll.start();
+        return;
+    }
+    mcGaugeReadyPoll.stop();
+    if (!lpOTG || lpOTG->isConnected())
         startOTG(true);
 }
 

@@ -64,6 +64,8 @@ public:
     };
 
     static const int cnCameraRetryMs = 100;
+    // How often a laser start at the first connection looks whether the gauge is ready.
+    static const int cnGaugeReadyPollMs = 50;
     // Channels of the temperature controllers in the process-wide temperature table.
     static const int cnChannelCuvette = 8;
     static const int cnChannelVial = 9;
@@ -117,12 +119,14 @@ private:
     void flashMessage(const QString& arMsg);
     void flashError(const QString& arMsg);
     void retryCamera();
+    void startOtgWhenReady();
     bool expertMode() const;
     static QString degreesText(double anValue);
 
     tsParts mcParts;
     QPointer<tcLightingIface> mpLighting;
     QTimer mcCameraRetry;
+    QTimer mcGaugeReadyPoll;
     bool mbCameraConnected = false;
     bool mbOtgConnectedOnce = false;
     bool mbXYConnectedOnce = false;

@@ -338,6 +338,28 @@ TEST_F(InterfaceFixture, Esp301ConnectsWithTheBuiltInSequenceAndReportsItself)
     EXPECT_GE(tcXYCtrlInterface::workerPool()->activeThreadCount(), 1);
 }
 
+TEST_F(InterfaceFixture, OnlyNamedPortsCountAsConfigured)
+{
+    struct tsCase { QVariantMap mcKeys; QStringList mvPorts; bool mbConfigured; };
+    const tsCase cvCases[] = {
+        {{{"type", 0}, {"port", ""}}, {}, false},
+        {{{"type", 0}, {"port", "  "}}, {}, false},
+        {{{"type", 0}, {"port", "/dev/ttyS3"}}, {"/dev/ttyS3"}, true},
+        {{{"type", 1}, {"portX", ""}, {"portY", ""}}, {}, false},
+        {{{"type", 1}, {"portX", "/dev/ttyS1"}, {"portY", ""}}, {"/dev/ttyS1"}, false},
+        {{{"type", 1}, {"portX", "/dev/ttyS1"}, {"portY", "/dev/ttyS2"}}, {"/dev/ttyS1", "/dev/ttyS2"}, true},
+        {{{"type", 7}, {"port", "/dev/ttyS3"}}, {}, false},
+    };
+    for (const tsCase &lrCase : cvCases) {
+        tpSettings lpSettings = getSettings();
+        lpSettings->remove("xyCtlr");
+        lpSettings->sync();
+        applySettings(lrCase.mcKeys);
+        EXPECT_EQ(mpStage->ports(), lrCase.mvPorts) << lrCase.mcKeys.value("type").toInt();
+        EXPECT_EQ(mpStage->isConfigured(), lrCase.mbConfigured) << lrCase.mvPorts.join(',').toStdString();
+    }
+}
+
 TEST_F(InterfaceFixture, Esp301AbsoluteAndRelativeMovesArriveWithPositionReports)
 {
     tcSimEsp301 lcSim;

@@ -1,0 +1,291 @@
+// The window's handling of device connections and status against real devices: the
+// simulated gauge on 127.0.0.1 (lasers, channel, gain, the start vote, the tabs, the gauge
+// dropped in the middle of a run and back), the Gardasoft simulator, a temperature
+// controller on a pseudo-terminal, the thermocouple readings and the camera's restart.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "pagesTestSupport.h"
+#include "tcCamInterface.h"
+#include "tcLightingIfaceGardasoft.h"
+#include "tcPlatformData.h"
+#include "tcSettings.h"
+#include "tcSimGardasoft.h"
+#include "tcSimGauge.h"
+#include "tcTempCtlSim.h"
+#include "tcTempCtrlInterface.h"
+#include "windowPartsRig.h"
+
+namespace
+{
+const uint8_t cnGetCommInfo = 0x62;
+
+std::vector<uint8_t> commInfoPayload(uint32_t anAddress, uint16_t anPort)
+{
+    std::vector<uint8_t> lvPayload(56, 0);
+    std::memcpy(lvPayload.data() + 4, &anAddress, 4);
+    std::memcpy(lvPayload.data() + 16, &anPort, 2);
+    return lvPayload;
+}
+
+class DeviceConnections : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mcTemp.isValid());
+        useSettingsFile(mcTemp.filePath("quor.ini"));
+        mpRig.reset(new tsWindowPartsRig(0));
+        mpRig->mcMeasurements.enableStartButton(&mcWorkRequest, true);   // a work request is open
+    }
+    void TearDown() override
+    {
+        mpRig.reset();
+        delete tcOTGInterface::instance();   // its library threads end with it
+        mcGauge.stop();
+        restoreSettingsFile();
+    }
+    void connectGauge()
+    {
+        ASSERT_TRUE(mcGauge.start());
+        mcGauge.setReplyPayload(cnGetCommInfo, commInfoPayload(0x7F000001u, mcGauge.port()));
+        tcOTGInterface::instance()->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());
+        ASSERT_TRUE(waitUntil([&] { return mpRig->mpIndOTG->isEnabled(); }, 15000));
+    }
+    int logCount(const QString& arText) const { return mpRig->log().count(arText); }
+
+    QTemporaryDir mcTemp;
+    QObject mcWorkRequest;
+    tcSimGauge mcGauge;
+    std::unique_ptr<tsWindowPartsRig> mpRig;
+};
+}
+
+TEST_F(DeviceConnections, TheGaugeConnectsWithItsLaserChannelAndGainAndTheLightsAndVoteFollow)
+{
+    tpSettings lpSettings = getSettings();
+    lpSettings->setValue("otg/laserOn", true);
+    lpSettings->setValue("otg/channel", 2);
+    lpSettings->setValue("otg/gain", 5.5);
+    lpSettings->sync();
+    QPushButton* lpStart = mpRig->mcMeasurements.startButton();
+    mpRig->mcMeasurements.enableStartButton(tcOTGInterface::instance(), false);
+    EXPECT_FALSE(lpStart->isEnabled());
+
+    connectGauge();
+    EXPECT_TRUE(mpRig->mcTabs.isEnabled());
+    EXPECT_TRUE(lpStart->isEnabled());
+    EXPECT_FALSE(mpRig->mpIndOTG->isFailed());
+    ASSERT_TRUE(waitUntil([&] { return mcGauge.sledOn() && mcGauge.channelMask() == 2 && mcGauge.channelGain(1) == 0.5f; }));
+    EXPECT_EQ(mpRig->mcEngine.channel(), 1);
+    EXPECT_EQ(logCount("Starting OTG"), 1);
+
+    // The alignment panel's laser buttons switch the lasers through the window.
+    emit mpRig->mcAlign.EnableAlignment(true);
+    ASSERT_TRUE(waitUntil([&] { return mcGauge.tracerOn(); }));
+    EXPECT_EQ(logCount("Turning OTG alignment laser on"), 1);
+    emit mpRig->mcAlign.EnableSLED(false);
+    ASSERT_TRUE(waitUntil([&] { return !mcGauge.sledOn(); }));
+    EXPECT_EQ(logCount("Turning OTG measurement laser off"), 1);
+    EXPECT_EQ(logCount("Stopping OTG"), 1);
+}
+
+TEST_F(DeviceConnections, TheGaugeDroppedMidRunLocksTheTabsButNotCancelAndComesBackWithoutRestartingTheLaser)
+{
+    getSettings()->setValue("otg/laserOn", true);
+    connectGauge();
+    ASSERT_TRUE(waitUntil([&] { return mcGauge.sledOn(); }));
+    tcMeasurementsDisplay& lrPanel = mpRig->mcMeasurements;
+    lrPanel.setMode(1);   // a run is under way
+    int lnCancels = 0;
+    QObject::connect(&lrPanel, &tcMeasurementsDisplay::sig_stop, [&] { ++lnCancels; });
+
+    mcGauge.dropClient(tcSimGauge::eDropMidFrame);
+    ASSERT_TRUE(waitUntil([&] { return !mpRig->mpIndOTG->isEnabled(); }, 15000));
+    EXPECT_FALSE(mpRig->mcTabs.isEnabled());
+    EXPECT_TRUE(lrPanel.startButton()->isEnabled());   // Cancel stays usable
+
+    // The library connects again by itself.
+    ASSERT_TRUE(waitUntil([&] { return mpRig->mpIndOTG->isEnabled(); }, 20000));
+    EXPECT_TRUE(mpRig->mcTabs.isEnabled());
+    spinFor(300);
+    EXPECT_EQ(logCount("Starting OTG"), 1);   // the laser is switched on at the first connection only
+
+    answerNextModal([](QWidget* apBox) { qobject_cast<QMessageBox*>(apBox)->button(QMessageBox::Yes)->click(); });
+    lrPanel.startButton()->click();
+    EXPECT_EQ(lnCancels, 1);
+    EXPECT_TRUE(lrPanel.startButton()->isEnabled());   // every vote is true again
+}
+
+TEST_F(DeviceConnections, GaugeErrorsMarkTheLightOnlyWhileItShowsTheGaugeEnabled)
+{
+    mpRig->mpIndOTG->setDeviceEnabled(false);
+    mpRig->mpDevices->onOTGError("tcOTGInterface: no route");
+    EXPECT_FALSE(mpRig->mpIndOTG->isFailed());
+    EXPECT_EQ(mpRig->mcStatusBar.currentMessage(), "tcOTGInterface: no route");
+    mpRig->mpIndOTG->setDeviceEnabled(true);
+    mpRig->mpDevices->onOTGError("tcOTGInterface: no route");
+    EXPECT_TRUE(mpRig->mpIndOTG->isFailed());
+}
+
+TEST_F(DeviceConnections, ChannelOutsideTheGaugesRangeFallsBackToTheFirst)
+{
+    getSettings()->setValue("otg/channel", 40);
+    mpRig->mpDevices->startOTG(false);
+    EXPECT_EQ(mpRig->mcEngine.channel(), 0);
+}
+
+TEST_F(DeviceConnections, TheLightingControllerReportsSuccessOrItsFailureOnTheLight)
+{
+    tcSimGardasoft lcSim;
+    ASSERT_TRUE(lcSim.listen());
+    getSettings()->setValue("LightingGardasoft/IP", "127.0.0.1");
+    mpRig->mcExpert.setChecked(true);
+    auto* lpLighting = new tcLightingIfaceGardasoft(mpRig->mpDevices.get());
+    lpLighting->setPort(lcSim.port());
+    lpLighting->setIntervals(60000, 5000);
+    mpRig->mpDevices->setLighting(lpLighting);
+    lpLighting->open();
+    const QString lcOk = "Connect to Gardasoft Lighting Controller Success";
+    ASSERT_TRUE(waitUntil([&] { return mpRig->log().contains(lcOk); }));
+    EXPECT_FALSE(mpRig->mpIndLighting->isFailed());
+    EXPECT_EQ(mpRig->mcStatusBar.currentMessage(), lcOk);
+    // Then the controller's brightness: shown in expert mode, and as the light's tool tip.
+    ASSERT_TRUE(waitUntil([&] { return mpRig->mpIndLighting->toolTip() == "Brightness: 50%"; }))
+        << mpRig->mpIndLighting->toolTip().toStdString();
+    EXPECT_FALSE(mpRig->mcAlign.ui.groupBox_brightness->isHidden());
+    lpLighting->close();
+
+    // Refused: the light says why; nothing in the status bar.
+    mpRig->mcStatusBar.clearMessage();
+    lcSim.refuse();
+    lpLighting = new tcLightingIfaceGardasoft(mpRig->mpDevices.get());
+    lpLighting->setPort(lcSim.port());
+    lpLighting->setIntervals(60000, 5000);
+    mpRig->mpDevices->setLighting(lpLighting);
+    lpLighting->open();
+    ASSERT_TRUE(waitUntil([&] { return mpRig->mpIndLighting->isFailed(); }));
+    EXPECT_TRUE(mpRig->mpIndLighting->toolTip().startsWith("Connect to Gardasoft Lighting Controller Failed: "))
+        << mpRig->mpIndLighting->toolTip().toStdString();
+    EXPECT_TRUE(mpRig->mcStatusBar.currentMessage().isEmpty());
+    lpLighting->close();
+}
+
+TEST_F(DeviceConnections, ThermocoupleReadingsReachThePanelTheTableAndTheEngine)
+{
+    mpRig->mpDevices->setShownChannel(2, 20.0f, 25.0f);
+    mpRig->mpIndTemp->setEnabled(true);
+    auto lfUpdate = [](float anShown) {
+        tpTemperatureUpdate lpUpdate(new tcTempUpdate);
+        lpUpdate->mcTime = QDateTime::currentDateTime();
+        lpUpdate->mvSamples = {{1, "Bath", 22.5f}, {2, "Cuvette", anShown}};
+        return lpUpdate;
+    };
+    QLineEdit* lpField = mpRig->mcMeasurements.findChild<QLineEdit*>();
+    ASSERT_TRUE(lpField);
+
+    struct tsCase { float mnValue; const char* mpText; bool mbInRange; };
+    const tsCase cvCases[] = {
+        {22.0f, " 22.000\u00B0C  ", true},
+        {25.5f, " 25.500\u00B0C  ", false},
+        {-273.0f, "----  ", false},
+        {20.0f, " 20.000\u00B0C  ", true},   // the limits themselves are in range
+    };
+    for (const tsCase& lrCase : cvCases) {
+        mpRig->mpDevices->OnTempMonitorData(lfUpdate(lrCase.mnValue));
+        EXPECT_EQ(lpField->text(), QString::fromUtf8(lrCase.mpText)) << lrCase.mnValue;
+        EXPECT_EQ(lpField->palette().color(QPalette::Active, QPalette::Text),
+                  lrCase.mbInRange ? QColor(51, 153, 51) : QColor(255, 51, 0)) << lrCase.mnValue;
+        EXPECT_EQ(lpField->palette().color(QPalette::Inactive, QPalette::Text),
+                  lpField->palette().color(QPalette::Active, QPalette::Text));
+        EXPECT_TRUE(lpField->isEnabled());
+        EXPECT_EQ(tcPlatformData::instance()->temperatures().value(2), double(lrCase.mnValue));
+    }
+    EXPECT_EQ(tcPlatformData::instance()->temperatures().value(1), 22.5);
+    EXPECT_EQ(mpRig->mpIndTemp->toolTip(), QString::fromUtf8("Bath: 22.500\u00B0C\nCuvette: 20.000\u00B0C\n"));
+    EXPECT_FALSE(mpRig->mpIndTemp->isFailed());
+
+    mpRig->mpDevices->onTempError("Unable to connect to MCC unit id 0");
+    EXPECT_TRUE(mpRig->mpIndTemp->isFailed());
+    EXPECT_EQ(mpRig->mpIndTemp->toolTip(), "Unable to connect to MCC unit id 0");
+    EXPECT_FALSE(lpField->isEnabled());
+
+    // Lost while enabled: warning; a new reading clears it.
+    mpRig->mpDevices->OnTempMonitorConnect(false);
+    EXPECT_FALSE(mpRig->mpIndTemp->isEnabled());
+    EXPECT_EQ(mpRig->mpIndTemp->toolTip(), "Temperature sensors not connected");
+    mpRig->mpDevices->OnTempMonitorConnect(true);
+    EXPECT_FALSE(mpRig->mpIndTemp->isFailed());
+    EXPECT_EQ(mpRig->mpIndTemp->toolTip(), "Temperature sensors connected");
+}
+
+TEST_F(DeviceConnections, ATemperatureControllerAlarmMarksItsLight)
+{
+    tcTempCtlSim lcSim;
+    ASSERT_TRUE(lcSim.start(mcTemp.filePath("ttyTB").toStdString()));
+    tcTempCtrlInterface lcCtrl(tnSystem::eCuvetteTempCtrl);
+    tcDeviceConnections::tsParts lcParts;
+    lcParts.mpTempCtrl[0] = &lcCtrl;
+    lcParts.mpIndTB = mpRig->mpIndTB;
+    lcParts.mpIndVW = mpRig->mpIndVW;
+    tcDeviceConnections lcDevices(lcParts);
+    lcDevices.connectDevices();
+    ASSERT_TRUE(lcCtrl.setPort(QString::fromStdString(lcSim.portPath())));
+    lcSim.setTemperature(35.5);
+
+    lcSim.setAlarmWord(0x10);
+    lcCtrl.slot_timeout();
+    EXPECT_TRUE(mpRig->mpIndTB->isFailed());
+    EXPECT_FALSE(mpRig->mpIndVW->isFailed());
+    EXPECT_EQ(mpRig->mpIndTB->toolTip(), lcCtrl.statusText());
+    EXPECT_NEAR(tcPlatformData::instance()->temperatures().value(8), lcCtrl.temperature(), 1e-9);
+
+    lcSim.setAlarmWord(0);
+    lcCtrl.slot_timeout();
+    EXPECT_FALSE(mpRig->mpIndTB->isFailed());
+    lcCtrl.closePort();
+}
+
+TEST_F(DeviceConnections, TheCameraRestartStopsWhenTheCameraGoesOrIsDisabled)
+{
+    tcCamInterface lcCamera;
+    tcDeviceConnections::tsParts lcParts;
+    lcParts.mpCamera = &lcCamera;
+    lcParts.mpIndCamera = mpRig->mpIndCamera;
+    lcParts.mpImageFrame = &mpRig->mcFrame;
+    lcParts.mpMessages = &mpRig->mcMessages;
+    tcDeviceConnections lcDevices(lcParts);
+    lcCamera.setEnabled(true);
+
+    // No camera is open here, so acquisition cannot start: it is tried again every 100 ms.
+    lcDevices.OnCamConnect(true);
+    EXPECT_EQ(mpRig->mcStatusBar.currentMessage(), "Failed to start camera");
+    EXPECT_TRUE(lcDevices.cameraRetryPending());
+    EXPECT_TRUE(mpRig->mpIndCamera->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return mpRig->log().count("Failed to start camera") >= 3; }));
+
+    // The camera is gone: no more attempts.
+    mpRig->mpIndCamera->setDeviceEnabled(true);
+    lcDevices.OnCamConnect(false);
+    EXPECT_FALSE(lcDevices.cameraRetryPending());
+    EXPECT_TRUE(mpRig->mpIndCamera->isFailed());
+    EXPECT_EQ(mpRig->mpIndCamera->toolTip(), "Camera not connected");
+    const int lnTries = mpRig->log().count("Failed to start camera");
+    spinFor(350);
+    EXPECT_EQ(mpRig->log().count("Failed to start camera"), lnTries);
+
+    // A disabled camera is not restarted either.
+    lcDevices.OnCamConnect(true);
+    ASSERT_TRUE(lcDevices.cameraRetryPending());
+    lcCamera.setEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return !lcDevices.cameraRetryPending(); }));
+    const int lnAfter = mpRig->log().count("Failed to start camera");
+    spinFor(350);
+    EXPECT_EQ(mpRig->log().count("Failed to start camera"), lnAfter);
+}
