@@ -12,6 +12,7 @@
 
 #include "otgTestSupport.h"
 #include "pagesTestSupport.h"
+#include "testWait.h"
 #include "tcSettings.h"
 #include "windowPartsRig.h"
 

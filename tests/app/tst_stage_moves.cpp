@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include "pagesTestSupport.h"
+#include "testWait.h"
 #include "tcSettings.h"
 #include "tcSimEsp301.h"
 #include "tcXyCtlrWorker.h"
@@ -255,7 +256,8 @@ TEST_F(StageMoves, ALensCentreFoundLeadsTheOptimiserAndEndsWithTheOptimisedMove)
     // Relative moves after the end are not passed on.
     mcSim.clearReceived();
     emit mpRig->mcOptimizer.moveXY(tcXYDirection::eXPlus, 0.1);
-    spinFor(300);
+    mpRig->mcXY.sendCommand("VE?", 0);   // a barrier: the worker sends its commands in order
+    ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("VE?") == 1; }));
     for (const std::string& lrCmd : mcSim.received())
         EXPECT_EQ(lrCmd.find("PR"), std::string::npos) << lrCmd;
 }

@@ -14,6 +14,7 @@
 #include "tcAlignControls.h"
 #include "tcCalcEngine.h"
 #include "tcClock.h"
+#include "tcDebugSource.h"
 #include "tcDeviceConnections.h"
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
@@ -48,8 +49,6 @@ struct tsWindowPartsRig
         mcAlign.setupOrientation(mcDir.filePath("no-mapping.ini"));   // stage axes as they are
         mcTabs.addTab(new QWidget, "page");
         mcExpert.setCheckable(true);
-        mcMessages.setStatusBar(&mcStatusBar);
-        mcMessages.setLogWidget(mpLog.get());
         mcMessages.setStarting(false);
         for (tcIndicator** lpInd : {&mpIndOTG, &mpIndTemp, &mpIndXY, &mpIndCamera, &mpIndTB, &mpIndVW, &mpIndLighting}) {
             *lpInd = new tcIndicator(QString(), QSize(24, 24), &mcStatusBar);
@@ -136,7 +135,8 @@ struct tsWindowPartsRig
     tcWidgetSpotMeas mcSpot;
     tcPlaybackControls mcPlayback;
     tcPeakOptimizer mcOptimizer;
-    tcWindowMessages mcMessages;
+    tcDebugSource mcSource{"quor"};
+    tcWindowMessages mcMessages{mcSource, &mcStatusBar, mpLog.get()};
     tcIndicator* mpIndOTG = nullptr;
     tcIndicator* mpIndTemp = nullptr;
     tcIndicator* mpIndXY = nullptr;
