@@ -12,6 +12,7 @@
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
 #include "tcLightingIface.h"
+#include "tcMainWindowParts.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcOTGInterface.h"
 #include "tcPlatformData.h"
@@ -46,6 +47,14 @@ tcDeviceConnections::tcDeviceConnections(const tsParts& arParts, QObject* apPare
     , tcDebugSource("quor")
     , mcParts(arParts)
 {
+    tcMainWindowParts* lpShared = arParts.mpShared;
+    mpOtgConnectedOnce = lpShared ? &lpShared->mbOtgConnectedOnce : &mbOwnOtgConnectedOnce;
+    mpXYConnectedOnce = lpShared ? &lpShared->mbXYConnectedOnce : &mbOwnXYConnectedOnce;
+    mpSledOn = lpShared ? &lpShared->mbSledOn : &mbOwnSledOn;
+    mpHomePos = lpShared ? &lpShared->mcHomePos : &mcOwnHomePos;
+    mpShowOnMainChannel = lpShared ? &lpShared->mnShowOnMainChannel : &mnOwnShowOnMainChannel;
+    mpTempMin = lpShared ? &lpShared->mnTempMin : &mnOwnTempMin;
+    mpTempMax = lpShared ? &lpShared->mnTempMax : &mnOwnTempMax;
     mcCameraRetry.setSingleShot(true);
     mcCameraRetry.setInterval(cnCameraRetryMs);
     connect(&mcCameraRetry, &QTimer::timeout, this, &tcDeviceConnections::retryCamera);
@@ -106,9 +115,9 @@ tcLightingIface* tcDeviceConnections::lighting() const
 
 void tcDeviceConnections::setShownChannel(int anChannel, float anMin, float anMax)
 {
-    mnShowOnMainChannel = anChannel;
-    mnTempMin = anMin;
-    mnTempMax = anMax;
+    *mpShowOnMainChannel = anChannel;
+    *mpTempMin = anMin;
+    *mpTempMax = anMax;
 }
 
 void tcDeviceConnections::flashMessage(const QString& arMsg)
@@ -150,9 +159,9 @@ void tcDeviceConnections::OnOTGConnect(bool abConnected)
     }
     if (mcParts.mpIndOTG)
         mcParts.mpIndOTG->setWarning(false);
-    if (mbOtgConnectedOnce)
+    if (*mpOtgConnectedOnce)
         return;
-    mbOtgConnectedOnce = true;
+    *mpOtgConnectedOnce = true;
     if (getSettings()->value(QStringLiteral("otg/laserOn"), false).toBool())
         startOtgWhenReady();
 }
@@ -176,7 +185,8 @@ void tcDeviceConnections::startOTG(bool abStart)
     tpSettings lpSettings = getSettings();
     lpSettings->beginGroup(QStringLiteral("otg"));
     int lnChannel = lpSettings->value(QStringLiteral("channel"), 1).toInt();
-    const float lnGain = lpSettings->value(QStringLiteral("gain")).toFloat();
+    // The same default as the settings dialog shows.
+    const float lnGain = lpSettings->value(QStringLiteral("gain"), 1.0).toFloat();
     lpSettings->endGroup();
     if (lnChannel < 1 || lnChannel > cnHighestChannel) {
         qWarning().noquote() << QStringLiteral("quor::startOTG: channel %1 out of range 1..%2, using 1")
@@ -189,6 +199,7 @@ void tcDeviceConnections::startOTG(bool abStart)
     if (!lpOTG)
         return;
     lpOTG->setSLED(abStart);
+    *mpSledOn = abStart;
     if (abStart) {
         if (mcParts.mpData)
             mcParts.mpData->setPeaks(QList<PeakRow>());
@@ -313,9 +324,9 @@ void tcDeviceConnections::OnXYConnect(bool abConnected)
             lpInd->setWarning(false);
             lpInd->setToolTip(tr("XY axis controller connected"));
         }
-        if (!mbXYConnectedOnce && mcParts.mpXY) {
-            mcParts.mpXY->moveTo(mcHomePos);
-            mbXYConnectedOnce = true;
+        if (!*mpXYConnectedOnce && mcParts.mpXY) {
+            mcParts.mpXY->moveTo(*mpHomePos);
+            *mpXYConnectedOnce = true;
         }
     } else if (lpInd && lpInd->isActive()) {
         lpInd->setWarning(true);
@@ -368,11 +379,11 @@ void tcDeviceConnections::OnTempMonitorData(tpTemperatureUpdate apUpdate)
         if (mcParts.mpSpot)
             mcParts.mpSpot->addSensorTemperature(lnNow, lrSample.mnChannel, lrSample.mnValue);
         lcTip += QStringLiteral("%1:%2\n").arg(lrSample.mcLabel, degreesText(lrSample.mnValue));
-        if (lrSample.mnChannel != mnShowOnMainChannel)
+        if (lrSample.mnChannel != *mpShowOnMainChannel)
             continue;
         const float lnValue = lrSample.mnValue;
         const QString lcText = lnValue == -273.0f ? QStringLiteral("----  ") : degreesText(lnValue) + QStringLiteral("  ");
-        const bool lbInRange = !(lnValue < mnTempMin) && !(lnValue > mnTempMax);
+        const bool lbInRange = !(lnValue < *mpTempMin) && !(lnValue > *mpTempMax);
         QPalette lcPalette;
         lcPalette.setColor(QPalette::Text, lbInRange ? QColor(51, 153, 51) : QColor(255, 51, 0));
         if (mcParts.mpMeasurements) {

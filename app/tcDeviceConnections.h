@@ -19,6 +19,7 @@ class tcCamInterface;
 class tcImageFrame;
 class tcIndicator;
 class tcLightingIface;
+struct tcMainWindowParts;
 class tcMeasurementsDisplay;
 class tcOTGInterface;
 class tcTempCtrlInterface;
@@ -61,6 +62,9 @@ public:
         tcIndicator* mpIndTB = nullptr;
         tcIndicator* mpIndVW = nullptr;
         tcIndicator* mpIndLighting = nullptr;
+        // The window's state that the settings and the runs share (home position, shown
+        // channel and its limits, first connections, laser): used in place of our own.
+        tcMainWindowParts* mpShared = nullptr;
     };
 
     static const int cnCameraRetryMs = 100;
@@ -80,13 +84,14 @@ public:
     void setLighting(tcLightingIface* apLighting);
     tcLightingIface* lighting() const;
 
-    void setHomePosition(const QPointF& acPos) { mcHomePos = acPos; }
-    QPointF homePosition() const { return mcHomePos; }
+    void setHomePosition(const QPointF& acPos) { *mpHomePos = acPos; }
+    QPointF homePosition() const { return *mpHomePos; }
     // The monitor channel shown on the measurement panel (-1: none) and its limits.
     void setShownChannel(int anChannel, float anMin, float anMax);
-    int shownChannel() const { return mnShowOnMainChannel; }
-    bool otgConnectedOnce() const { return mbOtgConnectedOnce; }
-    bool xyConnectedOnce() const { return mbXYConnectedOnce; }
+    int shownChannel() const { return *mpShowOnMainChannel; }
+    bool otgConnectedOnce() const { return *mpOtgConnectedOnce; }
+    bool xyConnectedOnce() const { return *mpXYConnectedOnce; }
+    bool sledOn() const { return *mpSledOn; }
     bool motorOn(int anCh) const { return mbMotorOn[anCh & 1]; }
     bool cameraRetryPending() const { return mcCameraRetry.isActive(); }
 
@@ -128,13 +133,22 @@ private:
     QTimer mcCameraRetry;
     QTimer mcGaugeReadyPoll;
     bool mbCameraConnected = false;
-    bool mbOtgConnectedOnce = false;
-    bool mbXYConnectedOnce = false;
     bool mbMotorOn[2] = {false, false};
-    QPointF mcHomePos;
-    int mnShowOnMainChannel = -1;
-    float mnTempMin = 0;
-    float mnTempMax = 0;
+    // Own state, unless the window shares its own (then these point there).
+    bool mbOwnOtgConnectedOnce = false;
+    bool mbOwnXYConnectedOnce = false;
+    bool mbOwnSledOn = false;
+    QPointF mcOwnHomePos;
+    int mnOwnShowOnMainChannel = -1;
+    float mnOwnTempMin = 0;
+    float mnOwnTempMax = 0;
+    bool* mpOtgConnectedOnce;
+    bool* mpXYConnectedOnce;
+    bool* mpSledOn;
+    QPointF* mpHomePos;
+    int* mpShowOnMainChannel;
+    float* mpTempMin;
+    float* mpTempMax;
 };
 
 #endif // TCDEVICECONNECTIONS_H

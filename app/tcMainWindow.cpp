@@ -20,6 +20,7 @@
 #include "tcCamInterface.h"
 #include "tcCuvetteType.h"
 #include "tcDataLogger.h"
+#include "tcDeviceConnections.h"
 #include "tcExpertAccess.h"
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
@@ -29,11 +30,13 @@
 #include "tcMeasurementRuns.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcOTGInterface.h"
+#include "tcOtgPlayback.h"
 #include "tcPeakOptimizer.h"
 #include "tcPlatformData.h"
 #include "tcPlaybackControls.h"
 #include "tcSettingsAppliers.h"
 #include "tcSettingsSession.h"
+#include "tcStageMoves.h"
 #include "tcTempCtrlInterface.h"
 #include "tcTempMonitor.h"
 #include "tcWidgetCuvMap.h"
@@ -162,8 +165,7 @@ void tcMainWindow::connectPlaybackControls()
 {
     // Record and playback, fast and loop belong to the playback concern, which connects
     // sig_fastPlayback and sig_loopPlayback itself.
-    connect(mcParts.mpPlaybackControls, &tcPlaybackControls::sig_setOTGRecPlaybackMode, this,
-            &tcMainWindow::setOTGRecPlaybackMode);
+    // The playback concern answers the mode requests of the controls itself.
 }
 
 void tcMainWindow::createPages()
@@ -205,8 +207,7 @@ void tcMainWindow::connectTabsAndAlignment()
 {
     connect(mcUi.tabWidget, &QTabWidget::currentChanged, mcParts.mpWidgetSpotMeas,
             &tcWidgetSpotMeas::slot_updateSpotInfo);
-    connect(mcUi.alignControls, &tcAlignControls::EnableAlignment, this, &tcMainWindow::EnableAlignment);
-    connect(mcUi.alignControls, &tcAlignControls::EnableSLED, this, &tcMainWindow::EnableSLED);
+    // The laser buttons of the alignment panel go to the device concern, which connects them.
 }
 
 void tcMainWindow::buildStatusBar()
@@ -323,6 +324,7 @@ void tcMainWindow::createConcerns()
 {
     // The concern classes are made here, after every part exists and before the window's own
     // wiring, so their receivers of a shared signal come first.
+    createDeviceConcerns();
     createRuns();
     createMenus();
 }
@@ -393,6 +395,8 @@ void tcMainWindow::connectRuns()
     connect(lpRuns, &tcMeasurementRuns::sig_measuringChanged, this, [this](bool abOn) { mcParts.mbMeasuring = abOn; });
     connect(lpRuns, &tcMeasurementRuns::sig_cuvetteRoiChanged, this, [this](QRectF acRoi) { mcParts.mcCuvetteROI = acRoi; });
     connect(this, &tcMainWindow::sig_tick, lpRuns, &tcMeasurementRuns::tick);
+    // Each measurement's peaks feed the lens-centre optimiser once the stage has settled.
+    connect(lpRuns, &tcMeasurementRuns::sig_activePeaks, mpStageMoves, &tcStageMoves::onNewPeaks);
 }
 
 void tcMainWindow::createMenus()
@@ -449,6 +453,67 @@ void tcMainWindow::closeEvent(QCloseEvent* apEvent)
         mcParts.mpLogWidget->close();
     apEvent->accept();
     QCoreApplication::quit();
+}
+
+void tcMainWindow::createDeviceConcerns()
+{
+    tcDeviceConnections::tsParts lcDevices;
+    lcDevices.mpMessages = mcParts.mpMessages;
+    lcDevices.mpOTG = mcParts.mpOTG;
+    lcDevices.mpCamera = mcParts.mpCamera;
+    lcDevices.mpXY = mcParts.mpXYCtrl;
+    lcDevices.mpTempMonitor = mcParts.mpTempMonitor;
+    lcDevices.mpTempCtrl[tnSystem::eCuvetteTempCtrl] = mcParts.mpTempCtrlCuvette;
+    lcDevices.mpTempCtrl[tnSystem::eVialTempCtrl] = mcParts.mpTempCtrlVial;
+    // A wet-cell controller reports its status only in the geometry mode.
+    lcDevices.mpTempCtrl[tnSystem::eWetCellTempCtrl] = gnAppMode == 1 ? mcParts.mpTempCtrlWetCell : nullptr;
+    lcDevices.mpEngine = mcParts.mpCalcEngine;
+    lcDevices.mpMeasurements = mcParts.mpMeasurementsDisplay;
+    lcDevices.mpTabs = mcUi.tabWidget;
+    lcDevices.mpImageFrame = mcUi.frameAlignImg;
+    lcDevices.mpAlign = mcUi.alignControls;
+    lcDevices.mpData = mcParts.mpWidgetData;
+    lcDevices.mpSpot = mcParts.mpWidgetSpotMeas;
+    lcDevices.mpExpertAction = mcUi.actionExpert_Mode;
+    lcDevices.mpIndOTG = mcParts.mpIndOTG;
+    lcDevices.mpIndTemp = mcParts.mpIndTemp;
+    lcDevices.mpIndXY = mcParts.mpIndXY;
+    lcDevices.mpIndCamera = mcParts.mpIndCamera;
+    lcDevices.mpIndTB = mcParts.mpIndTB;
+    lcDevices.mpIndVW = mcParts.mpIndVW;
+    lcDevices.mpIndLighting = mcParts.mpIndLighting;
+    lcDevices.mpShared = &mcParts;
+    mpDevices = new tcDeviceConnections(lcDevices, this);
+    mpDevices->connectDevices();
+    connect(mpSettingsAppliers, &tcSettingsAppliers::sig_lightingInterfaceMade, mpDevices,
+            &tcDeviceConnections::setLighting);
+
+    tcStageMoves::tsParts lcMoves;
+    lcMoves.mpMessages = mcParts.mpMessages;
+    lcMoves.mpXY = mcParts.mpXYCtrl;
+    lcMoves.mpEngine = mcParts.mpCalcEngine;
+    lcMoves.mpAlign = mcUi.alignControls;
+    lcMoves.mpData = mcParts.mpWidgetData;
+    lcMoves.mpImageFrame = mcUi.frameAlignImg;
+    lcMoves.mpOptimizer = mcParts.mpPeakOptimizer;
+    lcMoves.mpLogWidget = mcParts.mpLogWidget;
+    lcMoves.mpStateLabel = mcUi.labelCurrentState;
+    lcMoves.mpIndXY = mcParts.mpIndXY;
+    lcMoves.mpShared = &mcParts;
+    mpStageMoves = new tcStageMoves(lcMoves, gnAppMode, this);
+    mpStageMoves->connectDevices();
+    connect(this, &tcMainWindow::sig_tick, mpStageMoves, &tcStageMoves::checkMoveTimeout);
+
+    tcOtgPlayback::tsParts lcPlayback;
+    lcPlayback.mpOTG = mcParts.mpOTG;
+    lcPlayback.mpPlayback = mcParts.mpPlaybackControls;
+    lcPlayback.mpAlign = mcUi.alignControls;
+    lcPlayback.mpEngine = mcParts.mpCalcEngine;
+    lcPlayback.mpStageMoves = mpStageMoves;
+    lcPlayback.mpShared = &mcParts;
+    mpOtgPlayback = new tcOtgPlayback(lcPlayback, this);
+    mpOtgPlayback->connectDevices();
+    connect(mpOtgPlayback, &tcOtgPlayback::otg_update, this, &tcMainWindow::otg_update);
 }
 
 // ---- wiring -------------------------------------------------------------------------------
@@ -695,68 +760,20 @@ void tcMainWindow::releaseChildren()
 
 void tcMainWindow::startOTG(bool abStart)
 {
-    tpSettings lpSettings = getSettings();
-    const int lnChannel = lpSettings->value(QStringLiteral("otg/channel"), 1).toInt();
-    // The same default as the settings dialog shows.
-    const float lnGain = lpSettings->value(QStringLiteral("otg/gain"), 1.0).toFloat();
-    mcParts.mpCalcEngine->setChannel(static_cast<quint8>(qBound(0, lnChannel - 1, 255)));
-    mcParts.mpOTG->setSLED(abStart);
-    mcParts.mbSledOn = abStart;
-    if (abStart)
-    {
-        mcParts.mpWidgetData->setPeaks(QList<PeakRow>());
-        const int lnIndex = qBound(0, lnChannel - 1, 15);
-        mcParts.mpOTG->StartOTG(static_cast<ushort>(1u << lnIndex), lnIndex);
-        mcParts.mpOTG->setChannelGain(lnIndex, lnGain / 11.0f);
-        flashMessage(tr("Starting OTG"));
-    }
-    else
-    {
-        mcParts.mpOTG->StopOTG();
-        flashMessage(tr("Stopping OTG"));
-    }
+    mpDevices->startOTG(abStart);
 }
 
 void tcMainWindow::EnableSLED(bool abOn)
 {
-    QUOR_DEBUG(1) << "quor::EnableSLED" << abOn;
-    flashMessage(tr("Turning OTG measurement laser %1").arg(abOn ? QStringLiteral("on") : QStringLiteral("off")));
-    startOTG(abOn);
+    mpDevices->EnableSLED(abOn);
 }
 
 void tcMainWindow::EnableAlignment(bool abOn)
 {
-    QUOR_DEBUG(1) << "quor::EnableAlignment" << abOn;
-    flashMessage(tr("Turning OTG alignment laser %1").arg(abOn ? QStringLiteral("on") : QStringLiteral("off")));
-    mcParts.mpOTG->setTracer(abOn);
+    mpDevices->EnableAlignment(abOn);
 }
 
 void tcMainWindow::setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString arFilename)
 {
-    tcOTGInterface* lpOTG = mcParts.mpOTG;
-    bool lbOpened = true;
-    if (aeMode == tnSystem::eOTGRecord)
-    {
-        lpOTG->setRecordFile(arFilename);
-        lbOpened = lpOTG->isRecording();
-    }
-    else if (aeMode == tnSystem::eOTGPlayback)
-    {
-        lpOTG->setPlaybackFile(arFilename);
-        lbOpened = lpOTG->isPlaybackOpen();
-    }
-    if (!lbOpened)
-    {
-        lpOTG->closePlaybackFile();
-        lpOTG->closeRecordFile();
-        aeMode = tnSystem::eOTGLive;
-        arFilename.clear();
-    }
-    mcParts.mpPlaybackControls->setMode(aeMode, arFilename);
-    mcParts.meOTGMode = aeMode;
-    if (aeMode == tnSystem::eOTGLive)
-    {
-        lpOTG->closePlaybackFile();
-        lpOTG->closeRecordFile();
-    }
+    mpOtgPlayback->setOTGRecPlaybackMode(aeMode, arFilename);
 }

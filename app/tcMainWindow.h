@@ -15,7 +15,11 @@ class QSplitter;
 class tcExpertAccess;
 class tcMeasurementRuns;
 class tcWindowMenus;
+
+class tcDeviceConnections;
+class tcOtgPlayback;
 class tcSettingsAppliers;
+class tcStageMoves;
 
 // The main window: builds the form, creates or takes every device interface, the engine,
 // the data logger, the pages and panels and the status lights, owns them and wires them
@@ -42,6 +46,10 @@ public:
     tcMeasurementRuns* measurementRuns() const { return mpRuns; }
     tcExpertAccess* expertAccess() const { return mpExpertAccess; }
     tcWindowMenus* windowMenus() const { return mpMenus; }
+
+    tcDeviceConnections* deviceConnections() const { return mpDevices; }
+    tcStageMoves* stageMoves() const { return mpStageMoves; }
+    tcOtgPlayback* otgPlayback() const { return mpOtgPlayback; }
 
     tcXYCtrlInterface* xyInterface() const override { return mcParts.mpXYCtrl; }
     tcCamInterface* camera() const override { return mcParts.mpCamera; }
@@ -97,6 +105,7 @@ private:
     void buildStatusBar();
     // Where the classes of the window's concerns are made; each connects its own slots.
     void createConcerns();
+    void createDeviceConcerns();
     void connectComponents();
     void connectDevices();
     void connectEngine();
@@ -113,6 +122,10 @@ private:
     tcMeasurementRuns* mpRuns = nullptr;
     tcExpertAccess* mpExpertAccess = nullptr;
     tcWindowMenus* mpMenus = nullptr;
+
+    tcDeviceConnections* mpDevices = nullptr;
+    tcStageMoves* mpStageMoves = nullptr;
+    tcOtgPlayback* mpOtgPlayback = nullptr;
     int mnTimerId = 0;
 };
 

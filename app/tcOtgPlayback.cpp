@@ -4,6 +4,7 @@
 
 #include "tcAlignControls.h"
 #include "tcCalcEngine.h"
+#include "tcMainWindowParts.h"
 #include "tcOTGInterface.h"
 #include "tcPlaybackControls.h"
 #include "tcStageMoves.h"
@@ -12,8 +13,11 @@ tcOtgPlayback::tcOtgPlayback(const tsParts& arParts, QObject* apParent)
     : QObject(apParent)
     , tcDebugSource("quor")
     , mcParts(arParts)
-    , mnPlaybackPeriod(arParts.mpOTG ? arParts.mpOTG->playbackInterval() : cnNormalPeriodMs)
+    , meOTGMode(arParts.mpShared ? arParts.mpShared->meOTGMode : meOwnMode)
+    , mnPlaybackPeriod(arParts.mpShared ? arParts.mpShared->mnPlaybackPeriod : mnOwnPlaybackPeriod)
 {
+    meOTGMode = tnSystem::eOTGLive;
+    mnPlaybackPeriod = arParts.mpOTG ? arParts.mpOTG->playbackInterval() : cnNormalPeriodMs;
 }
 
 tcOtgPlayback::~tcOtgPlayback() = default;

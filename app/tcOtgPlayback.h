@@ -14,6 +14,7 @@ class tcCalcEngine;
 class tcOTGInterface;
 class tcPlaybackControls;
 class tcStageMoves;
+struct tcMainWindowParts;
 
 // The gauge's records on their way to the engine, and recording and playback of them: it
 // passes records on while the gauge is connected or a file plays, follows the playback
@@ -31,6 +32,8 @@ public:
         tcAlignControls* mpAlign = nullptr;
         tcCalcEngine* mpEngine = nullptr;
         tcStageMoves* mpStageMoves = nullptr;
+        // The window's shared state (mode, playback period): used in place of our own.
+        tcMainWindowParts* mpShared = nullptr;
     };
 
     static const int cnFastPeriodMs = 20;
@@ -64,8 +67,10 @@ private:
     bool fileOpened(tnSystem::teOTGMode aeMode) const;
 
     tsParts mcParts;
-    tnSystem::teOTGMode meOTGMode = tnSystem::teOTGMode(0);
-    int mnPlaybackPeriod;
+    tnSystem::teOTGMode meOwnMode = tnSystem::eOTGLive;
+    int mnOwnPlaybackPeriod = cnNormalPeriodMs;
+    tnSystem::teOTGMode& meOTGMode;
+    int& mnPlaybackPeriod;
 };
 
 #endif // TCOTGPLAYBACK_H

@@ -11,6 +11,7 @@
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
 #include "tcLogWidget.h"
+#include "tcMainWindowParts.h"
 #include "tcPeakOptimizer.h"
 #include "tcWidgetData.h"
 #include "tcWindowMessages.h"
@@ -37,6 +38,8 @@ tcStageMoves::tcStageMoves(const tsParts& arParts, int anAppMode, QObject* apPar
     , mcParts(arParts)
     , mnAppMode(anAppMode)
     , mpClock(std::make_shared<tcClock>())
+    , mcCurrentBeamPos(arParts.mpShared ? arParts.mpShared->mcCurrentBeamPos : mcOwnBeamPos)
+    , mcCuvetteROI(arParts.mpShared ? arParts.mpShared->mcCuvetteROI : mcOwnCuvetteROI)
 {
 }
 

@@ -18,6 +18,7 @@ class tcClock;
 class tcImageFrame;
 class tcIndicator;
 class tcLogWidget;
+struct tcMainWindowParts;
 class tcPeakOptimizer;
 class tcWidgetData;
 class tcWindowMessages;
@@ -44,6 +45,8 @@ public:
         tcLogWidget* mpLogWidget = nullptr;
         QLabel* mpStateLabel = nullptr;
         tcIndicator* mpIndXY = nullptr;
+        // The window's shared state (beam position, cuvette region): used in place of our own.
+        tcMainWindowParts* mpShared = nullptr;
     };
 
     // Both coordinates within this of the target (single precision, as the stage reports).
@@ -100,8 +103,10 @@ private:
     std::shared_ptr<tcClock> mpClock;
     QDateTime mcMoveStart;
     QPointF mcMoveTarget;
-    QPointF mcCurrentBeamPos;
-    QRectF mcCuvetteROI;
+    QPointF mcOwnBeamPos;
+    QRectF mcOwnCuvetteROI;
+    QPointF& mcCurrentBeamPos;
+    QRectF& mcCuvetteROI;
     QVector<QPointF> mvActivePeaks;
     bool mbOptimizing = false;
     bool mbOptimizerSettled = false;
