@@ -220,7 +220,10 @@ void tcSettingsAppliers::updateOTGSettings()
     }
     else
     {
-        lbConnect = !lpOTG->isConnected() || lpOTG->address() != lcAddress || lpOTG->port() != lnPort;
+        // Compared with the address asked for, not the one the gauge reports: its report may
+        // still be on its way, and a settled connection to the same address is kept.
+        const bool lbSameTarget = lpOTG->targetHost() == lcAddress && lpOTG->targetPort() == lnPort;
+        lbConnect = !lbSameTarget || (!lpOTG->isConnected() && !lpOTG->isConnecting());
         lcMessage = tr("Connecting to OTG... %1:%2 [ch %3]").arg(lcAddress).arg(lnPort).arg(lnChannel);
     }
     flash(lcMessage);

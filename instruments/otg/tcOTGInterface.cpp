@@ -207,10 +207,6 @@ QString tcOTGInterface::unitInfoText()
 
 void tcOTGInterface::ConnectTCP(const QString& arHost, ushort anPort)
 {
-    if (mbConnecting.load())
-    {
-        return;
-    }
     if (!mcLibraryProblem.isEmpty())
     {
         // Every attempt says why the gauge never connects: the status light and the log.
@@ -218,8 +214,42 @@ void tcOTGInterface::ConnectTCP(const QString& arHost, ushort anPort)
         emit status(tcDeviceStatus::eAlarm, mcLibraryProblem);
         return;
     }
+    if (mbConnecting.load())
+    {
+        // An attempt to another address follows the one under way instead of being lost.
+        if (arHost == mcTargetHost && anPort == mnTargetPort)
+        {
+            return;
+        }
+        mcTargetHost = arHost;
+        mnTargetPort = anPort;
+        mbAttemptWaiting = true;
+        if (mnAttemptTimer < 0)
+        {
+            mnAttemptTimer = startTimer(50);
+        }
+        return;
+    }
+    mcTargetHost = arHost;
+    mnTargetPort = anPort;
+    mbAttemptWaiting = false;
     emit debug(QStringLiteral("Connecting to %1 / %2").arg(arHost).arg(anPort));
     mcConnectorPool.start(new tcOTGConnector(this, arHost, anPort));
+}
+
+void tcOTGInterface::startWaitingAttempt()
+{
+    if (mbConnecting.load())
+    {
+        return;
+    }
+    killTimer(mnAttemptTimer);
+    mnAttemptTimer = -1;
+    if (mbAttemptWaiting)
+    {
+        mbAttemptWaiting = false;
+        ConnectTCP(mcTargetHost, mnTargetPort);
+    }
 }
 
 int tcOTGInterface::openTcp(const QByteArray& arHost, ushort anPort)
@@ -542,6 +572,11 @@ void tcOTGInterface::setPlaybackSpeed(int anFactor)
 
 void tcOTGInterface::timerEvent(QTimerEvent* apEvent)
 {
+    if (apEvent->timerId() == mnAttemptTimer)
+    {
+        startWaitingAttempt();
+        return;
+    }
     if (apEvent->timerId() != mnPlaybackTimer)
     {
         tcQuorDevice::timerEvent(apEvent);

@@ -56,6 +56,9 @@ public:
     void setChannelGain(int anChannel, float anGain);
     QString address() const;
     ushort port() const;
+    // The address of the latest connection attempt (made or waiting for the one under way).
+    QString targetHost() const { return mcTargetHost; }
+    ushort targetPort() const { return mnTargetPort; }
     void setConnected(bool abConnected);
     bool isConnecting() const { return mbConnecting.load(); }
     bool isGaugeReady() const { return mbGaugeReady.load(); }
@@ -91,6 +94,7 @@ private:
     void destroyLibraryInstance();
     void registerCallbacks();
     void setConnecting(bool abConnecting) { mbConnecting.store(abConnecting); }
+    void startWaitingAttempt();
     int openTcp(const QByteArray& arHost, ushort anPort);
     QString libraryVersion();
     QString unitInfoText();
@@ -119,6 +123,11 @@ private:
     quint32 mnGaugeAddress = 0;
     quint16 mnGaugePort = 0;
     std::atomic<bool> mbConnecting { false };
+    // GUI thread only: the address asked for last, and an attempt that waits for the one under way.
+    QString mcTargetHost;
+    ushort mnTargetPort = 0;
+    bool mbAttemptWaiting = false;
+    int mnAttemptTimer = -1;
     // Runs the connection attempts: a pool of its own, so that long-running workers on the
     // global pool cannot hold the gauge's connection back, and so that it can be joined.
     QThreadPool mcConnectorPool;

@@ -169,7 +169,9 @@ TEST_F(SettingsSession, SavedWhileDevicesAreConnectedEachGroupIsAppliedAsCloseRu
     EXPECT_TRUE(waitUntil([&] { return lpOldLighting.isNull(); }));
     EXPECT_TRUE(waitUntil([&] { return lrParts.mpLighting && lrParts.mpLighting->isConnected(); }, 10000));
     // A new connection attempt to the port just saved, told on the status light.
-    EXPECT_TRUE(mvAttempts.contains(QString("Connecting to 127.0.0.1 / %1").arg(lcGaugeB.port()))) << mvAttempts.join(" | ").toStdString();
+    // (It may wait for the first connection attempt, still under way, to end.)
+    EXPECT_TRUE(waitUntil([&] { return mvAttempts.contains(QString("Connecting to 127.0.0.1 / %1").arg(lcGaugeB.port())); }, 10000))
+        << mvAttempts.join(" | ").toStdString();
     EXPECT_EQ(lrParts.mpIndOTG->toolTip(), QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(lcGaugeB.port()));
 }
 
@@ -183,6 +185,8 @@ TEST_F(SettingsSession, SavingTheSameGaugeAddressAgainKeepsTheConnection)
     tcMainWindow* lpWindow = start();
     ASSERT_TRUE(lpWindow);
     ASSERT_TRUE(waitUntil([&] { return lpWindow->parts().mpOTG->isConnected() && lcGauge.connections() == 1; }, 10000));
+    // The gauge takes commands once it has sent its unit information.
+    ASSERT_TRUE(waitUntil([&] { return lpWindow->parts().mpOTG->isGaugeReady(); }, 10000));
     // No gain stored: the laser and stream switched on send the dialog's default, 1.0 (as gain / 11).
     lpWindow->startOTG(true);
     EXPECT_TRUE(waitUntil([&] { return std::abs(lcGauge.channelGain(0) - 1.0f / 11.0f) < 1e-6f; }, 10000)) << lcGauge.channelGain(0);

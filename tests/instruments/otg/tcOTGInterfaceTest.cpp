@@ -134,6 +134,18 @@ TEST_F(tcOTGInterfaceTest, RefusedPortReportsNothingAndALaterAttemptWorks)
     connectGauge();
 }
 
+// A changed address saved while an attempt is under way is not lost: it follows that attempt.
+TEST_F(tcOTGInterfaceTest, AnotherAddressWaitsForTheAttemptUnderWay)
+{
+    mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), closedPort());
+    ASSERT_TRUE(mpOtg->isConnecting());
+    mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), mcGauge.port());
+    EXPECT_EQ(mpOtg->targetPort(), mcGauge.port());
+    ASSERT_TRUE(waitUntil([&] { return mpOtg->isGaugeReady() && !mpReceiver->mvConnected.isEmpty(); }, 30000));
+    EXPECT_EQ(mcGauge.connections(), 1);
+    EXPECT_EQ(mpReceiver->mvConnected, QList<bool>{ true });
+}
+
 TEST_F(tcOTGInterfaceTest, GaugeDroppedAndBack)
 {
     connectGauge();

@@ -318,10 +318,11 @@ TEST_F(TempMonitorTest, StartAfterAStuckLoopIsReportedAndRetried)
     EXPECT_TRUE(monitor.isRetryingStart());
 
     script("ch1=21.5\n");
-    const size_t lnBefore = mvUpdates.size();
     ASSERT_TRUE(QFile::remove(lcHold));
     ASSERT_TRUE(waitUntil([&] { return !monitor.isRetryingStart(); }, 15000));
     EXPECT_TRUE(monitor.isRunning());
+    // What the released loop still read was delivered before the new start; count from there.
+    const size_t lnBefore = mvUpdates.size();
     ASSERT_TRUE(waitUpdates(lnBefore + 1, 15000));
     EXPECT_TRUE(mvConnected.back());
     monitor.stop();
