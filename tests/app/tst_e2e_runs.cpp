@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "appTestSupport.h"
+#include "programStartRig.h"
 #include "tcCalcEngine.h"
 #include "tcDemoRun.h"
 #include "tcDemoWorkspace.h"
@@ -69,47 +70,29 @@ QStringList csvLines(const QString& acPath)
     return QString::fromUtf8(lcFile.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-class EndToEnd : public ::testing::Test
+// The program started on the demo workspace made in the rig's temporary folder.
+class EndToEnd : public tcProgramStartFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mcDir.isValid());
-        mcSavedSettings = gsSettingsFile;
-        mcSavedPublic = qgetenv("PUBLIC");
-        mcSavedData = qgetenv("XDG_DATA_HOME");
-        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
-        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
-        QCoreApplication::setApplicationName(QStringLiteral("quor"));
-        gnAppMode = 0;
-        gbInternal = false;
-        mpDemo.reset(new tcDemoWorkspace(mcDir.filePath("demo")));
+        tcProgramStartFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mpDemo.reset(new tcDemoWorkspace(path("demo")));
         ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
     }
 
     void TearDown() override
     {
         mpRun.reset();
-        if (mpProgram)
-            mpProgram->end();
-        mpProgram.reset();
-        gsSettingsFile = mcSavedSettings;
-        qputenv("PUBLIC", mcSavedPublic);
-        qputenv("XDG_DATA_HOME", mcSavedData);
-        gnAppMode = 0;
-        gbInternal = false;
-        flushDeferredDeletes();
+        tcProgramStartFixture::TearDown();
     }
 
     // The demo path: main's steps on the workspace's settings and recording, fast playback.
     tcMainWindow* startDemo()
     {
-        mpProgram.reset(new tcProgram());
-        mpProgram->readCommandLine({"quor", "-inifile", mpDemo->settingsFile(), "-internal", "-pbfile",
-                                    mpDemo->playbackFile()});
-        mpProgram->setUpApplication();
-        mpProgram->showSplash();
-        tcMainWindow* lpWindow = mpProgram->startWindow();
+        tcMainWindow* lpWindow = start({"-inifile", mpDemo->settingsFile(), "-internal", "-pbfile", mpDemo->playbackFile()});
         if (!lpWindow)
             return nullptr;
         mpRun.reset(new tcDemoRun(lpWindow));
@@ -132,12 +115,7 @@ protected:
         return lnCount;
     }
 
-    QTemporaryDir mcDir;
-    QByteArray mcSavedPublic;
-    QByteArray mcSavedData;
-    QString mcSavedSettings;
     std::unique_ptr<tcDemoWorkspace> mpDemo;
-    std::unique_ptr<tcProgram> mpProgram;
     std::unique_ptr<tcDemoRun> mpRun;
 };
 } // namespace

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "appTestSupport.h"
+#include "programStartRig.h"
 #include "tcCalcEngine.h"
 #include "tcIndicator.h"
 #include "tcLightingIface.h"
@@ -33,76 +34,9 @@
 
 namespace
 {
-// A start of the program inside the test's application object: the program's settings file
-// and the folders the start-up touches (PUBLIC, the application-data folder) lie in a
-// temporary folder.
-class ProgramStart : public ::testing::Test
+// A start of the program inside the test's application object (the shared rig).
+class ProgramStart : public tcProgramStartFixture
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(mcDir.isValid());
-        mcSavedSettings = gsSettingsFile;
-        mcSavedPublic = qgetenv("PUBLIC");
-        mcSavedData = qgetenv("XDG_DATA_HOME");
-        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
-        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
-        QCoreApplication::setApplicationName(QStringLiteral("quor"));
-        gnAppMode = 0;
-        gbInternal = false;
-    }
-
-    void TearDown() override
-    {
-        if (mpProgram)
-            mpProgram->end();
-        mpProgram.reset();
-        gsSettingsFile = mcSavedSettings;
-        qputenv("PUBLIC", mcSavedPublic);
-        qputenv("XDG_DATA_HOME", mcSavedData);
-        gnAppMode = 0;
-        gbInternal = false;
-        flushDeferredDeletes();
-    }
-
-    QString path(const QString& arName) const { return mcDir.filePath(arName); }
-
-    // Settings of a workspace that needs no device: folders made, every device off.
-    void prepareQuietSettings(const QString& arIni, int anAppMode = 0)
-    {
-        QDir().mkpath(path("wr"));
-        QDir().mkpath(path("logdata"));
-        QSettings lcIni(arIni, QSettings::IniFormat);
-        lcIni.setValue("configVersion", versionString(false));
-        lcIni.setValue("appMode", anAppMode);
-        lcIni.setValue("WorkReqDir", path("wr"));
-        lcIni.setValue("LogDir", path("logdata"));
-        lcIni.setValue("offCenterX", 16);
-        lcIni.setValue("offCenterY", 12);
-        for (const char* lpKey : {"otg/enabled", "xyCtlr/enabled", "Lighting/enabled", "camera/enabled",
-                                  "csTempRec/enabled", "TempCtrlCuvette/enabled", "TempCtrlVial/enabled",
-                                  "TempCtrlWetCell/enabled"})
-            lcIni.setValue(QLatin1String(lpKey), false);
-    }
-
-    // main's steps after the application object, on these arguments (the program first).
-    tcMainWindow* start(const QStringList& arArgs)
-    {
-        mpProgram.reset(new tcProgram());
-        mpProgram->readCommandLine(QStringList{"quor"} + arArgs);
-        mpProgram->setUpApplication();
-        mpProgram->showSplash();
-        QObject::connect(mpProgram->splash(), &QSplashScreen::messageChanged,
-                         [this](const QString& arText) { mvSplash << arText; });
-        return mpProgram->startWindow();
-    }
-
-    QTemporaryDir mcDir;
-    QByteArray mcSavedPublic;
-    QByteArray mcSavedData;
-    QString mcSavedSettings;
-    std::unique_ptr<tcProgram> mpProgram;
-    QStringList mvSplash;
 };
 
 QStringList tabTitles(tcMainWindow* apWindow)

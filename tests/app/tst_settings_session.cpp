@@ -20,6 +20,7 @@
 
 #include "Ui_tcSettingsDlg.h"
 #include "panelsTestSupport.h"
+#include "programStartRig.h"
 #include "tcCalcEngine.h"
 #include "tcIndicator.h"
 #include "tcLightingIface.h"
@@ -48,67 +49,23 @@ QVariant iniValue(const QString& arFile, const QString& arKey)
     return lcIni.value(arKey);
 }
 
-class SettingsSession : public ::testing::Test
+// The program started on quiet settings (every device off) in its temporary folder; tests
+// switch on the devices they need before start().
+class SettingsSession : public tcProgramStartFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mcDir.isValid());
-        mcSavedSettings = gsSettingsFile;
-        mcSavedPublic = qgetenv("PUBLIC");
-        mcSavedData = qgetenv("XDG_DATA_HOME");
-        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
-        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
-        QCoreApplication::setApplicationName(QStringLiteral("quor"));
-        gnAppMode = 0;
-        gbInternal = false;
-        msIni = mcDir.filePath("quor.ini");
-        QDir().mkpath(mcDir.filePath("wr"));
-        QDir().mkpath(mcDir.filePath("logdata"));
-        QSettings lcIni(msIni, QSettings::IniFormat);
-        lcIni.setValue("configVersion", versionString(false));
-        lcIni.setValue("WorkReqDir", mcDir.filePath("wr"));
-        lcIni.setValue("LogDir", mcDir.filePath("logdata"));
-        lcIni.setValue("offCenterX", 16);
-        lcIni.setValue("offCenterY", 12);
-        for (const char* lpKey : { "otg/enabled", "xyCtlr/enabled", "Lighting/enabled", "camera/enabled", "csTempRec/enabled",
-                                   "TempCtrlCuvette/enabled", "TempCtrlVial/enabled", "TempCtrlWetCell/enabled" })
-            lcIni.setValue(QLatin1String(lpKey), false);
+        tcProgramStartFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        msIni = path("quor.ini");
+        prepareQuietSettings(msIni);
     }
 
-    void TearDown() override
-    {
-        if (mpProgram)
-            mpProgram->end();
-        mpProgram.reset();
-        gsSettingsFile = mcSavedSettings;
-        qputenv("PUBLIC", mcSavedPublic);
-        qputenv("XDG_DATA_HOME", mcSavedData);
-        gnAppMode = 0;
-        gbInternal = false;
-        flushEvents();
-    }
+    tcMainWindow* start() { return tcProgramStartFixture::start({ "-internal", "-inifile", msIni }); }
 
-    tcMainWindow* start()
-    {
-        mpProgram.reset(new tcProgram());
-        mpProgram->readCommandLine(QStringList{ "quor", "-internal", "-inifile", msIni });
-        mpProgram->setUpApplication();
-        mpProgram->showSplash();
-        QObject::connect(mpProgram->splash(), &QSplashScreen::messageChanged, [this](const QString& arText) { mvFlashed << arText; });
-        tcMainWindow* lpWindow = mpProgram->startWindow();
-        if (lpWindow)
-            QObject::connect(lpWindow, &tcMainWindow::splashMessage, [this](const QString& arText) { mvFlashed << arText; });
-        return lpWindow;
-    }
-
-    QTemporaryDir mcDir;
     QString msIni;
-    QByteArray mcSavedPublic;
-    QByteArray mcSavedData;
-    QString mcSavedSettings;
-    std::unique_ptr<tcProgram> mpProgram;
-    QStringList mvFlashed;
 };
 } // namespace
 
