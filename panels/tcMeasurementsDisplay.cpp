@@ -37,6 +37,11 @@ tcMeasurementsDisplay::tcMeasurementsDisplay(QWidget* apParent)
 
 tcMeasurementsDisplay::~tcMeasurementsDisplay()
 {
+    // Voters that go after this point (the display itself, its children) must not reach
+    // the vote table once it is gone: their departure watches end here.
+    for (auto lcIt = mcStartVotes.cbegin(); lcIt != mcStartVotes.cend(); ++lcIt)
+        disconnect(lcIt.key(), &QObject::destroyed, this, nullptr);
+    mcStartVotes.clear();
     // A results widget belongs to its controller: hand it back before the group box goes.
     if (mpResultsWidget)
     {

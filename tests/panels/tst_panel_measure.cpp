@@ -18,10 +18,14 @@ namespace
     class tcGaugeVoter : public QObject
     {
         Q_OBJECT
+    public:
+        int destroyedReceivers() const { return receivers(SIGNAL(destroyed(QObject*))); }
     };
     class tcPanelVoter : public QObject
     {
         Q_OBJECT
+    public:
+        explicit tcPanelVoter(QObject* apParent = nullptr) : QObject(apParent) {}
     };
 
     class tcMeasureTest : public ::testing::Test
@@ -222,3 +226,27 @@ TEST(tcResultsWidgets, KvtStatusPaintsOnlyTheStatusLineAndKeepsTheMonospaceRepor
 }
 
 #include "tst_panel_measure.moc"
+
+// Voters that go with the display (the display itself, its own children) and a voter that
+// outlives it: deleting the display touches none of its members after they are gone.
+TEST(tcMeasurementsDisplayLifetime, VotersThatDieWithTheDisplayLeaveItAlone)
+{
+    const struct { bool mbSelf; bool mbChild; bool mbVote; } lvCases[] = {
+        { true, false, true }, { true, false, false }, { false, true, false }, { true, true, true },
+    };
+    for (const auto& lcCase : lvCases)
+    {
+        auto* lpDisplay = new tcMeasurementsDisplay;
+        tcGaugeVoter lcOutside;
+        lpDisplay->enableStartButton(&lcOutside, true);
+        if (lcCase.mbSelf)
+            lpDisplay->enableStartButton(lpDisplay, lcCase.mbVote);
+        if (lcCase.mbChild)
+            lpDisplay->enableStartButton(new tcPanelVoter(lpDisplay), lcCase.mbVote);
+        lpDisplay->enableStartButton(lpDisplay->startButton(), true);   // a voter inside the form
+        EXPECT_EQ(lpDisplay->startButton()->isEnabled(), lcCase.mbVote);
+        delete lpDisplay;
+        // The voter that stays no longer reaches the display.
+        EXPECT_EQ(lcOutside.destroyedReceivers(), 0);
+    }
+}
