@@ -14,8 +14,10 @@ class tcCalibrationModel;
 
 // Distortion-free copies of camera images. The output has the input's size and format;
 // pixel (u, v) shows the world point of tcCorrectionFrame, sampled bilinearly, 0 where the
-// source has no pixel. The sampling maps are built once per model, size and origin.
-// Safe to call from several threads.
+// source has no pixel. The sampling table (source position of every output pixel to 1/256
+// pixel) is built once per model, size and origin and kept; each frame is then an integer
+// blend of four source pixels per output pixel, in row bands on the vision library's
+// worker threads. Images up to 32767 pixels a side. Safe to call from several threads.
 class tcImageCorrector
 {
 public:

@@ -250,6 +250,87 @@ TEST_F(tcVisionCalibrationTest, CorrectedImageMatchesTheUndistortedRendering)
     EXPECT_TRUE(lcCorrector.correct(m, QImage()).isNull());
 }
 
+// The corrector samples in fixed point (1/256 pixel, integer blending). Every pixel must
+// equal, within one grey level, the exact bilinear sample of the source at the point the
+// model gives, neighbours outside the source counting as 0; that holds for every pixel
+// kind and for a crop of the frame. The corrected frame is the one frameFor names.
+TEST_F(tcVisionCalibrationTest, FixedPointCorrectionEqualsTheExactSampleWithinOneGreyLevel)
+{
+    const tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));
+    const QImage lcGrey = circleGridImage(c, 0.0);
+    tcCalibrationModel m;
+    QString lcMessage;
+    ASSERT_EQ(tcCalibrationModel::calibrate(lcGrey, circleGrid(), QPoint(), &m, &lcMessage), tcCalibrationModel::eCalibrated);
+
+    struct tsCase
+    {
+        const char* name;
+        QImage::Format format;
+        QRect crop;
+        int tolerance; // one grey level in the kind's own units
+    };
+    const QRect lcWhole(QPoint(), lcGrey.size());
+    const tsCase lvCases[] = {
+        {"grey", QImage::Format_Grayscale8, lcWhole, 1},
+        {"grey crop", QImage::Format_Grayscale8, QRect(96, 40, 1000, 900), 1},
+        {"colour", QImage::Format_RGB32, QRect(0, 0, 640, 512), 1},
+        {"colour 888", QImage::Format_RGB888, QRect(320, 256, 640, 512), 1},
+        {"grey 16", QImage::Format_Grayscale16, QRect(0, 512, 640, 512), 257},
+    };
+    for (const tsCase& k : lvCases)
+    {
+        SCOPED_TRACE(k.name);
+        QImage lcSource = lcGrey.copy(k.crop).convertToFormat(k.format);
+        if (k.format == QImage::Format_RGB32)
+        {
+            // Channels that differ, so a mixed-up channel shows.
+            for (int v = 0; v < lcSource.height(); ++v)
+            {
+                QRgb* lpRow = reinterpret_cast<QRgb*>(lcSource.scanLine(v));
+                for (int u = 0; u < lcSource.width(); ++u)
+                    lpRow[u] = qRgb(qRed(lpRow[u]), 255 - qGreen(lpRow[u]), u * 255 / lcSource.width());
+            }
+        }
+        tcImageCorrector lcCorrector;
+        const QImage lcOut = lcCorrector.correct(m, lcSource, k.crop.topLeft());
+        ASSERT_FALSE(lcOut.isNull()) << tnVision::lastError().toStdString();
+        ASSERT_EQ(lcOut.format(), k.format);
+        const tcCorrectionFrame f = tcCorrectionFrame::of(lcOut);
+        const tcCorrectionFrame g = tcImageCorrector::frameFor(m, lcSource.size(), k.crop.topLeft());
+        EXPECT_EQ(f.worldCentre, g.worldCentre);
+        EXPECT_EQ(f.pixelsPerMm, g.pixelsPerMm);
+
+        const int w = lcSource.width(), h = lcSource.height();
+        const int lnChannels = k.format == QImage::Format_RGB32 ? 4 : k.format == QImage::Format_RGB888 ? 3 : 1;
+        const bool lb16 = k.format == QImage::Format_Grayscale16;
+        auto sampleOf = [&](const QImage& i, int x, int y, int ch) -> double {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                return 0;
+            if (lb16)
+                return reinterpret_cast<const quint16*>(i.constScanLine(y))[x];
+            return i.constScanLine(y)[x * lnChannels + ch];
+        };
+        int lnWorst = 0, lnInside = 0;
+        for (int v = 0; v < h; ++v)
+            for (int u = 0; u < w; ++u)
+            {
+                const QPointF s = m.worldToPixel(f.pixelToWorld(QPointF(u, v))) - QPointF(k.crop.topLeft());
+                const int x = int(std::floor(s.x())), y = int(std::floor(s.y()));
+                const double ax = s.x() - x, ay = s.y() - y;
+                lnInside += x >= 0 && y >= 0 && x < w - 1 && y < h - 1;
+                for (int ch = 0; ch < lnChannels; ++ch)
+                {
+                    const double lnExact = (1 - ay) * ((1 - ax) * sampleOf(lcSource, x, y, ch) + ax * sampleOf(lcSource, x + 1, y, ch))
+                                           + ay * ((1 - ax) * sampleOf(lcSource, x, y + 1, ch) + ax * sampleOf(lcSource, x + 1, y + 1, ch));
+                    const int lnGot = int(sampleOf(lcOut, u, v, ch));
+                    lnWorst = std::max(lnWorst, int(std::ceil(std::abs(lnGot - lnExact) - 1e-9)));
+                }
+            }
+        EXPECT_GT(lnInside, w * h / 2) << "most pixels see the source";
+        EXPECT_LE(lnWorst, k.tolerance);
+    }
+}
+
 TEST_F(tcVisionCalibrationTest, BadTargetsAndEmptyImagesFailWithAText)
 {
     tcCalibrationModel m;
