@@ -722,6 +722,11 @@ void tcMainWindow::releaseChildren()
     delete mcParts.mpXYCtrl;
     mcParts.mpXYCtrl = nullptr;
 
+    // The thermocouple monitor delivers the readings its loop still had on their way as it
+    // stops, and the device handling hands them to the spot page: it goes before the pages.
+    delete mcParts.mpTempMonitor;
+    mcParts.mpTempMonitor = nullptr;
+
     delete mcParts.mpWidgetWR;
     delete mcParts.mpWidgetGraph;
     delete mcParts.mpWidgetData;
@@ -732,8 +737,6 @@ void tcMainWindow::releaseChildren()
     mcParts.mpWidgetData = nullptr;
     mcParts.mpWidgetCuvMap = nullptr;
     mcParts.mpWidgetSpotMeas = nullptr;
-    delete mcParts.mpTempMonitor;
-    mcParts.mpTempMonitor = nullptr;
     delete mcParts.mpPeakOptimizer;
     mcParts.mpPeakOptimizer = nullptr;
 

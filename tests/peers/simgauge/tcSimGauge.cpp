@@ -166,6 +166,12 @@ void tcSimGauge::setOtgTemplate(const CLOtgData& acRecord)
     mcTemplate = acRecord;
 }
 
+void tcSimGauge::setRecordSource(tfRecordSource afSource)
+{
+    std::lock_guard<std::mutex> l(mcStateLock);
+    mfRecordSource = std::move(afSource);
+}
+
 void tcSimGauge::setHeartbeatInterval(int anMs)
 {
     mnHeartbeatMs = anMs;
@@ -525,17 +531,14 @@ void tcSimGauge::sendRecords(int anRounds)
 {
     CLOtgData r;
     float gains[16];
+    tfRecordSource lfSource;
     {
         std::lock_guard<std::mutex> l(mcStateLock);
         r = mcTemplate;
         std::memcpy(gains, mvGain, sizeof gains);
+        lfSource = mfRecordSource;
     }
     const uint16_t mask = mnChannelMask;
-    r.status &= ~(CL_OTG_STATUS_SLED | CL_OTG_STATUS_TRACER);
-    if (mbSled)
-        r.status |= CL_OTG_STATUS_SLED;
-    if (mbTracer)
-        r.status |= CL_OTG_STATUS_TRACER;
     for (int k = 0; k < anRounds && mbClientUp; ++k) {
         for (int ch = 0; ch < 16; ++ch) {
             if (!(mask & (1u << ch)))
@@ -544,6 +547,13 @@ void tcSimGauge::sendRecords(int anRounds)
             // the next batch (a test that syncs after a change sees no record made before it).
             const uint32_t faults = mnFaults;
             CLOtgData lcRecord = r;
+            if (lfSource)
+                lfSource(ch, lcRecord);
+            lcRecord.status &= ~(CL_OTG_STATUS_SLED | CL_OTG_STATUS_TRACER);
+            if (mbSled)
+                lcRecord.status |= CL_OTG_STATUS_SLED;
+            if (mbTracer)
+                lcRecord.status |= CL_OTG_STATUS_TRACER;
             uint32_t sampleLimit = 4096;
             if (faults & eLyingCounts) {
                 lcRecord.num_peaks = 20;

@@ -7,6 +7,7 @@
 //   uint16_t port = gauge.port();      // give this to CLOpenTCPDevice
 //   gauge.setRecordRate(0);            // 0: OTG records as fast as possible; default 19.8 Hz per channel
 //   gauge.setHeartbeatInterval(500);   // ms, 0 (default) sends none; heartbeatAnswers() counts replies
+//   gauge.setRecordSource(fn);         // fills each record (e.g. from a simulated stage's position)
 //   gauge.setFaults(tcSimGauge::eSplitWrites | tcSimGauge::eGarbage);
 //   gauge.waitForFrame(0x46);          // waits (5 s) until the client sent REQ_OTG_DATA
 //   gauge.dropClient(tcSimGauge::eDropMidFrame);   // the client reconnects by itself
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -77,6 +79,11 @@ public:
     // Streaming.
     void setRecordRate(double anHz);           // per requested channel; 0: as fast as possible
     void setOtgTemplate(const CLOtgData& acRecord);  // peaks, samples, gains of every record
+    // Called on the gauge's thread for every record with the template's copy for that channel;
+    // it may change anything (peaks, samples, scaling). Channel, scan index, the gain the
+    // client set and the laser bits are put in afterwards. An empty function: the template.
+    using tfRecordSource = std::function<void(int anChannel, CLOtgData& arRecord)>;
+    void setRecordSource(tfRecordSource afSource);
     void setHeartbeatInterval(int anMs);
     void setFaults(uint32_t anMask) { mnFaults = anMask; }
     uint32_t faults() const { return mnFaults; }
@@ -170,6 +177,7 @@ private:
     std::vector<tsFrame> mvFrames;
     std::map<uint32_t, std::vector<uint8_t>> mcReplies;  // key: get id << 24 | index
     CLOtgData mcTemplate;
+    tfRecordSource mfRecordSource;
     float mvGain[16] = {};
     uint16_t mnScan = 0;
 

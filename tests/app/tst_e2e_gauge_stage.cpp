@@ -1,0 +1,566 @@
+// A refractive-index run end to end through the real window with its devices simulated: the
+// gauge on loopback serving what it would see at the simulated ESP301's current position (the
+// lens at position 1, saline beside it at position 2, scattered peaks while the stage moves),
+// the stage on a pseudo-terminal, the thermocouples through the stand-in DAQ library. The
+// moves are checked byte for byte, the result against the engine's own offline run on the same
+// records, the files by independent readers. Then faults on the way: the gauge gone in the
+// middle of a run, the stage's port gone in the middle of a move.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "appTestSupport.h"
+#include "tcCalcEngine.h"
+#include "tcClock.h"
+#include "tcDemoRun.h"
+#include "tcDemoWorkspace.h"
+#include "tcIndicator.h"
+#include "tcLogWidget.h"
+#include "tcLotData.h"
+#include "tcMainWindow.h"
+#include "tcMainWindowForm.h"
+#include "tcMeasurementRuns.h"
+#include "tcMeasurementsDisplay.h"
+#include "tcOTGInterface.h"
+#include "tcOperatorPrompt.h"
+#include "tcProgram.h"
+#include "tcPtyPair.h"
+#include "tcRecordData.h"
+#include "tcScanGenerator.h"
+#include "tcSimEsp301.h"
+#include "tcSimGauge.h"
+#include "tcStageMoves.h"
+#include "tcWidgetWR.h"
+#include "tcWorkRequest.h"
+#include "tcXYCtrlInterface.h"
+#include "tcXyCtlrWorker.h"
+#include "testWait.h"
+#include "tnStartup.h"
+
+namespace
+{
+const char* const cpTimeout = "Timed out waiting for XY controller to complete move!";
+const char* const cpCancelQuestion = "Are you sure you want to cancel the current measurement?";
+
+// A clock that stands still unless the test moves it: the window's move time-out fires only
+// when the test says so, however slow the machine.
+class tcHeldClock : public tcClock
+{
+public:
+    QDateTime now() const override { return mcNow; }
+    void advanceSecs(int anSecs) { mcNow = mcNow.addSecs(anSecs); }
+    QDateTime mcNow = QDateTime(QDate(2026, 2, 3), QTime(9, 0, 0));
+};
+
+// Answers every question of the engine with No and remembers it.
+class tcNoPrompt : public tcOperatorPrompt
+{
+public:
+    bool askYesNo(const QString& acTitle, const QString& acText) override
+    {
+        mvAsked << acTitle + "|" + acText;
+        return false;
+    }
+    bool askAbortRestart(const QString& acTitle, const QString& acText) override
+    {
+        mvAsked << acTitle + "|" + acText;
+        return false;
+    }
+    QStringList mvAsked;
+};
+
+// What the gauge sees along its beam, noise-free, so that every record at a position is the
+// same and the window's run and the offline run take equal records whichever ones they take.
+struct tsScene
+{
+    tsScene()
+    {
+        tcLensModel lcModel = tcDemoWorkspace::lensModel();
+        lcModel.sigma = 0.0;
+        tcScanGenerator lcGen(lcModel, 7);
+        mpOnLens = lcGen.lensScan(tcDemoWorkspace::position1(), 0);
+        mpOffLens = lcGen.salineScan(tcDemoWorkspace::position2(), 0);
+        mpMoving = lcGen.movingScan();
+    }
+    tpDataOtg mpOnLens;
+    tpDataOtg mpOffLens;
+    tpDataOtg mpMoving;
+};
+
+bool near(double anA, double anB)
+{
+    return std::fabs(anA - anB) < 0.0005;
+}
+
+QString runTool(const QString& acProgram, const QStringList& avArgs)
+{
+    QProcess lcProc;
+    lcProc.start(acProgram, avArgs);
+    if (!lcProc.waitForFinished(120000) || lcProc.exitStatus() != QProcess::NormalExit || lcProc.exitCode() != 0)
+        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
+    return QString::fromUtf8(lcProc.readAllStandardOutput());
+}
+
+// Every cell of every sheet, read by openpyxl: one line per row, "sheet|v1|v2|...".
+QStringList workbookRows(const QString& acPath)
+{
+    const QString lcScript = QStringLiteral(
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "for ws in wb.worksheets:\n"
+        "    for row in ws.iter_rows(values_only=True):\n"
+        "        print('|'.join([ws.title] + ['' if v is None else str(v) for v in row]))\n");
+    return runTool("/usr/bin/python3", {"-c", lcScript, acPath}).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList csvLines(const QString& acPath)
+{
+    QFile lcFile(acPath);
+    if (!lcFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(lcFile.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The engine's own result on the scene's records, without window or devices: every move
+// asked for arrives after one record of the moving stage, and every record at a position
+// is the one the gauge serves there.
+tpMeasurement offlineResult(const tcRunContext& arRun, const tsScene& arScene, QStringList* apQuestions)
+{
+    tcCalcEngine lcEngine;
+    auto lpPrompt = std::make_shared<tcNoPrompt>();
+    lcEngine.setOperatorPrompt(lpPrompt);
+    lcEngine.setChannel(0);
+    lcEngine.setLensType(arRun.lensType());
+    lcEngine.setCuvetteType(arRun.cuvetteType());
+    lcEngine.setPosition1(arRun.position1());
+    lcEngine.setPosition2(arRun.position2());
+    lcEngine.setMeasDataType(tnSystem::teMeasDataType(arRun.dataType()));
+    lcEngine.setTemperatureInRange(true);
+    lcEngine.setXYInRoi(true);
+    lcEngine.setCurrentPosition(arRun.position1());
+    QPointF lcAt = arRun.position1();
+    bool lbMoving = false;
+    tpMeasurement lpResult;
+    QObject::connect(&lcEngine, &tcCalcEngine::moveToPosition, [&](QPointF acTarget) {
+        lcAt = acTarget;
+        lbMoving = true;
+    });
+    QObject::connect(&lcEngine, &tcCalcEngine::measurementComplete, [&](tpMeasurement apResult) { lpResult = apResult; });
+    lcEngine.start(tcCalcEngine::eCalcRI);
+    for (int i = 0; i < 5000 && !lpResult && lcEngine.mode() != tcCalcEngine::eCalcNone; ++i)
+    {
+        tpDataOtg lpRecord(new CLOtgData);
+        const bool lbOnLens = lcAt == arRun.position1();
+        std::memcpy(lpRecord.data(),
+                    (lbMoving ? arScene.mpMoving : lbOnLens ? arScene.mpOnLens : arScene.mpOffLens).data(),
+                    sizeof(CLOtgData));
+        lpRecord->scan_index = uint16_t(i);
+        lcEngine.onNewOtgData(lpRecord);
+        QCoreApplication::processEvents();
+        if (lbMoving)
+        {
+            lbMoving = false;
+            lcEngine.setCurrentPosition(lcAt);
+            lcEngine.setXYPosition(lcAt);
+            QCoreApplication::processEvents();
+        }
+    }
+    *apQuestions = lpPrompt->mvAsked;
+    return lpResult;
+}
+
+class GaugeStageRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mcDir.isValid());
+        mcSavedSettings = gsSettingsFile;
+        for (const char* lpName : {"PUBLIC", "XDG_DATA_HOME", "FAKEDAQ_SCRIPT"})
+            mvSavedEnv << qgetenv(lpName);
+        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
+        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
+        qputenv("FAKEDAQ_SCRIPT", mcDir.filePath("daq.script").toUtf8());   // none: 20 degrees on channel 0
+        QCoreApplication::setApplicationName(QStringLiteral("quor"));
+        gnAppMode = 0;
+        gbInternal = false;
+        mpDemo.reset(new tcDemoWorkspace(mcDir.filePath("demo")));
+        ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
+
+        ASSERT_TRUE(mcStage.start(tcPtyPair::makeTempDir() + "/ttyESP"));
+        mcGauge.setRecordRate(100.0);
+        mcGauge.setRecordSource([this](int, CLOtgData& arRecord) { arRecord = *sceneRecord(); });
+        ASSERT_TRUE(mcGauge.start(0, "127.0.0.1"));
+        prepareSettings();
+    }
+
+    void TearDown() override
+    {
+        mpRun.reset();
+        if (mpProgram)
+            mpProgram->end();
+        mpProgram.reset();
+        mcGauge.stop();
+        mcStage.stop();
+        EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 15000));
+        gsSettingsFile = mcSavedSettings;
+        const char* lvNames[] = {"PUBLIC", "XDG_DATA_HOME", "FAKEDAQ_SCRIPT"};
+        for (int i = 0; i < 3; ++i)
+            qputenv(lvNames[i], mvSavedEnv.value(i));
+        gnAppMode = 0;
+        gbInternal = false;
+        flushDeferredDeletes();
+    }
+
+    // The record the gauge sees now: on the lens at position 1, beside it at position 2,
+    // scattered peaks anywhere else or while the stage moves (gauge thread).
+    tpDataOtg sceneRecord() const
+    {
+        if (mcStage.isMoving(1) || mcStage.isMoving(2))
+            return mcScene.mpMoving;
+        const QPointF lcAt(mcStage.position(1), mcStage.position(2));
+        const QPointF lcPos1 = tcDemoWorkspace::position1();
+        const QPointF lcPos2 = tcDemoWorkspace::position2();
+        if (near(lcAt.x(), lcPos1.x()) && near(lcAt.y(), lcPos1.y()))
+            return mcScene.mpOnLens;
+        if (near(lcAt.x(), lcPos2.x()) && near(lcAt.y(), lcPos2.y()))
+            return mcScene.mpOffLens;
+        return mcScene.mpMoving;
+    }
+
+    // The demo workspace with its devices on: the gauge, the ESP301 (10 mm/s), the
+    // thermocouple monitor showing channel 0 (15 to 30 degrees) on the measurement panel.
+    void prepareSettings()
+    {
+        QSettings s(mpDemo->settingsFile(), QSettings::IniFormat);
+        s.setValue("otg/enabled", true);
+        s.setValue("otg/address", "127.0.0.1");
+        s.setValue("otg/port", mcGauge.port());
+        s.setValue("otg/channel", 1);
+        s.setValue("otg/gain", 11.0);
+        s.setValue("xyCtlr/enabled", true);
+        s.setValue("xyCtlr/type", 0);
+        s.setValue("xyCtlr/speed", 10);
+        s.setValue("xyCtlr/port", QString::fromStdString(mcStage.portPath()));
+        s.setValue("csTempRec/enabled", true);
+        s.setValue("csTempRec/monitorId", 0);
+        s.setValue("csTempRec/unitNum", 0);
+        s.setValue("csTempRec/ShowOnMain", 1);
+        s.beginWriteArray("csTempRec/sensor");
+        s.setArrayIndex(0);
+        s.setValue("enabled", true);
+        s.setValue("label", "Saline");
+        s.setValue("channel", 0);
+        s.setValue("minThresh", 15.0);
+        s.setValue("maxThresh", 30.0);
+        s.endArray();
+        s.sync();
+        ASSERT_EQ(s.status(), QSettings::NoError);
+    }
+
+    // main's steps on the workspace's settings; returns once the gauge and the stage are
+    // connected, the stage stands at home and the shown temperature has come.
+    tcMainWindow* startWindow()
+    {
+        mpProgram.reset(new tcProgram());
+        mpProgram->readCommandLine({"quor", "-inifile", mpDemo->settingsFile()});
+        mpProgram->setUpApplication();
+        tcMainWindow* lpWindow = mpProgram->startWindow();
+        if (!lpWindow)
+            return nullptr;
+        mpClock = std::make_shared<tcHeldClock>();
+        lpWindow->stageMoves()->setClock(mpClock);
+        mpRun.reset(new tcDemoRun(lpWindow));
+        const tcMainWindowParts& lrParts = lpWindow->parts();
+        const QPointF lcHome = tcDemoWorkspace::position1();
+        const bool lbReady = waitUntil(
+            [&] {
+                return lrParts.mpOTG->isConnected() && lrParts.mpXYCtrl->isConnected()
+                       && !mcStage.isMoving(1) && !mcStage.isMoving(2) && lpWindow->xyPosition() == lcHome
+                       && lrParts.mpIndTemp->toolTip().startsWith("Saline:");
+            },
+            60000);
+        EXPECT_TRUE(lbReady) << "gauge " << lrParts.mpOTG->isConnected() << " stage " << lrParts.mpXYCtrl->isConnected()
+                             << " at " << lpWindow->xyPosition().x() << "," << lpWindow->xyPosition().y()
+                             << " temperature tip " << lrParts.mpIndTemp->toolTip().toStdString();
+        return lbReady ? lpWindow : nullptr;
+    }
+
+    // The stage's commands that move it, in order, from the one at anFrom on.
+    QStringList movesFrom(size_t anFrom) const
+    {
+        QStringList lvMoves;
+        const std::vector<std::string> lvLines = mcStage.received();
+        for (size_t i = anFrom; i < lvLines.size(); ++i)
+            if (lvLines[i].find("PA") != std::string::npos)
+                lvMoves << QString::fromStdString(lvLines[i]);
+        return lvMoves;
+    }
+
+    QString summaryFile(const QString& acWR) const
+    {
+        return mpDemo->dataFolder() + "/working/WR_" + acWR + "/WR_" + acWR + "_measurements.csv";
+    }
+
+    static QStringList logLines(tcMainWindow* apWindow)
+    {
+        return apWindow->parts().mpLogWidget->text().split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Index of the first line at or after anFrom that contains arText, -1 when none.
+    static int lineWith(const QStringList& arLines, const QString& arText, int anFrom = 0)
+    {
+        for (int i = anFrom; i < arLines.size(); ++i)
+            if (arLines[i].contains(arText))
+                return i;
+        return -1;
+    }
+
+    // Presses Cancel as the operator does and answers its question with Yes.
+    void pressCancel(tcMainWindow* apWindow)
+    {
+        mpRun.reset();   // its answers would take the question's box
+        QString lcAsked;
+        answerNextModal([&lcAsked](QWidget* apModal) {
+            auto* lpBox = qobject_cast<QMessageBox*>(apModal);
+            ASSERT_NE(lpBox, nullptr);
+            lcAsked = lpBox->text();
+            lpBox->button(QMessageBox::Yes)->click();
+        });
+        apWindow->parts().mpMeasurementsDisplay->startButton()->click();
+        EXPECT_EQ(lcAsked, cpCancelQuestion);
+    }
+
+    QTemporaryDir mcDir;
+    QString mcSavedSettings;
+    QList<QByteArray> mvSavedEnv;
+    tsScene mcScene;
+    tcSimEsp301 mcStage;
+    tcSimGauge mcGauge;
+    std::unique_ptr<tcDemoWorkspace> mpDemo;
+    std::unique_ptr<tcProgram> mpProgram;
+    std::unique_ptr<tcDemoRun> mpRun;
+    std::shared_ptr<tcHeldClock> mpClock;
+};
+} // namespace
+
+TEST_F(GaugeStageRun, RefractiveIndexRunMovesTheStageAndFilesTheEnginesResult)
+{
+    tcMainWindow* lpWindow = startWindow();
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowForm& lrUi = lpWindow->form();
+    // The first connection moved the stage home, axis by axis: each target goes on the line
+    // alone and the axis is polled until its motion is done.
+    EXPECT_EQ(movesFrom(0), QStringList({"1PA12", "2PA12"}));
+    EXPECT_GE(mcStage.countReceived("1MD?"), 1);
+    EXPECT_GE(mcStage.countReceived("2MD?"), 1);
+
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = "GS";
+    ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    EXPECT_TRUE(QFileInfo(mpDemo->workRequestFolder() + "/WR_GS").isDir());
+    const size_t lnLinesBefore = mcStage.received().size();
+    const int lnLogBefore = logLines(lpWindow).size();
+    ASSERT_TRUE(mpRun->start(lcLens)) << mpRun->boxes().join(" | ").toStdString();
+    EXPECT_FALSE(lrUi.actionSettings->isEnabled());
+    EXPECT_EQ(lpWindow->parts().mpMeasurementsDisplay->mode(), 1);
+
+    ASSERT_TRUE(mpRun->waitForEnd(180000)) << mpRun->stateText().toStdString() << " | "
+                                           << mpRun->boxes().join(" | ").toStdString();
+    EXPECT_TRUE(mpRun->unexpected().isEmpty()) << mpRun->unexpected().join(" | ").toStdString();
+    EXPECT_EQ(lrUi.progressBar->value(), 100);
+    EXPECT_TRUE(lrUi.actionSettings->isEnabled());
+
+    // To position 1 (where the stage stands), to position 2 beside the lens and back; the
+    // last axis's command may follow the end of the run, which needs only the position.
+    const QStringList lvMoves = {"1PA12", "2PA12", "1PA16", "2PA12", "1PA12", "2PA12"};
+    EXPECT_TRUE(waitUntil([&] { return movesFrom(lnLinesBefore).size() >= lvMoves.size(); }))
+        << movesFrom(lnLinesBefore).join(" ").toStdString();
+    EXPECT_EQ(movesFrom(lnLinesBefore), lvMoves) << movesFrom(lnLinesBefore).join(" ").toStdString();
+
+    // The run's lines in the log window, in order.
+    const QStringList lvLog = logLines(lpWindow).mid(lnLogBefore);
+    const QStringList lvExpected = {"Starting measurement...", "Lens type = DemoLens", "Cuvette   = DemoCuvette",
+                                    "Lens lot  = L1", "Lens name = demo lens", "Lens #:   = 1",
+                                    "Operator  = operator", "WR        = GS", "Pre-measure wait",
+                                    "Measuring Center position", "At position 2 (16,12)",
+                                    "Pre-measure wait for position 2", "Measuring position 2",
+                                    "At position 2 (12,12)", "Measurement Complete"};
+    int lnAt = 0;
+    for (const QString& lcText : lvExpected)
+    {
+        const int lnFound = lineWith(lvLog, lcText, lnAt);
+        EXPECT_GE(lnFound, 0) << "missing or out of order: " << lcText.toStdString() << "\nin:\n"
+                              << lvLog.join("\n").toStdString();
+        if (lnFound >= 0)
+            lnAt = lnFound + 1;
+    }
+
+    // The result equals the engine's own on the same records.
+    const tcRunContext lcRun = lpWindow->measurementRuns()->lastRun();
+    const tpMeasurement lpResult = mpRun->result();
+    ASSERT_TRUE(lpResult);
+    EXPECT_EQ(lcRun.position1(), tcDemoWorkspace::position1());
+    EXPECT_EQ(lcRun.position2(), tcDemoWorkspace::position2());
+    QStringList lvQuestions;
+    const tpMeasurement lpOffline = offlineResult(lcRun, mcScene, &lvQuestions);
+    ASSERT_TRUE(lpOffline) << lvQuestions.join(" | ").toStdString();
+    const tcLensModel lcModel = tcDemoWorkspace::lensModel();
+    EXPECT_NEAR(lpOffline->lensRI(), lcModel.nl, 5e-4) << "the offline run measures the scene's lens";
+
+    // Exactly one summary line, with the offline run's numbers.
+    const QStringList lvLines = csvLines(summaryFile("GS"));
+    ASSERT_EQ(lvLines.size(), 2) << lvLines.join("\n").toStdString();
+    const QStringList lvHead = lvLines[0].split(',');
+    const QStringList lvRow = lvLines[1].split(',');
+    const QList<QPair<QString, double>> lvColumns = {{"Saline RI", lpOffline->salineRI()},
+                                                     {"Lens RI", lpOffline->lensRI()},
+                                                     {"Lens CT", lpOffline->lensCT()},
+                                                     {"Lens PSag", lpOffline->pSag()}};
+    for (const auto& lrColumn : lvColumns)
+    {
+        ASSERT_GE(lvHead.indexOf(lrColumn.first), 0) << lrColumn.first.toStdString();
+        EXPECT_EQ(lvRow.value(lvHead.indexOf(lrColumn.first)), QString::number(lrColumn.second, 'f', 6))
+            << lrColumn.first.toStdString();
+    }
+    EXPECT_EQ(lvRow.value(lvHead.indexOf("Lens Lot")), "\"L1\"");
+
+    // The record in the work request.
+    tcWorkRequest* lpWR = lpWindow->parts().mpWidgetWR->workRequest();
+    ASSERT_TRUE(lpWR);
+    QList<tcRecordData*> lvRecords;
+    for (tcLotData* lpLot : lpWR->lots())
+        lvRecords += lpLot->records();
+    ASSERT_EQ(lvRecords.size(), 1);
+    EXPECT_EQ(lvRecords[0]->text("Lens Lot"), "L1");
+    EXPECT_EQ(lvRecords[0]->text("Lens No."), "1");
+    EXPECT_EQ(lvRecords[0]->number("Lens RI"), float(lpOffline->lensRI()));
+    EXPECT_EQ(lvRecords[0]->number("Saline RI"), float(lpOffline->salineRI()));
+    const QString lcRIText = lvRecords[0]->numberText("Lens RI");
+    lvRecords.clear();   // the work request owns them; it goes with the report below
+
+    // "Measurement Complete" once, on a tick; no second box on later ticks.
+    ASSERT_TRUE(mpRun->acknowledgeComplete(15000));
+    int lnTicks = 0;
+    QObject::connect(lpWindow, &tcMainWindow::sig_tick, [&lnTicks] { ++lnTicks; });
+    ASSERT_TRUE(waitUntil([&lnTicks] { return lnTicks >= 2; }));
+    EXPECT_EQ(mpRun->boxes().count("Measurement Complete"), 1) << mpRun->boxes().join(" | ").toStdString();
+
+    // The same lens is refused the next time.
+    EXPECT_FALSE(mpRun->start(lcLens));
+    EXPECT_TRUE(mpRun->boxes().contains(
+        "This lens number has already been successfully measured.\nPlease enter a new lens number."))
+        << mpRun->boxes().join(" | ").toStdString();
+
+    // Report: the workbook and the PDF, read back by their own readers.
+    mpRun->closeWorkRequest(true);
+    const QString lcXlsx = mpDemo->workRequestFolder() + "/WR_GS/WR_GS_1.xlsx";
+    const QString lcPdf = mpDemo->workRequestFolder() + "/WR_GS/WR_GS_1.pdf";
+    ASSERT_TRUE(QFileInfo::exists(lcXlsx));
+    ASSERT_TRUE(QFileInfo::exists(lcPdf));
+    const QStringList lvRows = workbookRows(lcXlsx);
+    ASSERT_FALSE(lvRows.isEmpty());
+    ASSERT_FALSE(lvRows.first().startsWith("FAILED")) << lvRows.join("\n").toStdString();
+    const QStringList lvLensRows = lvRows.filter("Details|DemoCuvette|");
+    ASSERT_EQ(lvLensRows.size(), 1) << lvRows.join("\n").toStdString();
+    const QStringList lvCells = lvLensRows.first().split('|');
+    bool lbFoundRI = false;
+    for (const QString& lcCell : lvCells)
+    {
+        bool lbNumber = false;
+        const double lnValue = lcCell.toDouble(&lbNumber);
+        lbFoundRI = lbFoundRI || (lbNumber && std::fabs(lnValue - lpOffline->lensRI()) < 1e-5);
+    }
+    EXPECT_TRUE(lbFoundRI) << lvLensRows.first().toStdString();
+    const QString lcPdfText = runTool("pdftotext", {"-layout", lcPdf, "-"});
+    EXPECT_TRUE(lcPdfText.contains("WR# GS")) << lcPdfText.toStdString();
+    EXPECT_TRUE(lcPdfText.contains("LOT L1")) << lcPdfText.toStdString();
+    EXPECT_TRUE(lcPdfText.contains("DemoLens")) << lcPdfText.toStdString();
+    EXPECT_TRUE(lcPdfText.contains(QRegularExpression(
+        QStringLiteral("\\n\\s*1\\s+%1\\s").arg(QRegularExpression::escape(lcRIText)))))
+        << "lens 1 with its index: " << lcPdfText.toStdString();
+}
+
+TEST_F(GaugeStageRun, GaugeGoneMidRunLeavesCancelWorkingAndTheLightsSaySo)
+{
+    tcMainWindow* lpWindow = startWindow();
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowParts& lrParts = lpWindow->parts();
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = "GONE";
+    ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    ASSERT_TRUE(mpRun->start(lcLens));
+    tcMeasurementRuns* lpRuns = lpWindow->measurementRuns();
+    ASSERT_TRUE(waitUntil([&] { return lpWindow->form().labelCurrentState->text().startsWith("Measuring Center"); }, 60000))
+        << lpWindow->form().labelCurrentState->text().toStdString();
+
+    mcGauge.stop();
+    ASSERT_TRUE(waitUntil([&] { return !lrParts.mpIndOTG->isEnabled(); }, 30000));
+    QPushButton* lpButton = lrParts.mpMeasurementsDisplay->startButton();
+    EXPECT_FALSE(lrParts.mpOTG->isConnected());
+    EXPECT_FALSE(lpWindow->form().tabWidget->isEnabled());
+    EXPECT_TRUE(lpRuns->isRunning());
+    EXPECT_EQ(lrParts.mpMeasurementsDisplay->mode(), 1);
+    EXPECT_TRUE(lpButton->isEnabled()) << "Cancel must stay usable";
+
+    pressCancel(lpWindow);
+    EXPECT_FALSE(lpRuns->isRunning());
+    EXPECT_EQ(lrParts.mpCalcEngine->mode(), tcCalcEngine::eCalcNone);
+    EXPECT_EQ(lpWindow->form().labelCurrentState->text(), "Measurement Cancelled!");
+    EXPECT_EQ(lrParts.mpMeasurementsDisplay->mode(), 0);
+    // Back in Start mode, the gauge's vote counts again.
+    EXPECT_FALSE(lpButton->isEnabled());
+    EXPECT_TRUE(lpWindow->form().actionSettings->isEnabled());
+    EXPECT_TRUE(csvLines(summaryFile("GONE")).size() <= 1) << "nothing filed";
+}
+
+TEST_F(GaugeStageRun, StagePortGoneMidMoveTimesOutAndCancelWorks)
+{
+    tcMainWindow* lpWindow = startWindow();
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowParts& lrParts = lpWindow->parts();
+    tcDemoRun::tsLens lcLens;
+    lcLens.msWorkRequest = "PORT";
+    ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    const size_t lnLinesBefore = mcStage.received().size();
+    ASSERT_TRUE(mpRun->start(lcLens));
+
+    // The move to position 2 begins; the port goes while the stage travels.
+    ASSERT_TRUE(waitUntil([&] { return mcStage.isMoving(1); }, 90000)) << lpWindow->form().labelCurrentState->text().toStdString();
+    mcStage.unplug();
+    EXPECT_TRUE(movesFrom(lnLinesBefore).contains("1PA16")) << movesFrom(lnLinesBefore).join(" ").toStdString();
+    ASSERT_TRUE(lpWindow->stageMoves()->isMovePending());
+
+    // Past the time-out (50 / 10 mm/s = 5 s) the window's tick reports it.
+    mpClock->advanceSecs(6);
+    ASSERT_TRUE(waitUntil([&] { return lpWindow->form().labelCurrentState->text() == cpTimeout; }, 30000))
+        << lpWindow->form().labelCurrentState->text().toStdString();
+    EXPECT_FALSE(lpWindow->stageMoves()->isMovePending());
+    EXPECT_EQ(lrParts.mpIndXY->toolTip(), cpTimeout);
+    EXPECT_TRUE(lpWindow->parts().mpLogWidget->text().contains(cpTimeout));
+    // The run waits, as the operator decides what to do.
+    EXPECT_TRUE(lpWindow->measurementRuns()->isRunning());
+
+    pressCancel(lpWindow);
+    EXPECT_FALSE(lpWindow->measurementRuns()->isRunning());
+    EXPECT_EQ(lpWindow->form().labelCurrentState->text(), "Measurement Cancelled!");
+    EXPECT_EQ(lrParts.mpMeasurementsDisplay->mode(), 0);
+    EXPECT_TRUE(lpWindow->form().actionSettings->isEnabled());
+}
