@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "appTestSupport.h"
+#include "programStartRig.h"
 #include "tcCalcEngine.h"
 #include "tcClock.h"
 #include "tcDemoRun.h"
@@ -186,22 +187,15 @@ tpMeasurement offlineResult(const tcRunContext& arRun, const tsScene& arScene, Q
     return lpResult;
 }
 
-class GaugeStageRun : public ::testing::Test
+class GaugeStageRun : public tcProgramStartFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mcDir.isValid());
-        mcSavedSettings = gsSettingsFile;
-        for (const char* lpName : {"PUBLIC", "XDG_DATA_HOME", "FAKEDAQ_SCRIPT"})
-            mvSavedEnv << qgetenv(lpName);
-        qputenv("PUBLIC", mcDir.filePath("public").toUtf8());
-        qputenv("XDG_DATA_HOME", mcDir.filePath("data").toUtf8());
-        qputenv("FAKEDAQ_SCRIPT", mcDir.filePath("daq.script").toUtf8());   // none: 20 degrees on channel 0
-        QCoreApplication::setApplicationName(QStringLiteral("quor"));
-        gnAppMode = 0;
-        gbInternal = false;
-        mpDemo.reset(new tcDemoWorkspace(mcDir.filePath("demo")));
+        tcProgramStartFixture::SetUp();
+        mcSavedScript = qgetenv("FAKEDAQ_SCRIPT");
+        qputenv("FAKEDAQ_SCRIPT", path("daq.script").toUtf8());   // none: 20 degrees on channel 0
+        mpDemo.reset(new tcDemoWorkspace(path("demo")));
         ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
 
         ASSERT_TRUE(mcStage.start(tcPtyPair::makeTempDir() + "/ttyESP"));
@@ -214,19 +208,11 @@ protected:
     void TearDown() override
     {
         mpRun.reset();
-        if (mpProgram)
-            mpProgram->end();
-        mpProgram.reset();
+        tcProgramStartFixture::TearDown();
         mcGauge.stop();
         mcStage.stop();
         EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 15000));
-        gsSettingsFile = mcSavedSettings;
-        const char* lvNames[] = {"PUBLIC", "XDG_DATA_HOME", "FAKEDAQ_SCRIPT"};
-        for (int i = 0; i < 3; ++i)
-            qputenv(lvNames[i], mvSavedEnv.value(i));
-        gnAppMode = 0;
-        gbInternal = false;
-        flushDeferredDeletes();
+        qputenv("FAKEDAQ_SCRIPT", mcSavedScript);
     }
 
     // The record the gauge sees now: on the lens at position 1, beside it at position 2,
@@ -279,21 +265,17 @@ protected:
     // connected, the stage stands at home and the shown temperature has come.
     tcMainWindow* startWindow()
     {
-        mpProgram.reset(new tcProgram());
-        mpProgram->readCommandLine({"quor", "-inifile", mpDemo->settingsFile()});
-        mpProgram->setUpApplication();
-        tcMainWindow* lpWindow = mpProgram->startWindow();
+        tcMainWindow* lpWindow = start({"-inifile", mpDemo->settingsFile()});
         if (!lpWindow)
             return nullptr;
         mpClock = std::make_shared<tcHeldClock>();
         lpWindow->stageMoves()->setClock(mpClock);
         mpRun.reset(new tcDemoRun(lpWindow));
         const tcMainWindowParts& lrParts = lpWindow->parts();
-        const QPointF lcHome = tcDemoWorkspace::position1();
         const bool lbReady = waitUntil(
             [&] {
                 return lrParts.mpOTG->isConnected() && lrParts.mpXYCtrl->isConnected()
-                       && !mcStage.isMoving(1) && !mcStage.isMoving(2) && lpWindow->xyPosition() == lcHome
+                       && !mcStage.isMoving(1) && !mcStage.isMoving(2) && atHome(lpWindow)
                        && lrParts.mpIndTemp->toolTip().startsWith("Saline:");
             },
             60000);
@@ -301,6 +283,15 @@ protected:
                              << " at " << lpWindow->xyPosition().x() << "," << lpWindow->xyPosition().y()
                              << " temperature tip " << lrParts.mpIndTemp->toolTip().toStdString();
         return lbReady ? lpWindow : nullptr;
+    }
+
+    // Whether the window has the stage at home, within the arrival tolerance: the last
+    // position reported may be one read just before the motion ended.
+    static bool atHome(tcMainWindow* apWindow)
+    {
+        const QPointF lcAt = apWindow->xyPosition();
+        const QPointF lcHome = tcDemoWorkspace::position1();
+        return std::fabs(lcAt.x() - lcHome.x()) < 0.005 && std::fabs(lcAt.y() - lcHome.y()) < 0.005;
     }
 
     // The stage's commands that move it, in order, from the one at anFrom on.
@@ -324,13 +315,28 @@ protected:
         return apWindow->parts().mpLogWidget->text().split('\n', Qt::SkipEmptyParts);
     }
 
-    // Index of the first line at or after anFrom that contains arText, -1 when none.
-    static int lineWith(const QStringList& arLines, const QString& arText, int anFrom = 0)
+    // A line of the log window: ends with the text, or (arrival lines) names a position near
+    // the target.
+    struct tsLogLine
     {
-        for (int i = anFrom; i < arLines.size(); ++i)
-            if (arLines[i].contains(arText))
-                return i;
-        return -1;
+        tsLogLine(const char* apText) : msText(QString::fromUtf8(apText)) {}
+        tsLogLine(const QString& arText, const QPointF& arTarget) : msText(arText), mbArrival(true), mcTarget(arTarget) {}
+        bool matches(const QString& arLine) const
+        {
+            if (!mbArrival)
+                return arLine.endsWith(msText);
+            static const QRegularExpression cvArrival(QStringLiteral("At position 2 \\(([-0-9.e]+),([-0-9.e]+)\\)$"));
+            const QRegularExpressionMatch lcMatch = cvArrival.match(arLine);
+            return lcMatch.hasMatch() && std::fabs(lcMatch.captured(1).toDouble() - mcTarget.x()) < 0.005
+                   && std::fabs(lcMatch.captured(2).toDouble() - mcTarget.y()) < 0.005;
+        }
+        QString msText;
+        bool mbArrival = false;
+        QPointF mcTarget;
+    };
+    static tsLogLine arrivalAt(const QPointF& arTarget)
+    {
+        return tsLogLine(QString("At position 2 (%1,%2)").arg(arTarget.x()).arg(arTarget.y()), arTarget);
     }
 
     // Presses Cancel as the operator does and answers its question with Yes.
@@ -348,14 +354,11 @@ protected:
         EXPECT_EQ(lcAsked, cpCancelQuestion);
     }
 
-    QTemporaryDir mcDir;
-    QString mcSavedSettings;
-    QList<QByteArray> mvSavedEnv;
+    QByteArray mcSavedScript;
     tsScene mcScene;
     tcSimEsp301 mcStage;
     tcSimGauge mcGauge;
     std::unique_ptr<tcDemoWorkspace> mpDemo;
-    std::unique_ptr<tcProgram> mpProgram;
     std::unique_ptr<tcDemoRun> mpRun;
     std::shared_ptr<tcHeldClock> mpClock;
 };
@@ -369,6 +372,10 @@ TEST_F(GaugeStageRun, RefractiveIndexRunMovesTheStageAndFilesTheEnginesResult)
     // The first connection moved the stage home, axis by axis: each target goes on the line
     // alone and the axis is polled until its motion is done.
     EXPECT_EQ(movesFrom(0), QStringList({"1PA12", "2PA12"}));
+    for (const QString& lcText : {QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(mcGauge.port()),
+                                  "Connecting to XY axis controller on " + QString::fromStdString(mcStage.portPath()),
+                                  QString("Connecting to temperature sensors [Unit Number 0]")})
+        EXPECT_TRUE(mvSplash.contains(lcText)) << lcText.toStdString() << "\nin:\n" << mvSplash.join("\n").toStdString();
     EXPECT_GE(mcStage.countReceived("1MD?"), 1);
     EXPECT_GE(mcStage.countReceived("2MD?"), 1);
 
@@ -395,21 +402,25 @@ TEST_F(GaugeStageRun, RefractiveIndexRunMovesTheStageAndFilesTheEnginesResult)
         << movesFrom(lnLinesBefore).join(" ").toStdString();
     EXPECT_EQ(movesFrom(lnLinesBefore), lvMoves) << movesFrom(lnLinesBefore).join(" ").toStdString();
 
-    // The run's lines in the log window, in order.
+    // The run's lines in the log window, in order. An arrival is logged at the position the
+    // stage last reported, within the arrival tolerance of the target.
     const QStringList lvLog = logLines(lpWindow).mid(lnLogBefore);
-    const QStringList lvExpected = {"Starting measurement...", "Lens type = DemoLens", "Cuvette   = DemoCuvette",
-                                    "Lens lot  = L1", "Lens name = demo lens", "Lens #:   = 1",
-                                    "Operator  = operator", "WR        = GS", "Pre-measure wait",
-                                    "Measuring Center position", "At position 2 (16,12)",
-                                    "Pre-measure wait for position 2", "Measuring position 2",
-                                    "At position 2 (12,12)", "Measurement Complete"};
+    const QList<tsLogLine> lvExpected = {
+        {"Starting measurement..."}, {"Lens type = DemoLens"}, {"Cuvette   = DemoCuvette"}, {"Lens lot  = L1"},
+        {"Lens name = demo lens"}, {"Lens #:   = 1"}, {"Operator  = operator"}, {"WR        = GS"},
+        {"Starting OTG"}, {"Pre-measure wait"}, {"Measuring Center position"}, {"Moving to position 2"},
+        arrivalAt(tcDemoWorkspace::position2()), {"Pre-measure wait for position 2"}, {"Measuring position 2"},
+        {"Computing result"}, {"Resetting to start..."}, arrivalAt(tcDemoWorkspace::position1()),
+        {"Measurement Complete"}};
     int lnAt = 0;
-    for (const QString& lcText : lvExpected)
+    for (const tsLogLine& lrLine : lvExpected)
     {
-        const int lnFound = lineWith(lvLog, lcText, lnAt);
-        EXPECT_GE(lnFound, 0) << "missing or out of order: " << lcText.toStdString() << "\nin:\n"
-                              << lvLog.join("\n").toStdString();
-        if (lnFound >= 0)
+        int lnFound = lnAt;
+        while (lnFound < lvLog.size() && !lrLine.matches(lvLog[lnFound]))
+            ++lnFound;
+        EXPECT_LT(lnFound, lvLog.size()) << "missing or out of order: " << lrLine.msText.toStdString() << "\nin:\n"
+                                         << lvLog.join("\n").toStdString();
+        if (lnFound < lvLog.size())
             lnAt = lnFound + 1;
     }
 
@@ -417,7 +428,8 @@ TEST_F(GaugeStageRun, RefractiveIndexRunMovesTheStageAndFilesTheEnginesResult)
     const tcRunContext lcRun = lpWindow->measurementRuns()->lastRun();
     const tpMeasurement lpResult = mpRun->result();
     ASSERT_TRUE(lpResult);
-    EXPECT_EQ(lcRun.position1(), tcDemoWorkspace::position1());
+    EXPECT_NEAR(lcRun.position1().x(), tcDemoWorkspace::position1().x(), 0.005);
+    EXPECT_NEAR(lcRun.position1().y(), tcDemoWorkspace::position1().y(), 0.005);
     EXPECT_EQ(lcRun.position2(), tcDemoWorkspace::position2());
     QStringList lvQuestions;
     const tpMeasurement lpOffline = offlineResult(lcRun, mcScene, &lvQuestions);
@@ -540,6 +552,8 @@ TEST_F(GaugeStageRun, StagePortGoneMidMoveTimesOutAndCancelWorks)
     lcLens.msWorkRequest = "PORT";
     ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
     const size_t lnLinesBefore = mcStage.received().size();
+    // The stage's time stands still: it stays on its way to position 2 as long as the test needs.
+    mcStage.clock().hold();
     ASSERT_TRUE(mpRun->start(lcLens));
 
     // The move to position 2 begins; the port goes while the stage travels.
