@@ -699,6 +699,7 @@ void tcMainWindow::initialize()
     mpSettingsAppliers->applySettings(lpSettings);
     mpSettingsAppliers->updateOTGSettings();
     mpSettingsAppliers->updateXYSettings();
+    mpStageMoves->homeDisabledStage(mcParts.mcHomePos);
     mpSettingsAppliers->slot_updateLightingSettings();
     mpSettingsAppliers->updateCameraSettings();
     for (tnSystem::teTempCtrlType leType :

@@ -146,6 +146,12 @@ void tcStageMoves::checkMoveTimeout()
         reportTimeout();
 }
 
+void tcStageMoves::homeDisabledStage(const QPointF& acHome)
+{
+    if (mcParts.mpXY && !mcParts.mpXY->isEnabled())
+        OnMoveRequested(acHome);
+}
+
 void tcStageMoves::onXYPosition(QPointF acPos)
 {
     mcCurrentBeamPos = mcParts.mpAlign ? mcParts.mpAlign->onXYPosition(acPos) : acPos;

@@ -65,6 +65,10 @@ public:
     // Called on the window's one-second tick: a pending move that the stage never answers
     // ends with the time-out too, not only when a position report arrives late.
     void checkMoveTimeout();
+    // A disabled stage never connects, so the move home of a first connection never comes:
+    // the simulated stage is sent home instead, and its faked arrival makes home the beam's
+    // position (the position a run measures first). Does nothing while the stage is enabled.
+    void homeDisabledStage(const QPointF& acHome);
 
     bool isMovePending() const { return mcMoveStart.isValid(); }
     QPointF moveTarget() const { return mcMoveTarget; }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -120,7 +121,7 @@ protected:
 };
 } // namespace
 
-TEST_F(EndToEnd, DISABLED_RefractiveIndexRunFromThePlaybackFileWithTheStageDisabled)
+TEST_F(EndToEnd, RefractiveIndexRunFromThePlaybackFileWithTheStageDisabled)
 {
     tcMainWindow* lpWindow = startDemo();
     ASSERT_TRUE(lpWindow);
@@ -182,14 +183,19 @@ TEST_F(EndToEnd, DISABLED_RefractiveIndexRunFromThePlaybackFileWithTheStageDisab
     const QStringList lvRows = workbookRows(lcXlsx);
     ASSERT_FALSE(lvRows.isEmpty());
     ASSERT_FALSE(lvRows.first().startsWith("FAILED")) << lvRows.join("\n").toStdString();
-    const QString lcLensRI = QString::number(r->lensRI(), 'f', 5);
-    EXPECT_FALSE(lvRows.filter("demo lens").isEmpty()) << lvRows.join("\n").toStdString();
+    // The lens row of the report's sheet, with the lens index as the report shows it.
+    const QString lcLensRI = QString::number(r->lensRI(), 'g', 6);
+    const QStringList lvLensRows = lvRows.filter("Data|L1|demo lens|Refractive Index|1|");
+    ASSERT_EQ(lvLensRows.size(), 1) << lvRows.join("\n").toStdString();
+    EXPECT_EQ(lvLensRows[0].split('|').value(6), lcLensRI) << lvLensRows[0].toStdString();
+    // The PDF: the work request and the lens's line (lens number, lens index).
     const QString lcPdfText = runTool("pdftotext", {"-layout", lcPdf, "-"});
     EXPECT_TRUE(lcPdfText.contains("E2E")) << lcPdfText.toStdString();
-    EXPECT_TRUE(lcPdfText.contains("demo lens")) << lcPdfText.toStdString();
+    EXPECT_TRUE(lcPdfText.contains(QRegularExpression("\\b1\\s+" + QRegularExpression::escape(lcLensRI) + "\\s")))
+        << lcPdfText.toStdString();
 }
 
-TEST_F(EndToEnd, DISABLED_ExitDuringARunCancelsItAndClosesTheWorkRequestWithItsRecords)
+TEST_F(EndToEnd, ExitDuringARunCancelsItAndClosesTheWorkRequestWithItsRecords)
 {
     tcMainWindow* lpWindow = startDemo();
     ASSERT_TRUE(lpWindow);
@@ -201,12 +207,15 @@ TEST_F(EndToEnd, DISABLED_ExitDuringARunCancelsItAndClosesTheWorkRequestWithItsR
     ASSERT_TRUE(mpRun->acknowledgeComplete(5000));
     ASSERT_EQ(recordCount(lpWindow), 1);
 
-    // A second lens, and Exit while it is measured.
+    // A second lens, and Exit while it is measured (its wait over, the lens being measured).
+    int lnScans = 0;
+    QObject::connect(lpWindow->parts().mpCalcEngine, &tcCalcEngine::newMeasurement, [&lnScans] { ++lnScans; });
     lcLens.msNumber = "2";
     ASSERT_TRUE(mpRun->start(lcLens));
     tcMeasurementRuns* lpRuns = lpWindow->measurementRuns();
-    ASSERT_TRUE(waitUntil([&] { return lpWindow->form().progressBar->value() > 5 || !lpRuns->isRunning(); }, 30000));
-    ASSERT_TRUE(lpRuns->isRunning());
+    ASSERT_TRUE(waitUntil([&] { return lnScans > tcDemoWorkspace::cnNumWait + 10 || !lpRuns->isRunning(); }, 30000));
+    ASSERT_TRUE(lpRuns->isRunning()) << lnScans << " " << mpRun->stateText().toStdString() << " | "
+                                     << mpRun->boxes().join(" | ").toStdString();
     lpWindow->form().actionExit->trigger();
     EXPECT_FALSE(lpRuns->isRunning());
     EXPECT_FALSE(lpWindow->isVisible());
@@ -217,7 +226,8 @@ TEST_F(EndToEnd, DISABLED_ExitDuringARunCancelsItAndClosesTheWorkRequestWithItsR
     const QStringList lvRows = workbookRows(mpDemo->workRequestFolder() + "/WR_EXIT/WR_EXIT_1.xlsx");
     ASSERT_FALSE(lvRows.isEmpty());
     ASSERT_FALSE(lvRows.first().startsWith("FAILED")) << lvRows.join("\n").toStdString();
-    EXPECT_EQ(lvRows.filter("demo lens").size(), 1) << lvRows.join("\n").toStdString();
+    EXPECT_EQ(lvRows.filter("Data|L1|demo lens|").size(), 1) << lvRows.join("\n").toStdString();
+    EXPECT_EQ(lvRows.filter("Data|L1|demo lens|Refractive Index|1|").size(), 1) << lvRows.join("\n").toStdString();
     EXPECT_EQ(csvLines(summaryFile("EXIT")).size(), 2);
 }
 

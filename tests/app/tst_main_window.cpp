@@ -29,6 +29,7 @@
 #include "tcSimGardasoft.h"
 #include "tcSimGauge.h"
 #include "tcSplashScreen.h"
+#include "tcStageMoves.h"
 #include "tcXYCtrlInterface.h"
 #include "tnStartup.h"
 
@@ -246,6 +247,52 @@ TEST_F(ProgramStart, PreparedSettingsBringTheGaugeStageAndLightingUp)
     EXPECT_FALSE(lrParts.mpIndCamera->isActive());
     EXPECT_FALSE(lrParts.mpIndTemp->isActive());
     EXPECT_FALSE(lrParts.mpIndTB->isActive());
+}
+
+// A stage that never connects never gets the first connection's move home: a disabled one is
+// placed at home (the mapping file's) at start-up, so the beam, and a run's first position,
+// stand there; an enabled stage without ports is left alone.
+TEST_F(ProgramStart, ADisabledStageStandsAtItsHomeAfterStartUp)
+{
+    struct tsCase
+    {
+        bool mbEnabled;
+        QPointF mcBeam;
+    };
+    const QPointF lcHome(7.5, 9.0);
+    for (const tsCase& lrCase : {tsCase{false, lcHome}, tsCase{true, QPointF()}})
+    {
+        SCOPED_TRACE(lrCase.mbEnabled ? "enabled" : "disabled");
+        const QString lcIni = path(lrCase.mbEnabled ? "enabled.ini" : "disabled.ini");
+        prepareQuietSettings(lcIni);
+        {
+            QSettings lcMapping(path("mapping.ini"), QSettings::IniFormat);
+            lcMapping.setValue("hAxis", 1);
+            lcMapping.setValue("vAxis", 2);
+            lcMapping.setValue("x1", lcHome.x());
+            lcMapping.setValue("x2", lcHome.y());
+        }
+        QSettings lcSettings(lcIni, QSettings::IniFormat);
+        lcSettings.setValue("xyMappingFile", path("mapping.ini"));
+        lcSettings.setValue("xyCtlr/enabled", lrCase.mbEnabled);
+        lcSettings.setValue("xyCtlr/type", 0);
+        lcSettings.setValue("xyCtlr/port", "");
+        lcSettings.sync();
+
+        mvSplash.clear();
+        tcMainWindow* lpWindow = start({"-inifile", lcIni, "-internal"});
+        ASSERT_TRUE(lpWindow);
+        EXPECT_EQ(lpWindow->parts().mcHomePos, lcHome);
+        EXPECT_EQ(lpWindow->stageMoves()->currentBeamPos(), lrCase.mcBeam);
+        EXPECT_FALSE(lpWindow->stageMoves()->isMovePending());
+        EXPECT_EQ(indexOf(mvSplash, "XY Controller disabled... assigning position 7.5,9") >= 0, !lrCase.mbEnabled)
+            << mvSplash.join("\n").toStdString();
+        if (!lrCase.mbEnabled)
+            EXPECT_TRUE(waitUntil([&] { return lpWindow->parts().mpCalcEngine->currentPosition() == lcHome; }));
+        mpProgram->end();
+        mpProgram.reset();
+        spinFor(100);
+    }
 }
 
 // ---- exit -------------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     lcProgram.createLogRotator();
     lcProgram.readCommandLine({QStringLiteral("quor"), QStringLiteral("-inifile"), lcDemo.settingsFile(),
                                QStringLiteral("-internal"), QStringLiteral("-pbfile"), lcDemo.playbackFile()});
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);   // the driver answers Qt's own dialogs
     QApplication lcApp(argc, argv);
     lcProgram.setUpApplication();
     tcMainWindow* lpWindow = lcProgram.startWindow();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include "tcMainWindowForm.h"
 #include "tcMeasurementRuns.h"
 #include "tcMeasurementsDisplay.h"
+#include "tcPlaybackControls.h"
 #include "tcSelectCuvetteDlg.h"
 #include "tcSettings.h"
 #include "tcWidgetWR.h"
@@ -40,6 +42,14 @@ void tcDemoRun::answer()
     {
         lpName->lineEdit()->setText(msWorkRequestName);
         lpName->accept();
+        return;
+    }
+    if (auto* lpFiles = qobject_cast<QFileDialog*>(lpModal))
+    {
+        if (QLineEdit* lpName = lpFiles->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            lpName->setText(msRecording);
+        lpFiles->selectFile(msRecording);
+        static_cast<QDialog*>(lpFiles)->accept();   // QFileDialog::accept, reached through its base
         return;
     }
     if (auto* lpCuvette = qobject_cast<tcSelectCuvetteDlg*>(lpModal))
@@ -102,8 +112,21 @@ bool tcDemoRun::start(const tsLens& arLens)
     QPushButton* lpStart = mpWindow->parts().mpMeasurementsDisplay->startButton();
     if (!lpStart->isEnabled())
         return false;
+    chooseRecordingAgain();
+    mnCompleteBoxesAtStart = mvBoxes.count(QStringLiteral("Measurement Complete"));
     lpStart->click();
     return mpWindow->measurementRuns()->isRunning();
+}
+
+void tcDemoRun::chooseRecordingAgain()
+{
+    // Back to normal mode, then playback of the file last chosen (the demo's settings name the
+    // recording): the playback button is enabled only in normal mode.
+    msRecording = getSettings()->value(QStringLiteral("playbackFile")).toString();
+    tcPlaybackControls* lpControls = mpWindow->parts().mpPlaybackControls;
+    for (const char* lpButton : {"pushButtonOTGNormal", "pushButtonOTGPlayback"})
+        if (QPushButton* lpPush = lpControls->findChild<QPushButton*>(QLatin1String(lpButton)))
+            lpPush->click();
 }
 
 bool tcDemoRun::waitForEnd(int anTimeoutMs)
@@ -115,8 +138,8 @@ bool tcDemoRun::waitForEnd(int anTimeoutMs)
 
 bool tcDemoRun::acknowledgeComplete(int anTimeoutMs)
 {
-    const int lnBefore = mvBoxes.count(QStringLiteral("Measurement Complete"));
-    return waitUntil([this, lnBefore] { return mvBoxes.count(QStringLiteral("Measurement Complete")) > lnBefore; },
+    // Counted from the start: the tick may have shown the box while the end was awaited.
+    return waitUntil([this] { return mvBoxes.count(QStringLiteral("Measurement Complete")) > mnCompleteBoxesAtStart; },
                      anTimeoutMs);
 }
 

@@ -14,8 +14,9 @@ class QWidget;
 class tcMainWindow;
 
 // Drives one refractive-index measurement through the main window as an operator does: a
-// new work request from the work-request page, the lens typed in, Start pressed on the
-// measurement panel, the cuvette confirmed, then, once the run has ended, the "Measurement
+// new work request from the work-request page, the lens typed in, the recording chosen again
+// on the playback controls (it covers one measurement and plays on from where the last run
+// left it, so each run takes it from its start), Start pressed on the measurement panel, the cuvette confirmed, then, once the run has ended, the "Measurement
 // Complete" box acknowledged and the work request closed with its reports. Every modal
 // window on the way is answered (and its text kept); one the operator would not meet is
 // rejected and counted as unexpected.
@@ -39,7 +40,7 @@ public:
     bool start(const tsLens& arLens);
     // Runs the event loop until the run has ended (or the time is up); true when it completed.
     bool waitForEnd(int anTimeoutMs);
-    // The next tick's "Measurement Complete" box, acknowledged.
+    // The "Measurement Complete" box of the run last started, acknowledged.
     bool acknowledgeComplete(int anTimeoutMs);
     // Closes the work request; with reports (yes to the question) or without.
     void closeWorkRequest(bool abReports);
@@ -57,12 +58,15 @@ public:
 
 private:
     void answer();
+    void chooseRecordingAgain();
     bool waitUntil(const std::function<bool()>& afDone, int anTimeoutMs);
 
     tcMainWindow* mpWindow;
     QTimer mcPoll;
     QString msWorkRequestName;
+    QString msRecording;
     bool mbReportAnswer = true;
+    int mnCompleteBoxesAtStart = 0;
     QStringList mvBoxes;
     QStringList mvUnexpected;
 };
