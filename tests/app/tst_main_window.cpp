@@ -287,8 +287,9 @@ TEST_F(ProgramStart, ADisabledStageStandsAtItsHomeAfterStartUp)
         EXPECT_FALSE(lpWindow->stageMoves()->isMovePending());
         EXPECT_EQ(indexOf(mvSplash, "XY Controller disabled... assigning position 7.5,9") >= 0, !lrCase.mbEnabled)
             << mvSplash.join("\n").toStdString();
-        if (!lrCase.mbEnabled)
+        if (!lrCase.mbEnabled) {
             EXPECT_TRUE(waitUntil([&] { return lpWindow->parts().mpCalcEngine->currentPosition() == lcHome; }));
+        }
         mpProgram->end();
         mpProgram.reset();
         spinFor(100);
