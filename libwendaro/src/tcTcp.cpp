@@ -8,7 +8,6 @@
 #include <cerrno>
 
 namespace {
-constexpr int kReportLevel = 2;   // reports of the engine reach the log callback at level 4 - 2
 constexpr int kReadsPerWake = 64; // chunks read per wake-up before the loop looks around again
 constexpr size_t kReceiveChunk = 65536;
 }
