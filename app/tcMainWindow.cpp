@@ -394,6 +394,8 @@ void tcMainWindow::connectRuns()
     connect(lpRuns, &tcMeasurementRuns::sig_startOtg, this, [this]() { startOTG(true); });
     connect(lpRuns, &tcMeasurementRuns::sig_measuringChanged, this, [this](bool abOn) { mcParts.mbMeasuring = abOn; });
     connect(lpRuns, &tcMeasurementRuns::sig_cuvetteRoiChanged, this, [this](QRectF acRoi) { mcParts.mcCuvetteROI = acRoi; });
+    // The tick's order: a new gauge attempt first, then the runs' pending box and readings.
+    connect(this, &tcMainWindow::sig_tick, mpSettingsAppliers, &tcSettingsAppliers::retryOTG);
     connect(this, &tcMainWindow::sig_tick, lpRuns, &tcMeasurementRuns::tick);
     // Each measurement's peaks feed the lens-centre optimiser once the stage has settled.
     connect(lpRuns, &tcMeasurementRuns::sig_activePeaks, mpStageMoves, &tcStageMoves::onNewPeaks);

@@ -240,6 +240,13 @@ void tcSettingsAppliers::updateOTGSettings()
     mrParts.mpCalcEngine->loadSettings(getSettings());
 }
 
+void tcSettingsAppliers::retryOTG()
+{
+    tcOTGInterface* lpOTG = mrParts.mpOTG;
+    if (lpOTG && lpOTG->isEnabled() && !lpOTG->isConnected())
+        updateOTGSettings();
+}
+
 void tcSettingsAppliers::updateXYSettings()
 {
     tcXYCtrlInterface* lpXY = mrParts.mpXYCtrl;

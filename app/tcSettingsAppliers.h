@@ -32,6 +32,9 @@ public:
 
 public slots:
     void updateOTGSettings();
+    // The window's tick: while the gauge is enabled and not connected, its settings are
+    // applied again (a new attempt unless one is under way; the status says so).
+    void retryOTG();
     void updateXYSettings();
     void slot_updateLightingSettings();
     void updateCameraSettings();

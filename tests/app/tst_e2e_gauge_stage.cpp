@@ -531,6 +531,12 @@ TEST_F(GaugeStageRun, GaugeGoneMidRunLeavesCancelWorkingAndTheLightsSaySo)
     EXPECT_TRUE(lpRuns->isRunning());
     EXPECT_EQ(lrParts.mpMeasurementsDisplay->mode(), 1);
     EXPECT_TRUE(lpButton->isEnabled()) << "Cancel must stay usable";
+    // The window's tick tries again; the light and the log say so.
+    const QString lcRetry = QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(mcGauge.port());
+    const int lnLogBefore = logLines(lpWindow).size();
+    EXPECT_TRUE(waitUntil([&] { return logLines(lpWindow).mid(lnLogBefore).filter(lcRetry).size() >= 1; }, 30000));
+    EXPECT_TRUE(lrParts.mpIndOTG->isFailed());
+    EXPECT_EQ(lrParts.mpIndOTG->toolTip(), lcRetry);
 
     pressCancel(lpWindow);
     EXPECT_FALSE(lpRuns->isRunning());
