@@ -426,6 +426,8 @@ TEST_F(GaugeStageRun, RefractiveIndexRunMovesTheStageAndFilesTheEnginesResult)
 
     // The result equals the engine's own on the same records.
     const tcRunContext lcRun = lpWindow->measurementRuns()->lastRun();
+    EXPECT_FALSE(lcRun.playbackMode()) << "live records from the gauge, not a recording";
+    EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGLive);
     const tpMeasurement lpResult = mpRun->result();
     ASSERT_TRUE(lpResult);
     EXPECT_NEAR(lcRun.position1().x(), tcDemoWorkspace::position1().x(), 0.005);
