@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -388,10 +389,18 @@ TEST_F(GaugeStageRun, RefractiveIndexRunMovesTheStageAndFilesTheEnginesResult)
     ASSERT_TRUE(mpRun->start(lcLens)) << mpRun->boxes().join(" | ").toStdString();
     EXPECT_FALSE(lrUi.actionSettings->isEnabled());
     EXPECT_EQ(lpWindow->parts().mpMeasurementsDisplay->mode(), 1);
+    // The gauge streams channel 1 with the laser on and gain 11 / 11; the panel shows the
+    // thermocouple in range, so the run does not stop to ask about the temperature.
+    EXPECT_TRUE(waitUntil([&] { return mcGauge.channelMask() == 1 && mcGauge.sledOn(); }));
+    EXPECT_TRUE(waitUntil([&] { return mcGauge.channelGain(0) == 1.0f; }));
+    QLineEdit* lpTemp = lpWindow->parts().mpMeasurementsDisplay->findChild<QLineEdit*>("lineEditTemp");
+    ASSERT_TRUE(lpTemp);
+    EXPECT_EQ(lpTemp->text(), QString(" 20.000%1C  ").arg(QChar(0x00B0)));
 
     ASSERT_TRUE(mpRun->waitForEnd(180000)) << mpRun->stateText().toStdString() << " | "
                                            << mpRun->boxes().join(" | ").toStdString();
     EXPECT_TRUE(mpRun->unexpected().isEmpty()) << mpRun->unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(mpRun->boxes().filter("temperature").isEmpty()) << mpRun->boxes().join(" | ").toStdString();
     EXPECT_EQ(lrUi.progressBar->value(), 100);
     EXPECT_TRUE(lrUi.actionSettings->isEnabled());
 
