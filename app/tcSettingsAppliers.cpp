@@ -406,13 +406,14 @@ void tcSettingsAppliers::slot_updateTempCtrlSettings(tnSystem::teTempCtrlType ae
     QString lcMessage = lbEnabled ? QStringLiteral("Connecting to %1 on port: %2").arg(lcName, lcPort)
                                   : QStringLiteral("%1 disabled").arg(lcName);
     flash(lcMessage);
+    QObject::disconnect(mvTempCtrlConnecting[int(aeType)]);
     if (lbEnabled)
     {
-        const bool lbOk = lpCtrl->setPort(lcPort);
-        lcMessage = lbOk ? QStringLiteral("Connect to %1 Success").arg(lcName)
-                         : QStringLiteral("Connect to %1 Failed: %2").arg(lcName, lpCtrl->portErrorText());
-        flash(lcMessage);
-        lpInd->setWarning(!lbOk);
+        // The probe and the set-up writes run on the controller's thread; the outcome is
+        // reported when they are done.
+        mvTempCtrlConnecting[int(aeType)] = connect(lpCtrl, &tcTempCtrlInterface::sig_portResult, this,
+            [this, aeType, lpInd](bool abOk) { tempCtrlConnected(aeType, lpInd, abOk); });
+        lpCtrl->requestPort(lcPort);
     }
     else
     {
@@ -421,6 +422,20 @@ void tcSettingsAppliers::slot_updateTempCtrlSettings(tnSystem::teTempCtrlType ae
     lpInd->setEnabled(true);
     lpInd->setDeviceEnabled(lbEnabled);
     setTip(lpInd, lcMessage);
+}
+
+void tcSettingsAppliers::tempCtrlConnected(tnSystem::teTempCtrlType aeType, tcIndicator* apIndicator, bool abOk)
+{
+    QObject::disconnect(mvTempCtrlConnecting[int(aeType)]);
+    const tcTempCtrlInterface* lpCtrl = aeType == tnSystem::eWetCellTempCtrl ? mrParts.mpTempCtrlWetCell
+                                      : aeType == tnSystem::eVialTempCtrl    ? mrParts.mpTempCtrlVial
+                                                                             : mrParts.mpTempCtrlCuvette;
+    const QString lcName = tempCtrlTypeName(aeType);
+    const QString lcMessage = abOk ? QStringLiteral("Connect to %1 Success").arg(lcName)
+                                   : QStringLiteral("Connect to %1 Failed: %2").arg(lcName, lpCtrl ? lpCtrl->portErrorText() : QString());
+    flash(lcMessage);
+    apIndicator->setWarning(!abOk);
+    setTip(apIndicator, lcMessage);
 }
 
 void tcSettingsAppliers::updateTempRecSettings()

@@ -51,8 +51,12 @@ private:
     static bool folderUsable(const QString& arPath);
     void setTip(tcIndicator* apIndicator, const QString& arTip);
     void flash(const QString& arMsg);
+    void tempCtrlConnected(tnSystem::teTempCtrlType aeType, tcIndicator* apIndicator, bool abOk);
 
     tcMainWindowParts& mrParts;
+    // The temperature controllers' connections under way, by type: their results are
+    // reported when they come.
+    QMetaObject::Connection mvTempCtrlConnecting[3];
 };
 
 #endif // TCSETTINGSAPPLIERS_H

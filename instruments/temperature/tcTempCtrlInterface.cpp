@@ -35,6 +35,14 @@ QList<QPair<QString, QString>> dumpRegisters()
     return pairs;
 }
 
+QList<QByteArray> dumpReadCommands()
+{
+    QList<QByteArray> commands;
+    for (const auto& pair : dumpRegisters())
+        commands.append(pair.first.toLatin1());
+    return commands;
+}
+
 // Name of the controller's thread (at most 15 characters, the system's limit).
 QString threadName(tnSystem::teTempCtrlType aeType)
 {
@@ -85,6 +93,34 @@ template <typename F> auto tcTempCtrlInterface::onWorker(F afJob) -> decltype(af
     decltype(afJob()) result {};
     QMetaObject::invokeMethod(mpWorker, afJob, Qt::BlockingQueuedConnection, &result);
     return result;
+}
+
+// Runs a job on the controller's thread without waiting; adDone gets its result here. The
+// controller's destructor waits for its thread, so a result never reaches a deleted object.
+template <typename J, typename D> void tcTempCtrlInterface::post(J ajJob, D adDone)
+{
+    QMetaObject::invokeMethod(mpWorker, [this, ajJob, adDone] {
+        const auto result = ajJob();
+        QMetaObject::invokeMethod(this, [adDone, result] { adDone(result); }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+const tcTempCtrlInterface::tsRegister& tcTempCtrlInterface::namedRegister(teRegister aeRegister)
+{
+    static const tsRegister kRegisters[] = {
+        { "setTemp", "10", "40", 100.0 },     { "setPropBW", "11", "41", 100.0 },
+        { "setIntGain", "12", "42", 100.0 },  { "setDevGain", "13", "43", 100.0 },
+        { "setSwitchVolt", "16", "46", 1000.0 }, { "setOutputEnable", "1d", "4d", 1.0 },
+    };
+    return kRegisters[qBound(0, int(aeRegister), int(eOutputEnable))];
+}
+
+// A new connection generation: results of work for the old one are dropped, and that work
+// ends after its current exchange.
+void tcTempCtrlInterface::changeGeneration()
+{
+    ++mnGeneration;
+    mpWorker->setLiveGeneration(mnGeneration);
 }
 
 void tcTempCtrlInterface::setReplyTimeoutMs(int anMs)
@@ -138,21 +174,52 @@ bool tcTempCtrlInterface::setPort(const QString& arPortName)
     if (arPortName.isEmpty())
         return false;
     mcPortName = arPortName;
-    openPort();
-    if (mnPortResult == tcSerialPort::eOpenOk && !onWorker([this] { return mpWorker->probe(); })) {
+    const tsInit init = readInit(arPortName);
+    return finishConnect(onWorker([this, init] { return mpWorker->connectPort(init.mcPlan); }), init);
+}
+
+void tcTempCtrlInterface::requestPort(const QString& arPortName)
+{
+    closePort();
+    if (arPortName.isEmpty()) {
+        // Answered like every other request: after the caller has returned.
+        const quint64 generation = mnGeneration;
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (generation == mnGeneration)
+                emit sig_portResult(false);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    mcPortName = arPortName;
+    const tsInit init = readInit(arPortName);
+    const quint64 generation = mnGeneration;
+    tcTempCtrlWorker* worker = mpWorker;
+    post([worker, init] { return worker->connectPort(init.mcPlan); },
+         [this, init, generation](const tcTempCtrlWorker::tsConnect& arResult) {
+             if (generation == mnGeneration) // else closed or changed meanwhile: that reports
+                 emit sig_portResult(finishConnect(arResult, init));
+         });
+}
+
+// The open result, then the probe's and the writes' effects, in the order setPort has them.
+bool tcTempCtrlInterface::finishConnect(const tcTempCtrlWorker::tsConnect& arResult, const tsInit& arInit)
+{
+    mnPortResult = arResult.mnOpenResult;
+    if (arResult.mbNoDevice) {
         mnPortResult = 0;
         closePort();
         emit status(tcDeviceStatus::eDisconnected, tr("No Device"));
         return false;
     }
-    initController();
+    finishInit(arResult.mbClosed, arInit);
     return mnPortResult == tcSerialPort::eOpenOk;
 }
 
 void tcTempCtrlInterface::closePort()
 {
-    ++mnGeneration;
-    onWorker([this] { mpWorker->closePort(); return true; });
+    changeGeneration();
+    tcTempCtrlWorker* worker = mpWorker;
+    QMetaObject::invokeMethod(mpWorker, [worker] { worker->closePort(); }, Qt::QueuedConnection);
     mnPortResult = 0;
     emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
     mpPollTimer->stop();
@@ -160,31 +227,62 @@ void tcTempCtrlInterface::closePort()
 
 void tcTempCtrlInterface::openPort()
 {
-    ++mnGeneration;
+    changeGeneration();
     const QByteArray path = tcSerialPort::devicePath(mcPortName).toLocal8Bit();
     mnPortResult = onWorker([this, path] { return mpWorker->openPort(path, kBaudRate); });
 }
 
 void tcTempCtrlInterface::initController()
 {
+    const tsInit init = readInit(mcPortName);
+    bool closed = false;
+    if (init.mcPlan.mbEnabled)
+        closed = onWorker([this, init] { return mpWorker->sendWrites(init.mcPlan.mvWrites); });
+    finishInit(closed, init);
+}
+
+// What initController applies, from the controller's settings group: the writes of the init
+// file and of the set values, and the normal-status mask.
+tcTempCtrlInterface::tsInit tcTempCtrlInterface::readInit(const QString& arPortName) const
+{
     const tsTempCtrlDefaults defaults = defaultsFor(meType);
     QUOR_DEBUG(1) << "tcTempCtrlInterface::initController group" << defaults.mpGroup;
+    tsInit init;
+    init.mcPlan.mcDevicePath = tcSerialPort::devicePath(arPortName).toLocal8Bit();
+    init.mcPlan.mnBaudRate = kBaudRate;
     tpSettings settings = getSettings();
     settings->beginGroup(defaults.mpGroup);
-    mbEnabled = settings->value("enabled", defaults.mbEnabled).toBool();
+    init.mcPlan.mbEnabled = settings->value("enabled", defaults.mbEnabled).toBool();
+    if (init.mcPlan.mbEnabled) {
+        const QString initFile = settings->value("ControllerInitFile", QString()).toString();
+        if (!initFile.isEmpty())
+            init.mcPlan.mvWrites = initFileWrites(initFile);
+        const QPair<teRegister, QVariant> values[] = {
+            { eSetTemp, settings->value("SetTemp", defaults.mdSetTemp) },
+            { ePropBW, settings->value("PID-P", defaults.mdP) },
+            { eIntGain, settings->value("PID-I", defaults.mdI) },
+            { eDevGain, settings->value("PID-D", defaults.mdD) },
+            { eSwitchVolt, settings->value("SwitchVoltage", defaults.mdSwitchVolt) },
+        };
+        for (const auto& value : values) {
+            int raw = 0;
+            if (scaledValue(value.first, value.second.toDouble(), raw))
+                init.mcPlan.mvWrites.append(qMakePair(QByteArray(namedRegister(value.first).mpWrite), raw));
+        }
+        const QByteArray normal = settings->value("NormalStatus", "10").toString().trimmed().toLatin1();
+        init.mnNormalStatus = int(std::strtol(normal.constData(), nullptr, 0));
+    }
+    settings->endGroup();
+    return init;
+}
+
+void tcTempCtrlInterface::finishInit(bool abClosed, const tsInit& arInit)
+{
+    mbEnabled = arInit.mcPlan.mbEnabled;
     if (!mbEnabled)
         return;
-    const QString initFile = settings->value("ControllerInitFile", QString()).toString();
-    if (!initFile.isEmpty())
-        writeControllerInitFile(initFile);
-    setTemp(settings->value("SetTemp", defaults.mdSetTemp).toDouble());
-    setPropBW(settings->value("PID-P", defaults.mdP).toDouble());
-    setIntGain(settings->value("PID-I", defaults.mdI).toDouble());
-    setDevGain(settings->value("PID-D", defaults.mdD).toDouble());
-    setSwitchVolt(settings->value("SwitchVoltage", defaults.mdSwitchVolt).toDouble());
-    const QByteArray normal = settings->value("NormalStatus", "10").toString().trimmed().toLatin1();
-    mnNormalStatus = int(std::strtol(normal.constData(), nullptr, 0));
-    settings->endGroup();
+    afterExchange(abClosed);
+    mnNormalStatus = arInit.mnNormalStatus;
     if (mnPortResult == tcSerialPort::eOpenOk) {
         mpWorker->resetFailures();
         mpPollTimer->start(kPollPeriodMs);
@@ -238,6 +336,70 @@ void tcTempCtrlInterface::afterExchange(bool abClosed)
     emit sig_updateTempCtrl_status(meType);
 }
 
+int tcTempCtrlInterface::requestRead(const QByteArray& arCmd)
+{
+    const int request = ++mnLastRequest;
+    const quint64 generation = mnGeneration;
+    tcTempCtrlWorker* worker = mpWorker;
+    post([worker, arCmd, generation] {
+             return worker->isLive(generation) ? worker->transact(arCmd.constData()) : tcTempCtrlWorker::tsExchange();
+         },
+         [this, request, generation](const tcTempCtrlWorker::tsExchange& arResult) {
+             const bool valid = generation == mnGeneration && arResult.mbValid;
+             if (generation == mnGeneration)
+                 afterExchange(arResult.mbClosed);
+             emit sig_registerRead(request, valid, valid ? arResult.mnValue : 0);
+         });
+    return request;
+}
+
+int tcTempCtrlInterface::requestWrite(const QByteArray& arCmd, int anValue)
+{
+    const int request = ++mnLastRequest;
+    const quint64 generation = mnGeneration;
+    tcTempCtrlWorker* worker = mpWorker;
+    post([worker, arCmd, anValue, generation] {
+             return worker->isLive(generation) ? worker->writeCmd(arCmd.constData(), anValue) : tcTempCtrlWorker::tsExchange();
+         },
+         [this, request, generation](const tcTempCtrlWorker::tsExchange& arResult) {
+             if (generation == mnGeneration)
+                 afterExchange(arResult.mbClosed);
+             emit sig_registerWritten(request, generation == mnGeneration && arResult.mbValid);
+         });
+    return request;
+}
+
+int tcTempCtrlInterface::requestGet(teRegister aeRegister)
+{
+    return requestRead(namedRegister(aeRegister).mpRead);
+}
+
+int tcTempCtrlInterface::requestSet(teRegister aeRegister, double adValue)
+{
+    int raw = 0;
+    if (!scaledValue(aeRegister, adValue, raw)) {
+        // Nothing to send: answered as a write the controller did not confirm.
+        const int request = ++mnLastRequest;
+        QMetaObject::invokeMethod(this, [this, request] { emit sig_registerWritten(request, false); }, Qt::QueuedConnection);
+        return request;
+    }
+    QUOR_DEBUG(1) << namedRegister(aeRegister).mpName << adValue;
+    return requestWrite(namedRegister(aeRegister).mpWrite, raw);
+}
+
+int tcTempCtrlInterface::requestRegisterDump(const QString& arPath)
+{
+    const int request = ++mnLastRequest;
+    const quint64 generation = mnGeneration;
+    tcTempCtrlWorker* worker = mpWorker;
+    post([worker, generation] { return worker->readRegisters(dumpReadCommands(), generation); },
+         [this, request, generation, arPath](const QList<tcTempCtrlWorker::tsExchange>& arReads) {
+             // A dump of a port closed or changed meanwhile is not written.
+             emit sig_registersSaved(request, generation == mnGeneration && writeDump(arPath, arReads));
+         });
+    return request;
+}
+
 int tcTempCtrlInterface::readCmd(const char* apCmd)
 {
     int value = 0;
@@ -251,35 +413,52 @@ bool tcTempCtrlInterface::writeCmd(const char* apCmd, int anValue)
     return result.mbValid;
 }
 
-bool tcTempCtrlInterface::setScaled(const char* apCmd, const char* apName, double adValue, double adScale)
+// The raw register value of a value in the register's units, rounded; false when it does
+// not fit the register.
+bool tcTempCtrlInterface::scaledValue(teRegister aeRegister, double adValue, int& arRaw)
 {
-    const double scaled = std::round(adValue * adScale);
+    const tsRegister& reg = namedRegister(aeRegister);
+    if (aeRegister == eOutputEnable) {
+        arRaw = adValue != 0.0 ? 1 : 0;
+        return true;
+    }
+    const double scaled = std::round(adValue * reg.mdScale);
     if (!std::isfinite(scaled) || scaled > std::numeric_limits<int32_t>::max()
         || scaled < std::numeric_limits<int32_t>::min()) {
-        qWarning() << "tcTempCtrlInterface::setScaled" << apName << "value out of range" << adValue;
+        qWarning() << "tcTempCtrlInterface::setScaled" << reg.mpName << "value out of range" << adValue;
         return false;
     }
-    QUOR_DEBUG(1) << apName << adValue;
-    return writeCmd(apCmd, int(scaled));
+    arRaw = int(scaled);
+    return true;
 }
 
-double tcTempCtrlInterface::getScaled(const char* apCmd, const char* apName, double adScale)
+bool tcTempCtrlInterface::setScaled(teRegister aeRegister, double adValue)
 {
-    const double value = readCmd(apCmd) / adScale;
-    QUOR_DEBUG(1) << apName << value;
+    int raw = 0;
+    if (!scaledValue(aeRegister, adValue, raw))
+        return false;
+    QUOR_DEBUG(1) << namedRegister(aeRegister).mpName << adValue;
+    return writeCmd(namedRegister(aeRegister).mpWrite, raw);
+}
+
+double tcTempCtrlInterface::getScaled(teRegister aeRegister)
+{
+    const tsRegister& reg = namedRegister(aeRegister);
+    const double value = readCmd(reg.mpRead) / reg.mdScale;
+    QUOR_DEBUG(1) << QByteArray(reg.mpName).replace("set", "get").constData() << value;
     return value;
 }
 
-bool tcTempCtrlInterface::setTemp(double adCelsius) { return setScaled("10", "setTemp", adCelsius, 100.0); }
-double tcTempCtrlInterface::getTemp() { return getScaled("40", "getTemp", 100.0); }
-bool tcTempCtrlInterface::setPropBW(double adValue) { return setScaled("11", "setPropBW", adValue, 100.0); }
-double tcTempCtrlInterface::getPropBW() { return getScaled("41", "getPropBW", 100.0); }
-bool tcTempCtrlInterface::setIntGain(double adValue) { return setScaled("12", "setIntGain", adValue, 100.0); }
-double tcTempCtrlInterface::getIntGain() { return getScaled("42", "getIntGain", 100.0); }
-bool tcTempCtrlInterface::setDevGain(double adValue) { return setScaled("13", "setDevGain", adValue, 100.0); }
-double tcTempCtrlInterface::getDevGain() { return getScaled("43", "getDevGain", 100.0); }
-bool tcTempCtrlInterface::setSwitchVolt(double adVolts) { return setScaled("16", "setSwitchVolt", adVolts, 1000.0); }
-double tcTempCtrlInterface::getSwitchVolt() { return getScaled("46", "getSwitchVolt", 1000.0); }
+bool tcTempCtrlInterface::setTemp(double adCelsius) { return setScaled(eSetTemp, adCelsius); }
+double tcTempCtrlInterface::getTemp() { return getScaled(eSetTemp); }
+bool tcTempCtrlInterface::setPropBW(double adValue) { return setScaled(ePropBW, adValue); }
+double tcTempCtrlInterface::getPropBW() { return getScaled(ePropBW); }
+bool tcTempCtrlInterface::setIntGain(double adValue) { return setScaled(eIntGain, adValue); }
+double tcTempCtrlInterface::getIntGain() { return getScaled(eIntGain); }
+bool tcTempCtrlInterface::setDevGain(double adValue) { return setScaled(eDevGain, adValue); }
+double tcTempCtrlInterface::getDevGain() { return getScaled(eDevGain); }
+bool tcTempCtrlInterface::setSwitchVolt(double adVolts) { return setScaled(eSwitchVolt, adVolts); }
+double tcTempCtrlInterface::getSwitchVolt() { return getScaled(eSwitchVolt); }
 
 bool tcTempCtrlInterface::setOutputEnable(int anEnable)
 {
@@ -301,27 +480,27 @@ int tcTempCtrlInterface::alarmStatus() const { return mnAlarmWord & ~mnNormalSta
 
 void tcTempCtrlInterface::slot_timeout()
 {
-    applyPoll(onWorker([this] { return mpWorker->poll(); }));
+    queuePoll();
 }
 
-// A timer tick: one poll at a time runs on the controller's thread; its result comes back here.
+// A timer tick starts a poll unless one is still under way (a silent controller).
 void tcTempCtrlInterface::startPoll()
 {
-    if (mbPollPending)
-        return;
-    mbPollPending = true;
-    const quint64 generation = mnGeneration;
-    QMetaObject::invokeMethod(mpWorker, [this, generation] {
-        const tcTempCtrlWorker::tsPoll poll = mpWorker->poll();
-        QMetaObject::invokeMethod(this, [this, poll, generation] { finishPoll(poll, generation); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    if (mnPollsPending == 0)
+        queuePoll();
 }
 
-void tcTempCtrlInterface::finishPoll(const tcTempCtrlWorker::tsPoll& arPoll, quint64 anGeneration)
+void tcTempCtrlInterface::queuePoll()
 {
-    mbPollPending = false;
-    if (anGeneration == mnGeneration) // else the port was closed or changed meanwhile
-        applyPoll(arPoll);
+    ++mnPollsPending;
+    const quint64 generation = mnGeneration;
+    tcTempCtrlWorker* worker = mpWorker;
+    post([worker, generation] { return worker->poll(generation); },
+         [this, generation](const tcTempCtrlWorker::tsPoll& arPoll) {
+             --mnPollsPending;
+             if (generation == mnGeneration) // else the port was closed or changed meanwhile
+                 applyPoll(arPoll);
+         });
 }
 
 void tcTempCtrlInterface::applyPoll(const tcTempCtrlWorker::tsPoll& arPoll)
@@ -394,9 +573,17 @@ QString tcTempCtrlInterface::infoText() const
 
 void tcTempCtrlInterface::writeControllerInitFile(const QString& arPath)
 {
+    const tcTempCtrlWorker::tvWrites writes = initFileWrites(arPath);
+    afterExchange(onWorker([this, writes] { return mpWorker->sendWrites(writes); }));
+}
+
+// The writes of an init file, one a line "code=value"; a file that cannot be read gives none.
+tcTempCtrlWorker::tvWrites tcTempCtrlInterface::initFileWrites(const QString& arPath) const
+{
+    tcTempCtrlWorker::tvWrites writes;
     QFile file(arPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
+        return writes;
     QTextStream in(&file);
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -408,29 +595,41 @@ void tcTempCtrlInterface::writeControllerInitFile(const QString& arPath)
         const int value = parts.value(1).trimmed().toInt(&valueOk, 10);
         const QByteArray codeBytes = code.toLatin1();
         if (parts.size() == 2 && valueOk && tcTempCtrlWorker::isCommandCode(codeBytes.constData())) {
-            writeCmd(codeBytes.constData(), value);
+            writes.append(qMakePair(codeBytes, value));
         } else if (line.trimmed().isEmpty()) {
             QUOR_DEBUG(1) << "tcTempCtrlInterface::writeControllerInitFile malformed line" << line;
         } else {
             qWarning() << "tcTempCtrlInterface::writeControllerInitFile malformed line" << line << "in" << arPath;
         }
     }
+    return writes;
 }
 
 void tcTempCtrlInterface::saveRegistersToFile(const QString& arPath)
 {
+    const quint64 generation = mnGeneration;
+    writeDump(arPath, onWorker([this, generation] { return mpWorker->readRegisters(dumpReadCommands(), generation); }));
+}
+
+// Writes the dump's reads into the ini file; false when the file could not be written.
+bool tcTempCtrlInterface::writeDump(const QString& arPath, const QList<tcTempCtrlWorker::tsExchange>& arReads)
+{
+    bool closed = false;
+    for (const tcTempCtrlWorker::tsExchange& read : arReads)
+        closed = closed || read.mbClosed;
+    afterExchange(closed);
     QSettings ini(arPath, QSettings::IniFormat);
     if (!ini.isWritable()) {
         qWarning() << "tcTempCtrlInterface::saveRegistersToFile" << "cannot write" << arPath;
-        return;
+        return false;
     }
     ini.beginGroup(kDumpGroup);
     ini.remove(QString());
     int failed = 0;
-    for (const auto& pair : dumpRegisters()) {
-        int value = 0;
-        if (transact(pair.first.toLatin1().constData(), value))
-            ini.setValue(pair.second, value);
+    const QList<QPair<QString, QString>> pairs = dumpRegisters();
+    for (int i = 0; i < pairs.size(); ++i) {
+        if (i < arReads.size() && arReads[i].mbValid)
+            ini.setValue(pairs[i].second, arReads[i].mnValue);
         else
             ++failed;
     }
@@ -440,4 +639,5 @@ void tcTempCtrlInterface::saveRegistersToFile(const QString& arPath)
     // never writes a value the controller did not report.
     if (failed > 0)
         qWarning() << "tcTempCtrlInterface::saveRegistersToFile" << failed << "registers could not be read";
+    return ini.status() == QSettings::NoError;
 }

@@ -29,16 +29,33 @@ struct tsTempCtrlDefaults
 // "*", eight hex value digits, two checksum digits and "^"; a request with a bad
 // checksum is answered with the value field "XXXXXXXX".
 //
-// The exchanges run on the controller's own thread ("tempctl-<type>"). The poll timer only
-// starts a poll there and the readings, status and signals follow on this object's thread
-// when it is done, so a silent controller never stalls the GUI. The calls that return what the
-// controller answered (connection, register reads and writes, the register dump, the init
-// file, and a direct call of slot_timeout) wait for their exchanges, up to the reply time-out
-// each, as the settings page expects.
+// The exchanges run on the controller's own thread ("tempctl-<type>"), in the order they were
+// asked for. A poll (the timer's or slot_timeout's), a connection (requestPort), register
+// reads and writes (requestRead, requestWrite, requestSet, requestGet) and the register dump
+// (requestRegisterDump) only start their exchanges there; the readings, status texts and
+// signals follow on this object's thread when they are done, so a silent controller never
+// stalls the GUI. closePort does not wait either: work still running for the closed port ends
+// after its current exchange and its results are dropped.
+//
+// The calls that return what the controller answered (setPort, openPort, initController,
+// readCmd, writeCmd, the named getters and setters, writeControllerInitFile and
+// saveRegistersToFile) wait for their exchanges, up to the reply time-out each; the window and
+// the settings page use the requests instead.
 class tcTempCtrlInterface : public tcQuorDevice
 {
     Q_OBJECT
 public:
+    // The named registers: write code, read code and scale of each.
+    enum teRegister { eSetTemp, ePropBW, eIntGain, eDevGain, eSwitchVolt, eOutputEnable };
+    struct tsRegister
+    {
+        const char* mpName;
+        const char* mpWrite;
+        const char* mpRead;
+        double mdScale;
+    };
+    static const tsRegister& namedRegister(teRegister aeRegister);
+
     tcTempCtrlInterface(tnSystem::teTempCtrlType aeType, QObject* apParent = nullptr);
     ~tcTempCtrlInterface() override;
 
@@ -89,6 +106,20 @@ public:
     double outputDivisor() const { return mdOutputDivisor; }
     int normalStatusMask() const { return mnNormalStatus; }
     int failureCount() const;
+    // A poll asked for (by the timer or slot_timeout) has not come back yet.
+    bool isPolling() const { return mnPollsPending > 0; }
+
+    // Requests: each returns at once. requestPort answers with sig_portResult (false for an
+    // empty name, which only closes the port); the register requests return a number that
+    // their result signal carries. Work asked for before the port was closed or changed
+    // reports failure.
+    void requestPort(const QString& arPortName);
+    int requestRead(const QByteArray& arCmd);
+    int requestWrite(const QByteArray& arCmd, int anValue);
+    int requestGet(teRegister aeRegister);
+    // The value in the register's units (for the output enable: any non-zero value sends 1).
+    int requestSet(teRegister aeRegister, double adValue);
+    int requestRegisterDump(const QString& arPath);
 
     QString portErrorText() const;
     QString infoText() const;
@@ -102,20 +133,41 @@ public:
 signals:
     void sig_updateTempCtrl_status(tnSystem::teTempCtrlType aeType);
     void sig_updateTempCtrl_values(tnSystem::teTempCtrlType aeType);
+    // A connection asked for with requestPort is done: whether the port is open.
+    void sig_portResult(bool abOpen);
+    // Register reads answer with the value (0 when the read failed), writes with whether the
+    // controller confirmed the value, the dump with whether its file was written.
+    void sig_registerRead(int anRequest, bool abValid, int anValue);
+    void sig_registerWritten(int anRequest, bool abOk);
+    void sig_registersSaved(int anRequest, bool abWritten);
 
 public slots:
-    // One poll, waiting for its exchanges; the poll timer starts polls that do not wait.
+    // Starts one poll; its readings, status and signals follow when it is done.
     void slot_timeout();
 
 private:
+    struct tsInit
+    {
+        tcTempCtrlWorker::tsConnectPlan mcPlan;
+        int mnNormalStatus = 0;
+    };
+
     template <typename F> auto onWorker(F afJob) -> decltype(afJob());
+    template <typename J, typename D> void post(J ajJob, D adDone);
     bool transact(const char* apCmd, int& arValue);
-    bool setScaled(const char* apCmd, const char* apName, double adValue, double adScale);
-    double getScaled(const char* apCmd, const char* apName, double adScale);
+    static bool scaledValue(teRegister aeRegister, double adValue, int& arRaw);
+    bool setScaled(teRegister aeRegister, double adValue);
+    double getScaled(teRegister aeRegister);
     void afterExchange(bool abClosed);
+    tsInit readInit(const QString& arPortName) const;
+    tcTempCtrlWorker::tvWrites initFileWrites(const QString& arPath) const;
+    bool finishConnect(const tcTempCtrlWorker::tsConnect& arResult, const tsInit& arInit);
+    void finishInit(bool abClosed, const tsInit& arInit);
+    bool writeDump(const QString& arPath, const QList<tcTempCtrlWorker::tsExchange>& arReads);
     void startPoll();
-    void finishPoll(const tcTempCtrlWorker::tsPoll& arPoll, quint64 anGeneration);
+    void queuePoll();
     void applyPoll(const tcTempCtrlWorker::tsPoll& arPoll);
+    void changeGeneration();
 
     QString mcModel;
     const tnSystem::teTempCtrlType meType;
@@ -124,7 +176,8 @@ private:
     tcTempCtrlWorker* mpWorker;
     QString mcPortName;
     QTimer* mpPollTimer;
-    bool mbPollPending = false;
+    int mnPollsPending = 0;
+    int mnLastRequest = 0;
     quint64 mnGeneration = 0; // changes at every open and close: a poll of an earlier port is dropped
     int mnPortResult = 0;
     int mnRawTemp = 0;

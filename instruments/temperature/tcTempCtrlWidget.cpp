@@ -78,6 +78,11 @@ tcTempCtrlWidget::tcTempCtrlWidget(tcTempCtrlInterface* apCtrl, bool abEditable,
     if (mpCtrl) {
         connect(mpCtrl, &tcTempCtrlInterface::sig_updateTempCtrl_status, this, &tcTempCtrlWidget::slot_updateTempCtrl_status);
         connect(mpCtrl, &tcTempCtrlInterface::sig_updateTempCtrl_values, this, &tcTempCtrlWidget::slot_updateTempCtrl_values);
+        // The first refresh's results come after construction, so they write nothing back.
+        connect(mpCtrl, &tcTempCtrlInterface::sig_portResult, this, &tcTempCtrlWidget::slot_portResult);
+        connect(mpCtrl, &tcTempCtrlInterface::sig_registerRead, this, &tcTempCtrlWidget::slot_registerRead);
+        connect(mpCtrl, &tcTempCtrlInterface::sig_registerWritten, this, &tcTempCtrlWidget::slot_registerWritten);
+        connect(mpCtrl, &tcTempCtrlInterface::sig_registersSaved, this, &tcTempCtrlWidget::slot_registersSaved);
     }
     connect(groupBox_main, &QGroupBox::clicked, this, &tcTempCtrlWidget::slot_groupBox_main_clicked);
     connect(comboBox_model, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &tcTempCtrlWidget::slot_comboModel_currentIndexChanged);
@@ -228,11 +233,11 @@ QString tcTempCtrlWidget::groupName() const
 QList<tcTempCtrlWidget::tsNumberKey> tcTempCtrlWidget::numberKeys() const
 {
     const tsTempCtrlDefaults lsDefaults = tcTempCtrlInterface::defaultsFor(meType);
-    return { { doubleSpinBox_setTemp, "SetTemp", lsDefaults.mdSetTemp },
-             { doubleSpinBox_P, "PID-P", lsDefaults.mdP },
-             { doubleSpinBox_I, "PID-I", lsDefaults.mdI },
-             { doubleSpinBox_D, "PID-D", lsDefaults.mdD },
-             { doubleSpinBox_voltage, "SwitchVoltage", lsDefaults.mdSwitchVolt } };
+    return { { doubleSpinBox_setTemp, "SetTemp", lsDefaults.mdSetTemp, tcTempCtrlInterface::eSetTemp },
+             { doubleSpinBox_P, "PID-P", lsDefaults.mdP, tcTempCtrlInterface::ePropBW },
+             { doubleSpinBox_I, "PID-I", lsDefaults.mdI, tcTempCtrlInterface::eIntGain },
+             { doubleSpinBox_D, "PID-D", lsDefaults.mdD, tcTempCtrlInterface::eDevGain },
+             { doubleSpinBox_voltage, "SwitchVoltage", lsDefaults.mdSwitchVolt, tcTempCtrlInterface::eSwitchVolt } };
 }
 
 void tcTempCtrlWidget::loadSettings(tpSettings apSettings)
@@ -301,15 +306,56 @@ void tcTempCtrlWidget::refreshValues()
         return;
     if (!mcRefreshTimer.isActive())
         mcRefreshTimer.start(cnRefreshMs, this);
-    setNumberBox(doubleSpinBox_setTemp, mpCtrl->getTemp());
-    setNumberBox(doubleSpinBox_P, mpCtrl->getPropBW());
-    setNumberBox(doubleSpinBox_I, mpCtrl->getIntGain());
-    setNumberBox(doubleSpinBox_D, mpCtrl->getDevGain());
-    setNumberBox(doubleSpinBox_voltage, mpCtrl->getSwitchVolt());
     for (const tsNumberKey& lrNumber : numberKeys())
-        mvHeldBoxes.insert(lrNumber.mpBox);
-    if (mpCtrl->getOutputEnable() != 0)
-        checkBox_outputEnable->setChecked(true);
+        mvBoxReads.insert(mpCtrl->requestGet(tcTempCtrlInterface::teRegister(lrNumber.mnRegister)), lrNumber.mpBox);
+    mvOutputEnableReads.insert(mpCtrl->requestGet(tcTempCtrlInterface::eOutputEnable));
+}
+
+bool tcTempCtrlWidget::isWaiting() const
+{
+    return mbConnecting || !mvBoxReads.isEmpty() || !mvOutputEnableReads.isEmpty() || !mvWrites.isEmpty()
+        || mnRegisterRead != 0 || mnRegisterWrite != 0 || mnDump != 0;
+}
+
+void tcTempCtrlWidget::slot_portResult(bool)
+{
+    if (!mbConnecting)
+        return;   // another page's or the window's connection
+    mbConnecting = false;
+    refreshValues();
+    slot_updateTempCtrl_status(meType);
+    slot_updateTempCtrl_values(meType);
+}
+
+void tcTempCtrlWidget::slot_registerRead(int anRequest, bool abValid, int anValue)
+{
+    if (QDoubleSpinBox* lpBox = mvBoxReads.take(anRequest)) {
+        // A read that failed keeps what the box held, so saving never stores a value the
+        // controller did not report.
+        if (!abValid)
+            return;
+        for (const tsNumberKey& lrNumber : numberKeys()) {
+            if (lrNumber.mpBox == lpBox)
+                setNumberBox(lpBox, anValue / tcTempCtrlInterface::namedRegister(tcTempCtrlInterface::teRegister(lrNumber.mnRegister)).mdScale);
+        }
+        mvHeldBoxes.insert(lpBox);
+    } else if (mvOutputEnableReads.remove(anRequest)) {
+        if (anValue != 0)
+            checkBox_outputEnable->setChecked(true);
+    } else if (anRequest == mnRegisterRead) {
+        mnRegisterRead = 0;
+        lineEditRegVal->setText(QString::number(anValue));
+    }
+}
+
+void tcTempCtrlWidget::slot_registerWritten(int anRequest, bool abOk)
+{
+    mvWrites.remove(anRequest);
+    if (anRequest != mnRegisterWrite)
+        return;
+    mnRegisterWrite = 0;
+    if (!abOk)
+        lineEditRegVal->setText(tr("ERROR"));
 }
 
 void tcTempCtrlWidget::slot_groupBox_main_clicked(bool)
@@ -330,10 +376,9 @@ void tcTempCtrlWidget::slot_comboPort_currentIndexChanged(int)
     markChanged();
     if (!mpCtrl)
         return;
-    mpCtrl->setPort(comboBox_port->currentData().toString());
-    refreshValues();
-    slot_updateTempCtrl_status(meType);
-    slot_updateTempCtrl_values(meType);
+    // The readings and set values follow the connection (slot_portResult).
+    mbConnecting = true;
+    mpCtrl->requestPort(comboBox_port->currentData().toString());
 }
 
 void tcTempCtrlWidget::slot_toolButton_ctrlInitFile_clicked()
@@ -354,24 +399,17 @@ void tcTempCtrlWidget::slot_doubleSpinBox_changed(double adValue)
         mvHeldBoxes.insert(lpBox);
     if (!mpCtrl)
         return;
-    QObject* lpSender = sender();
-    if (lpSender == doubleSpinBox_setTemp)
-        mpCtrl->setTemp(adValue);
-    else if (lpSender == doubleSpinBox_P)
-        mpCtrl->setPropBW(adValue);
-    else if (lpSender == doubleSpinBox_I)
-        mpCtrl->setIntGain(adValue);
-    else if (lpSender == doubleSpinBox_D)
-        mpCtrl->setDevGain(adValue);
-    else if (lpSender == doubleSpinBox_voltage)
-        mpCtrl->setSwitchVolt(adValue);
+    for (const tsNumberKey& lrNumber : numberKeys()) {
+        if (lrNumber.mpBox == sender())
+            mvWrites.insert(mpCtrl->requestSet(tcTempCtrlInterface::teRegister(lrNumber.mnRegister), adValue));
+    }
 }
 
 void tcTempCtrlWidget::slot_outputEnable()
 {
     markChanged();
     if (mpCtrl)
-        mpCtrl->setOutputEnable(checkBox_outputEnable->isChecked() ? 1 : 0);
+        mvWrites.insert(mpCtrl->requestSet(tcTempCtrlInterface::eOutputEnable, checkBox_outputEnable->isChecked() ? 1 : 0));
 }
 
 void tcTempCtrlWidget::slot_updateTempCtrl_status(tnSystem::teTempCtrlType aeType)
@@ -381,8 +419,9 @@ void tcTempCtrlWidget::slot_updateTempCtrl_status(tnSystem::teTempCtrlType aeTyp
     if (mpCtrl->portResult() == 1) {
         groupBox_settings->setEnabled(mbEditable);
         lineEdit_currStatus->setText(QString("0x%1").arg(mpCtrl->alarmStatus(), 2, 16, QChar('0')));
-        if (mpCtrl->getOutputEnable() != 0)
-            checkBox_outputEnable->setChecked(true);
+        // One output-enable read at a time: a silent controller does not pile them up.
+        if (mvOutputEnableReads.isEmpty())
+            mvOutputEnableReads.insert(mpCtrl->requestGet(tcTempCtrlInterface::eOutputEnable));
     } else {
         lineEdit_currStatus->setText(tr(cpNotConnected));
         lineEdit_currTemp->clear();
@@ -434,7 +473,6 @@ QByteArray tcTempCtrlWidget::registerCommand(const QString& arText)
 void tcTempCtrlWidget::slot_readRegister()
 {
     lineEditRegVal->clear();
-    QCoreApplication::processEvents();
     if (!mpCtrl)
         return;
     const QByteArray lcCmd = registerCommand(lineEditRegAddr->text());
@@ -443,7 +481,7 @@ void tcTempCtrlWidget::slot_readRegister()
         lineEditRegVal->setText(tr("ERROR"));
         return;
     }
-    lineEditRegVal->setText(QString::number(mpCtrl->readCmd(lcCmd.constData())));
+    mnRegisterRead = mpCtrl->requestRead(lcCmd);
 }
 
 void tcTempCtrlWidget::slot_writeRegister()
@@ -460,25 +498,33 @@ void tcTempCtrlWidget::slot_writeRegister()
     int lnValue = lineEditRegVal->text().toInt(&lbOk, 10);
     if (!lbOk)
         lnValue = 0;
-    if (!mpCtrl->writeCmd(lcCmd.constData(), lnValue))
-        lineEditRegVal->setText(tr("ERROR"));
+    mnRegisterWrite = mpCtrl->requestWrite(lcCmd, lnValue);
 }
 
 void tcTempCtrlWidget::slot_pushButton_showSettings()
 {
-    if (!mpCtrl)
-        return;
+    if (!mpCtrl || mnDump != 0)
+        return;   // a dump is under way: it is shown when it comes
     // A private file of our own, removed again when the dump has been shown.
-    QTemporaryFile lcFile(QDir::tempPath() + "/quor.XXXXXX.ini");
-    if (!lcFile.open()) {
+    auto lpFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/quor.XXXXXX.ini");
+    if (!lpFile->open()) {
         QMessageBox::warning(this, QApplication::applicationName(),
-                             tr("Unable to open temp file \"%1\"").arg(lcFile.fileTemplate()), QMessageBox::Ok);
+                             tr("Unable to open temp file \"%1\"").arg(lpFile->fileTemplate()), QMessageBox::Ok);
         return;
     }
-    const QString lcPath = lcFile.fileName();
-    lcFile.close();
-    mpCtrl->saveRegistersToFile(lcPath);
+    const QString lcPath = lpFile->fileName();
+    lpFile->close();
+    mpDumpFile = std::move(lpFile);
+    mnDump = mpCtrl->requestRegisterDump(lcPath);
+}
 
+void tcTempCtrlWidget::slot_registersSaved(int anRequest, bool)
+{
+    if (anRequest != mnDump || !mpDumpFile)
+        return;
+    mnDump = 0;
+    const std::unique_ptr<QTemporaryFile> lpFile = std::move(mpDumpFile);
+    const QString lcPath = lpFile->fileName();
     QFile lcDump(lcPath);
     if (!lcDump.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QMessageBox::warning(this, QApplication::applicationName(),

@@ -2,7 +2,10 @@
 #define TCTEMPCTRLWIDGET_H
 
 #include <QBasicTimer>
+#include <QHash>
 #include <QSet>
+
+#include <memory>
 
 #include "tcSettingsWidget.h"
 #include "tnSystem.h"
@@ -14,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTemporaryFile;
 class QToolButton;
 class tcTempCtrlInterface;
 
@@ -21,6 +25,9 @@ class tcTempCtrlInterface;
 // page works on it directly: model and port reconnect it, set values are written at
 // once, the current readings refresh every second and single registers can be read
 // and written. The settings file is written only by saveSettings().
+//
+// Every exchange is a request to the controller: the page shows its result when it comes
+// back, so a silent controller never holds up the window.
 class tcTempCtrlWidget : public tcSettingsWidget
 {
     Q_OBJECT
@@ -33,12 +40,15 @@ public:
     void saveSettings(tpSettings apSettings) override;
     void loadSettings() { loadSettings(tpSettings()); }
     void saveSettings() { saveSettings(tpSettings()); }
+    // Asks the connected controller for its set values; the boxes show them when they come.
     void refreshValues();
 
     bool isChanged() const { return mbChanged; }
     tnSystem::teTempCtrlType type() const { return meType; }
     QString groupName() const;
     bool isRefreshing() const { return mcRefreshTimer.isActive(); }
+    // Requests of this page that have not come back yet (connection, reads, writes, dump).
+    bool isWaiting() const;
 
     // The page's controls (object names as the settings dialog and tests know them).
     QGroupBox* groupBox_main;
@@ -83,6 +93,10 @@ public slots:
     void slot_readRegister();
     void slot_writeRegister();
     void slot_outputEnable();
+    void slot_portResult(bool abOpen);
+    void slot_registerRead(int anRequest, bool abValid, int anValue);
+    void slot_registerWritten(int anRequest, bool abOk);
+    void slot_registersSaved(int anRequest, bool abWritten);
 
 protected:
     void timerEvent(QTimerEvent* apEvent) override;
@@ -97,6 +111,7 @@ private:
         QDoubleSpinBox* mpBox;
         const char* mpKey;
         double mdDefault;
+        int mnRegister; // tcTempCtrlInterface::teRegister
     };
     QList<tsNumberKey> numberKeys() const;
 
@@ -108,6 +123,16 @@ private:
     // Number boxes that hold a real value: stored, read from the controller or typed.
     // Only these are saved; the others show the defaults the controller would get.
     QSet<QDoubleSpinBox*> mvHeldBoxes;
+    // Requests under way: set-value reads by box, output-enable reads, the register read
+    // and write of the operator, the dump and its file, and a connection.
+    QHash<int, QDoubleSpinBox*> mvBoxReads;
+    QSet<int> mvOutputEnableReads;
+    QSet<int> mvWrites;
+    int mnRegisterRead = 0;
+    int mnRegisterWrite = 0;
+    int mnDump = 0;
+    std::unique_ptr<QTemporaryFile> mpDumpFile;
+    bool mbConnecting = false;
 };
 
 #endif // TCTEMPCTRLWIDGET_H

@@ -149,14 +149,48 @@ tcTempCtrlWorker::tsExchange tcTempCtrlWorker::writeCmd(const char* apCmd, int a
     return result;
 }
 
-tcTempCtrlWorker::tsPoll tcTempCtrlWorker::poll()
+tcTempCtrlWorker::tsPoll tcTempCtrlWorker::poll(quint64 anGeneration)
 {
     static const char* const kCodes[tsPoll::knReads] = { "05", "01", "02", "04" };
     tsPoll result;
-    for (int i = 0; i < tsPoll::knReads && portUsable() && !mbStopping.load(); ++i) {
+    for (int i = 0; i < tsPoll::knReads && portUsable() && isLive(anGeneration); ++i) {
         result.mvReads[i] = transact(kCodes[i]);
         result.mbClosed = result.mbClosed || result.mvReads[i].mbClosed;
     }
     result.mbHasPort = mpPort != nullptr;
     return result;
+}
+
+tcTempCtrlWorker::tsConnect tcTempCtrlWorker::connectPort(const tsConnectPlan& arPlan)
+{
+    tsConnect result;
+    result.mnOpenResult = openPort(arPlan.mcDevicePath, arPlan.mnBaudRate);
+    if (result.mnOpenResult == 1 && !probe()) {
+        closePort();
+        result.mbNoDevice = true;
+        return result;
+    }
+    if (!arPlan.mbEnabled)
+        return result;
+    result.mbClosed = sendWrites(arPlan.mvWrites);
+    if (portUsable())
+        resetFailures();
+    return result;
+}
+
+bool tcTempCtrlWorker::sendWrites(const tvWrites& arWrites)
+{
+    bool closed = false;
+    for (const auto& write : arWrites)
+        closed = writeCmd(write.first.constData(), write.second).mbClosed || closed;
+    return closed;
+}
+
+QList<tcTempCtrlWorker::tsExchange> tcTempCtrlWorker::readRegisters(const QList<QByteArray>& arCommands,
+                                                                    quint64 anGeneration)
+{
+    QList<tsExchange> results;
+    for (const QByteArray& command : arCommands)
+        results.append(isLive(anGeneration) ? transact(command.constData()) : tsExchange());
+    return results;
 }

@@ -2,7 +2,9 @@
 #define TCTEMPCTRLWORKER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 
 #include <atomic>
 
@@ -38,6 +40,26 @@ public:
         bool mbHasPort = false; // a port was present when the poll ended
     };
 
+    // What a connection does after the open: the probe, then (for an enabled controller) the
+    // writes of the init file and of the settings, in that order. Results are not checked.
+    typedef QList<QPair<QByteArray, int>> tvWrites;
+    struct tsConnectPlan
+    {
+        QByteArray mcDevicePath;
+        int mnBaudRate = 0;
+        bool mbEnabled = false;
+        tvWrites mvWrites;
+    };
+
+    // A connection: the open result, whether the probe went unanswered (the port is then
+    // closed again) and whether failures closed the port during the writes.
+    struct tsConnect
+    {
+        int mnOpenResult = 0;
+        bool mbNoDevice = false;
+        bool mbClosed = false;
+    };
+
     explicit tcTempCtrlWorker(const tcDebugSource& arDebug);
     ~tcTempCtrlWorker() override;
 
@@ -51,7 +73,13 @@ public:
     tsExchange transact(const char* apCmd);
     // Sends a write frame; valid when the controller echoes the value sent.
     tsExchange writeCmd(const char* apCmd, int anValue);
-    tsPoll poll();
+    // One poll; it ends after its current exchange once anGeneration is no longer live.
+    tsPoll poll(quint64 anGeneration);
+    tsConnect connectPort(const tsConnectPlan& arPlan);
+    // Reads the registers in order, one exchange each, until anGeneration is no longer live.
+    QList<tsExchange> readRegisters(const QList<QByteArray>& arCommands, quint64 anGeneration);
+    // Sends the writes in order; true when failures closed the port on the way.
+    bool sendWrites(const tvWrites& arWrites);
 
     static bool isCommandCode(const char* apCmd);
 
@@ -61,6 +89,10 @@ public:
     void resetFailures() { mnFailCount.store(0); }
     // A poll in progress ends after its current exchange (used when the controller goes away).
     void requestStop() { mbStopping.store(true); }
+    // The controller's connection generation: work started for an older one ends after its
+    // current exchange (set from the controller's thread when it closes or changes the port).
+    void setLiveGeneration(quint64 anGeneration) { mnLiveGeneration.store(anGeneration); }
+    bool isLive(quint64 anGeneration) const { return !mbStopping.load() && mnLiveGeneration.load() == anGeneration; }
 
 private:
     bool portUsable() const;
@@ -73,6 +105,7 @@ private:
     std::atomic<int> mnReplyTimeoutMs { 2000 };
     std::atomic<int> mnFailCount { 0 };
     std::atomic<bool> mbStopping { false };
+    std::atomic<quint64> mnLiveGeneration { 0 };
 };
 
 #endif // TCTEMPCTRLWORKER_H

@@ -242,6 +242,7 @@ TEST_F(DeviceConnections, ATemperatureControllerAlarmMarksItsLight)
 
     lcSim.setAlarmWord(0x10);
     lcCtrl.slot_timeout();
+    WAIT_TRUE(!lcCtrl.isPolling());
     EXPECT_TRUE(mpRig->mpIndTB->isFailed());
     EXPECT_FALSE(mpRig->mpIndVW->isFailed());
     EXPECT_EQ(mpRig->mpIndTB->toolTip(), lcCtrl.statusText());
@@ -249,6 +250,7 @@ TEST_F(DeviceConnections, ATemperatureControllerAlarmMarksItsLight)
 
     lcSim.setAlarmWord(0);
     lcCtrl.slot_timeout();
+    WAIT_TRUE(!lcCtrl.isPolling());
     EXPECT_FALSE(mpRig->mpIndTB->isFailed());
     lcCtrl.closePort();
 }

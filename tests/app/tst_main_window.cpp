@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "appTestSupport.h"
 #include "programStartRig.h"
@@ -30,6 +31,8 @@
 #include "tcSimGauge.h"
 #include "tcSplashScreen.h"
 #include "tcStageMoves.h"
+#include "tcTempCtlSim.h"
+#include "tcTempCtrlInterface.h"
 #include "tcXYCtrlInterface.h"
 #include "tnStartup.h"
 
@@ -294,6 +297,45 @@ TEST_F(ProgramStart, ADisabledStageStandsAtItsHomeAfterStartUp)
         mpProgram.reset();
         spinFor(100);
     }
+}
+
+// The temperature controllers connect on their own threads: the window is up and its event
+// loop runs while a silent controller's probe waits for its reply; each light reports the
+// outcome when it comes.
+TEST_F(ProgramStart, TemperatureControllersConnectWithoutHoldingUpTheWindow)
+{
+    tcTempCtlSim lcCuvette;
+    tcTempCtlSim lcVial;
+    ASSERT_TRUE(lcCuvette.start(path("ttyCuvette").toStdString()));
+    ASSERT_TRUE(lcVial.start(path("ttyVial").toStdString()));
+    lcVial.setFault(tcTempCtlSim::eSilent);
+    const QString lcIni = path("quor.ini");
+    prepareQuietSettings(lcIni);
+    setIniValue(lcIni, "TempCtrlCuvette/enabled", true);
+    setIniValue(lcIni, "TempCtrlCuvette/port", QString::fromStdString(lcCuvette.portPath()));
+    setIniValue(lcIni, "TempCtrlVial/enabled", true);
+    setIniValue(lcIni, "TempCtrlVial/port", QString::fromStdString(lcVial.portPath()));
+
+    tcMainWindow* lpWindow = start({"-inifile", lcIni, "-internal"});
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowParts& lrParts = lpWindow->parts();
+    const QString lcVialConnecting = "Connecting to Vial Temp Controller on port: " + QString::fromStdString(lcVial.portPath());
+    EXPECT_GE(indexOf(mvSplash, lcVialConnecting), 0);
+    ASSERT_TRUE(waitUntil([&] { return !lcVial.requests().empty(); }));
+    // An event of the window's thread runs while the vial controller's probe is unanswered.
+    QString lcTipMeanwhile;
+    QTimer::singleShot(0, [&] { lcTipMeanwhile = lrParts.mpIndVW->toolTip(); });
+    ASSERT_TRUE(waitUntil([&] { return !lcTipMeanwhile.isEmpty(); }));
+    EXPECT_EQ(lcTipMeanwhile, lcVialConnecting);
+
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndTB->toolTip() == "Connect to Cuvette Temp Controller Success"; }))
+        << lrParts.mpIndTB->toolTip().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndVW->toolTip() == "Connect to Vial Temp Controller Failed: Invalid device"; }))
+        << lrParts.mpIndVW->toolTip().toStdString();
+    EXPECT_EQ(lrParts.mpTempCtrlCuvette->portResult(), 1);
+    EXPECT_EQ(lrParts.mpTempCtrlVial->portResult(), 0);
+    EXPECT_TRUE(lrParts.mpIndVW->isFailed());
+    EXPECT_FALSE(lrParts.mpIndTB->isFailed());
 }
 
 // ---- exit -------------------------------------------------------------------------------------

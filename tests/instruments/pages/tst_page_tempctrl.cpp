@@ -8,11 +8,14 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegExp>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 #include "pagesTestSupport.h"
@@ -61,6 +64,12 @@ protected:
         const QString lcPath = QString::fromStdString(mcSim->portPath());
         arPage.comboBox_port->addItem(lcPath + ":sim", lcPath);
         arPage.comboBox_port->setCurrentIndex(arPage.comboBox_port->count() - 1);
+    }
+
+    // Until every request of the page has come back.
+    static void settle(tcTempCtrlWidget& arPage)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !arPage.isWaiting(); }));
     }
 
     int writeCount(int anCode)
@@ -192,6 +201,7 @@ TEST_F(TempCtrlPageTest, ChoosingAPortConnectsFillsTheBoxesWithoutWritingBack)
     mcSim->setRegister(0x16, 12000);
     tcTempCtrlWidget& page = makePage();
     choosePort(page);
+    settle(page);
 
     EXPECT_EQ(mcCtrl->portResult(), 1);
     EXPECT_TRUE(page.isChanged());
@@ -211,13 +221,16 @@ TEST_F(TempCtrlPageTest, ChoosingAPortConnectsFillsTheBoxesWithoutWritingBack)
     // Choosing the port again still writes nothing back.
     page.comboBox_port->setCurrentIndex(0);
     EXPECT_EQ(mcCtrl->portResult(), 0);
+    settle(page);
     EXPECT_EQ(page.lineEdit_currStatus->text(), "<not connected>");
     page.comboBox_port->setCurrentIndex(page.comboBox_port->count() - 1);
+    settle(page);
     EXPECT_EQ(writeCount(0x10), 0);
     EXPECT_EQ(mcSim->registerValue(0x10), 3729);
 
     // An operator's change is written at once.
     page.doubleSpinBox_setTemp->setValue(25.5);
+    settle(page);
     EXPECT_EQ(mcSim->registerValue(0x10), 2550);
 
     // The refresh timer fills the live values.
@@ -232,11 +245,13 @@ TEST_F(TempCtrlPageTest, ConstructionOnAConnectedControllerSendsNoWrites)
     mcSim->setRegister(0x10, 2500);
     mcSim->setAlarmWord(0x04);
     tcTempCtrlWidget& page = makePage();
+    settle(page);
     EXPECT_TRUE(mcSim->writes().empty());
     EXPECT_FALSE(mcSim->requests().empty());
     EXPECT_DOUBLE_EQ(page.doubleSpinBox_setTemp->value(), 25.0);
     EXPECT_FALSE(page.isChanged());
     mcCtrl->slot_timeout();
+    ASSERT_TRUE(waitUntil([&] { return !mcCtrl->isPolling(); }));
     page.slot_updateTempCtrl_status(tnSystem::eCuvetteTempCtrl);
     EXPECT_EQ(page.lineEdit_currStatus->text(), "0x04");
 }
@@ -250,11 +265,13 @@ TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
 
     page.lineEditRegAddr->setText("40");
     page.pushButtonRegRead->click();
+    settle(page);
     EXPECT_EQ(page.lineEditRegVal->text(), "2500");
 
     page.lineEditRegAddr->setText("10");
     page.lineEditRegVal->setText("2510");
     page.pushButtonRegWrite->click();
+    settle(page);
     EXPECT_EQ(page.lineEditRegVal->text(), "2510");
     EXPECT_EQ(mcSim->registerValue(0x10), 2510);
 
@@ -262,6 +279,7 @@ TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
     mcSim->clearLog();
     page.lineEditRegAddr->setText("4D");
     page.pushButtonRegRead->click();
+    settle(page);
     EXPECT_EQ(mcSim->readCount(0x4d), 1);
 
     // Addresses that are not two hexadecimal digits are refused without an exchange.
@@ -283,6 +301,7 @@ TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
     page.lineEditRegAddr->setText("10");
     page.lineEditRegVal->setText("2600");
     page.pushButtonRegWrite->click();
+    settle(page);
     EXPECT_EQ(page.lineEditRegVal->text(), "ERROR");
 }
 
@@ -318,14 +337,93 @@ TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
         EXPECT_FALSE(dumps.first().permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther));
     });
     page.pushButton_showSettings->click();
+    ASSERT_TRUE(waitUntil([&] { return !title.isEmpty(); }));
     EXPECT_EQ(title, "quor: Cuvette Temp Controller Settings");
     EXPECT_TRUE(text.contains("[InitializationSettings]")) << text.toStdString();
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files), before);
     EXPECT_TRUE(before.isEmpty());
 
-    answerNextModal([&](QWidget*) {});
+    bool secondShown = false;
+    answerNextModal([&](QWidget*) { secondShown = true; });
     second.pushButton_showSettings->click();
+    ASSERT_TRUE(waitUntil([&] { return secondShown && !second.isWaiting(); }));
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({ "quor.*" }, QDir::Files), before);
+}
+
+// While the controller does not answer, the page's window goes on: an event posted after
+// the request runs while the request still waits, and the page shows the outcome when the
+// exchange has given up.
+TEST_F(TempCtrlPageTest, ASilentControllerNeverHoldsUpThePage)
+{
+    QString lcDump;
+    struct tsCase
+    {
+        const char* mpName;
+        bool mbConnected;
+        std::function<void(tcTempCtrlWidget&)> mfAct;
+        std::function<void(tcTempCtrlWidget&)> mfCheck;
+    };
+    const tsCase lvCases[] = {
+        { "connect", false, [&](tcTempCtrlWidget& arPage) { choosePort(arPage); },
+          [&](tcTempCtrlWidget& arPage) {
+              EXPECT_EQ(mcCtrl->portResult(), 0);
+              EXPECT_EQ(mcCtrl->portErrorText(), "Invalid device");
+              EXPECT_EQ(arPage.lineEdit_currStatus->text(), "<not connected>");
+              EXPECT_FALSE(arPage.isRefreshing());
+          } },
+        { "register read", true,
+          [&](tcTempCtrlWidget& arPage) {
+              arPage.lineEditRegAddr->setText("40");
+              arPage.slot_readRegister();
+          },
+          [&](tcTempCtrlWidget& arPage) { EXPECT_EQ(arPage.lineEditRegVal->text(), "0"); } },
+        { "register write", true,
+          [&](tcTempCtrlWidget& arPage) {
+              arPage.lineEditRegAddr->setText("10");
+              arPage.lineEditRegVal->setText("2510");
+              arPage.slot_writeRegister();
+          },
+          [&](tcTempCtrlWidget& arPage) { EXPECT_EQ(arPage.lineEditRegVal->text(), "ERROR"); } },
+        { "register dump", true,
+          [&](tcTempCtrlWidget& arPage) {
+              answerNextModal([&](QWidget* apModal) {
+                  if (auto* lpForm = qobject_cast<tcReportForm*>(apModal))
+                      lcDump = lpForm->text();
+              });
+              arPage.slot_pushButton_showSettings();
+          },
+          [&](tcTempCtrlWidget&) {
+              ASSERT_TRUE(waitUntil([&] { return !lcDump.isEmpty(); }));
+              // The set temperature went unanswered and is left out; the next register is there.
+              EXPECT_FALSE(lcDump.contains(QRegExp("\\n10="))) << lcDump.toStdString();
+              EXPECT_TRUE(lcDump.contains("11=")) << lcDump.toStdString();
+          } },
+    };
+    for (const tsCase& lrCase : lvCases) {
+        SCOPED_TRACE(lrCase.mpName);
+        // The page is made first, so no refresh of its own runs beside the request; the
+        // controller is not in use, so it does not poll. (Its controls are then locked: the
+        // buttons' slots are called directly.)
+        tcTempCtrlWidget& page = makePage();
+        if (lrCase.mbConnected)
+            ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
+        mcCtrl->setReplyTimeoutMs(2000);
+        mcSim->clearLog();
+        mcSim->setFault(tcTempCtlSim::eSilent, 1);
+        lrCase.mfAct(page);
+        ASSERT_TRUE(waitUntil([&] { return !mcSim->requests().empty(); }));
+        bool lbRan = false;
+        bool lbWaitingThen = false;
+        QTimer::singleShot(0, [&] {
+            lbRan = true;
+            lbWaitingThen = page.isWaiting();
+        });
+        ASSERT_TRUE(waitUntil([&] { return lbRan; }));
+        EXPECT_TRUE(lbWaitingThen);
+        settle(page);
+        lrCase.mfCheck(page);
+        mcCtrl->setReplyTimeoutMs(300);
+    }
 }
 
 TEST_F(TempCtrlPageTest, NotEditablePageHidesTheExpertControls)
@@ -357,12 +455,15 @@ TEST_F(TempCtrlPageTest, ModelChangeReconnectsWithTheNewScaling)
 {
     tcTempCtrlWidget& page = makePage();
     choosePort(page);
+    settle(page);
     ASSERT_EQ(mcCtrl->portResult(), 1);
     page.comboBox_model->setCurrentText("5R6-912");
     EXPECT_EQ(mcCtrl->model(), "5R6-912");
+    settle(page);
     EXPECT_EQ(mcCtrl->portResult(), 1);
     page.comboBox_model->setCurrentText("5R6-900");
     EXPECT_EQ(mcCtrl->model(), "5R6-900");
+    settle(page);
     EXPECT_EQ(mcCtrl->portResult(), 1);
 }
 }

@@ -77,6 +77,20 @@ protected:
         return ctrl;
     }
 
+    // The poll timer stopped, so only the test's own polls read the controller.
+    static void stopPollTimer(tcTempCtrlInterface& arCtrl)
+    {
+        for (QTimer* timer : arCtrl.findChildren<QTimer*>())
+            timer->stop();
+    }
+
+    // One poll, started as the timer does, and waited for.
+    static void pollOnce(tcTempCtrlInterface& arCtrl)
+    {
+        arCtrl.slot_timeout();
+        ASSERT_TRUE(waitUntil([&] { return !arCtrl.isPolling(); }));
+    }
+
     QString writeFile(const QString& arName, const QString& arText)
     {
         const QString path = mcDir.filePath(arName);
@@ -146,7 +160,7 @@ TEST_F(TempCtrlTest, FullOutputReadsAsHundredPercentOnBothModels)
         setKey("TempCtrlCuvette/SetTemp", 40.0);
         tcTempCtrlInterface& ctrl = connectedCtrl(model912 ? "5R6-912" : "5R6-900");
         mcSim->setTemperature(20.0); // set point 40: full output
-        ctrl.slot_timeout();
+        pollOnce(ctrl);
         EXPECT_NEAR(ctrl.outputPercent(), 100.0, 0.05) << model912;
         EXPECT_NEAR(ctrl.temperature(), 20.0, 0.5) << model912;
         EXPECT_DOUBLE_EQ(ctrl.voltage(), 12.0);
@@ -295,18 +309,19 @@ TEST_F(TempCtrlTest, AlarmIsRaisedOnceWhenTheWordLeavesNormal)
 {
     setKey("TempCtrlCuvette/NormalStatus", "0x0a");
     tcTempCtrlInterface& ctrl = connectedCtrl();
-    ctrl.slot_timeout();
+    stopPollTimer(ctrl);
+    pollOnce(ctrl);
     EXPECT_EQ(mvStatus.back().mnCode, 2);
     EXPECT_EQ(ctrl.alarmStatus(), 0);
 
     mcSim->setAlarmWord(0x0e);
-    ctrl.slot_timeout();
+    pollOnce(ctrl);
     EXPECT_EQ(mvStatus.back().mnCode, 4);
     EXPECT_EQ(mvStatus.back().mcText, "ALARM    e");
     EXPECT_EQ(ctrl.alarmStatus(), 4);
     EXPECT_TRUE(ctrl.statusText().endsWith("% -- ALARM 0x04")) << ctrl.statusText().toStdString();
 
-    ctrl.slot_timeout();
+    pollOnce(ctrl);
     EXPECT_EQ(mvStatus.back().mnCode, 2);
     EXPECT_TRUE(mvStatus.back().mcText.endsWith(" -- ALARM 0x04"));
 }
@@ -316,7 +331,7 @@ TEST_F(TempCtrlTest, SixFailedExchangesCloseThePortWithoutFalseReadings)
     mcSim->setTemperature(24.0);
     mcSim->setRegister(0x10, 2400);
     tcTempCtrlInterface& ctrl = connectedCtrl();
-    ctrl.slot_timeout();
+    pollOnce(ctrl);
     const double before = ctrl.temperature();
     const double outputBefore = ctrl.outputPercent();
     ASSERT_NEAR(before, 24.0, 0.1);
@@ -356,6 +371,46 @@ TEST_F(TempCtrlTest, ASilentControllerIsPolledOffTheEventLoopsThread)
     EXPECT_EQ(ctrl.portResult(), 1);
 }
 
+// Closing the port while a poll waits on a silent controller does not wait for the poll: it
+// ends after its current exchange, nothing of it is applied, and the next connection follows.
+TEST_F(TempCtrlTest, ClosingDuringASilentPollDropsItAndTheNextConnectionFollows)
+{
+    tcTempCtrlInterface& ctrl = connectedCtrl();
+    stopPollTimer(ctrl);
+    ctrl.setReplyTimeoutMs(2000);
+    mcSim->setFault(tcTempCtlSim::eSilent, 1);
+    ctrl.slot_timeout();
+    ASSERT_TRUE(waitUntil([&] { return !mcSim->requests().empty(); }));
+    mvStatus.clear();
+    mnUpdates = 0;
+    ctrl.closePort();
+    EXPECT_EQ(ctrl.portResult(), 0);
+
+    bool answered = false;
+    bool opened = false;
+    int updatesThen = -1;
+    std::vector<tsStatus> statusThen;
+    std::vector<std::string> codesThen;
+    QObject::connect(&ctrl, &tcTempCtrlInterface::sig_portResult, [&](bool abOpen) {
+        answered = true;
+        opened = abOpen;
+        updatesThen = mnUpdates;
+        statusThen = mvStatus;
+        codesThen = requestCodes();
+    });
+    ctrl.requestPort(QString::fromStdString(mcSim->portPath()));
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ctrl.portResult(), 1);
+    EXPECT_FALSE(ctrl.isPolling());
+    // The closed port's poll sent only its first read; then came the probe and the writes.
+    EXPECT_EQ(codesThen, (std::vector<std::string>{ "05", "05", "10", "11", "12", "13", "16" }));
+    EXPECT_EQ(updatesThen, 0);
+    ASSERT_EQ(statusThen.size(), 2u);   // the close, and the close that starts the connection
+    for (const tsStatus& s : statusThen)
+        EXPECT_EQ(s.mcText, "Offline");
+}
+
 TEST_F(TempCtrlTest, MalformedRepliesAreFailuresAndAValidReplyResetsTheCount)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
@@ -390,12 +445,14 @@ TEST_F(TempCtrlTest, ALateReplyIsNotTakenForTheNextAnswer)
 TEST_F(TempCtrlTest, ChecksumErrorAnswersKeepThePortOpenButCarryNoValue)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
-    ctrl.slot_timeout();
+    stopPollTimer(ctrl);
+    pollOnce(ctrl);
     const double before = ctrl.temperature();
     mcSim->setFault(tcTempCtlSim::eChecksumError, 12);
     mvStatus.clear();
     for (int i = 0; i < 3; ++i)
-        ctrl.slot_timeout();
+        ctrl.slot_timeout();   // queued one after the other
+    ASSERT_TRUE(waitUntil([&] { return !ctrl.isPolling(); }));
     EXPECT_EQ(ctrl.portResult(), 1);
     EXPECT_EQ(ctrl.failureCount(), 0);
     EXPECT_DOUBLE_EQ(ctrl.temperature(), before);
