@@ -274,11 +274,12 @@ TEST_F(WorkerFixture, Esp301LateRepliesAreNeverTakenForTheNextQuery)
     EXPECT_TRUE(mvErrors.isEmpty()) << mvErrors.join("; ").toStdString();
 
     // Late but before the next query: a stray "motion done" waiting in the input is
-    // purged, and the query reads the moving axis.
+    // purged, and the query reads the moving axis. The stray comes in the same write as
+    // the version reply, so it is in the input before the worker reads that reply.
     lnBefore = mvIo.size();
     lpWorker->writeCommand("1PA20");
-    ASSERT_TRUE(waitUntil([&] { return ioIndex("1PA20", lnBefore) >= 0; }));
-    lcSim.send("1\r");
+    lcSim.strayAfterReplyTo("VE?", "1\r");
+    lpWorker->writeCommand("VE?");
     lpWorker->writeCommand("1MD?");
     ASSERT_TRUE(waitUntil([&] { return ioIndex("1MD?", lnBefore) >= 0; }));
     EXPECT_EQ(mvIo.at(ioIndex("1MD?", lnBefore)).mcResult, "0");

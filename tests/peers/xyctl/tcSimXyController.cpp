@@ -27,6 +27,13 @@ void tcSimXyController::answerLate(const std::string &arLine)
     mcLateLine = arLine;
 }
 
+void tcSimXyController::strayAfterReplyTo(const std::string &arLine, const std::string &arBytes)
+{
+    std::lock_guard<std::mutex> l(mcMutex);
+    mcStrayLine = arLine;
+    mcStrayBytes = arBytes;
+}
+
 bool tcSimXyController::holdsReply() const
 {
     std::lock_guard<std::mutex> l(mcMutex);
@@ -46,8 +53,13 @@ void tcSimXyController::sendReply(const std::string &arLine, const std::string &
         }
         lcOut.swap(mcHeldReply);
         mbHolding = false;
+        lcOut += arBytes;
+        if (!mcStrayLine.empty() && arLine == mcStrayLine) {
+            mcStrayLine.clear();
+            lcOut += mcStrayBytes;
+        }
     }
-    send(lcOut + arBytes);
+    send(lcOut);
 }
 
 void tcSimXyController::onBytes(const char *apData, size_t anLength)

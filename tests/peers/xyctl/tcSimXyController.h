@@ -22,6 +22,9 @@ public:
     // Answers the next line equal to arLine late and out of turn: its reply is held
     // back and sent just before the reply to the following line that gets one.
     void answerLate(const std::string &arLine);
+    // Sends arBytes right after the reply to the next line equal to arLine, in the same
+    // write: once the port has read that reply, the stray bytes wait in its input.
+    void strayAfterReplyTo(const std::string &arLine, const std::string &arBytes);
     // Whether a reply is being held back now.
     bool holdsReply() const;
     // The controller's time: its axes move and its reset silence ends by it.
@@ -51,6 +54,8 @@ private:
     std::string mcLateLine;
     std::string mcHeldReply;
     bool mbHolding = false;
+    std::string mcStrayLine;
+    std::string mcStrayBytes;
 };
 
 #endif // TCSIMXYCONTROLLER_H
