@@ -180,6 +180,11 @@ void tcCamInterface::setEnabled(bool abEnabled)
     emit connected(false);
 }
 
+bool tcCamInterface::isAutoConnectPending() const
+{
+    return mbAttemptPending || (mpCamData->mpAutoConnectTimer && mpCamData->mpAutoConnectTimer->isActive());
+}
+
 bool tcCamInterface::isAcquiring() const
 {
     return mpCamData->mpWorker != nullptr;

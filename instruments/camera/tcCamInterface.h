@@ -33,6 +33,8 @@ public:
 
     int connectCamera(const QString& arName, bool abAutoConnect);
     void setAutoConnect(bool abOn);
+    // Whether an automatic connection is due: its timer runs or its attempt is under way.
+    bool isAutoConnectPending() const;
     bool isAcquiring() const;
     uint32_t sessionId() const;
     bool startAcquisition();

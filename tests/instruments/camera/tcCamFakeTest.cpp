@@ -251,17 +251,21 @@ TEST_F(CameraFake, OtherPixelFormatsArriveAsGrey)
 TEST_F(CameraFake, StopAndCloseWhileFramesFlow)
 {
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("cam0"), false), 0);
-    driveDisplay(nullptr);
+    QList<QImage> vFrames;
+    driveDisplay(&vFrames);
     mpCam->continueAcq();
-    spinFor(300);
+    // every stop and close comes while frames flow: after a frame of the running acquisition
     for (int i = 0; i < 5; ++i)
     {
+        const int nBefore = vFrames.size();
+        ASSERT_TRUE(waitUntil([&] { return vFrames.size() > nBefore; }));
         ASSERT_TRUE(mpCam->stopAcquisition());
         EXPECT_FALSE(mpCam->isAcquiring());
         ASSERT_TRUE(mpCam->startAcquisition());
         mpCam->continueAcq();
-        spinFor(50);
     }
+    const int nBefore = vFrames.size();
+    ASSERT_TRUE(waitUntil([&] { return vFrames.size() > nBefore; }));
     mpCam->setEnabled(false);
     EXPECT_EQ(mpCam->sessionId(), 0u);
     EXPECT_FALSE(mpCam->isAcquiring());

@@ -1,12 +1,14 @@
 // The camera interface and its acquisition worker against the scripted camera layer.
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "cameraTestSupport.h"
 #include "tcIMAQThread.h"
@@ -38,6 +40,63 @@ tcScriptedCameraBackend::tcFeature floatFeature(double anValue)
     f.mnFloat = anValue;
     f.mnInt = int64_t(anValue);
     return f;
+}
+
+// Holds the layer's camera opens until released, so a test can look at the interface while
+// an open is under way. The state is shared with the hook, which may still be returning in
+// the pool's thread when the gate goes away.
+class tcOpenGate
+{
+public:
+    explicit tcOpenGate(tcScriptedCameraBackend* apLayer) : mpLayer(apLayer), mpState(std::make_shared<tsState>())
+    {
+        std::shared_ptr<tsState> pState = mpState;
+        mpLayer->setOpenHook([pState](const std::string&) {
+            std::unique_lock<std::mutex> l(pState->mcMutex);
+            pState->mbInOpen = true;
+            pState->mcChanged.wait(l, [&] { return pState->mbReleased; });
+        });
+    }
+    ~tcOpenGate()
+    {
+        release();
+        mpLayer->setOpenHook(nullptr);
+    }
+    bool waitForAnOpen()
+    {
+        return waitUntil([this] {
+            std::lock_guard<std::mutex> l(mpState->mcMutex);
+            return mpState->mbInOpen;
+        }, 15000);
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> l(mpState->mcMutex);
+        mpState->mbReleased = true;
+        mpState->mcChanged.notify_all();
+    }
+
+private:
+    struct tsState
+    {
+        std::mutex mcMutex;
+        std::condition_variable mcChanged;
+        bool mbInOpen = false;
+        bool mbReleased = false;
+    };
+    tcScriptedCameraBackend* mpLayer;
+    std::shared_ptr<tsState> mpState;
+};
+
+// Lets everything already queued for the worker's thread and then for this thread run.
+void flushWorkerAndTest(tcIMAQThread* apWorker)
+{
+    std::atomic<bool> bWorker{false};
+    QMetaObject::invokeMethod(apWorker, [&bWorker] { bWorker = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return bWorker.load(); }));
+    bool bHere = false;
+    QTimer::singleShot(0, [&bHere] { bHere = true; });
+    ASSERT_TRUE(waitUntil([&] { return bHere; }));
 }
 
 class CameraScripted : public ::testing::Test
@@ -172,9 +231,16 @@ TEST_F(CameraScripted, AutoConnectRetriesEverySecondUntilDisabled)
     EXPECT_GE(cTimer.elapsed(), 1800);  // two retries, one second apart (coarse timers may fire a little early)
 
     // disabled: closed, and the timer no longer reopens it
+    ASSERT_TRUE(mpCam->isAutoConnectPending());
     mpCam->setEnabled(false);
     size_t nAttempts = mpLayer->openedNames().size();
-    spinFor(2500);
+    // nothing left to reopen it: no timer running, no attempt under way, also once the
+    // events the disabling queued have run
+    EXPECT_FALSE(mpCam->isAutoConnectPending());
+    bool bFlushed = false;
+    QTimer::singleShot(0, [&bFlushed] { bFlushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return bFlushed; }));
+    EXPECT_FALSE(mpCam->isAutoConnectPending());
     EXPECT_EQ(mpLayer->openedNames().size(), nAttempts);
 
     // enabled and asked again: it retries and connects once the camera is back
@@ -188,27 +254,20 @@ TEST_F(CameraScripted, AutoConnectLooksForTheCameraOffTheEventLoopsThread)
 {
     mpLayer->setOpenStatus(B::eErrNoCamera);
     EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), true), -1);
-    std::atomic<bool> bInOpen{false};
-    std::atomic<bool> bRelease{false};
-    mpLayer->setOpenHook([&](const std::string&) {
-        bInOpen = true;
-        while (!bRelease.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    tcOpenGate cGate(mpLayer);
     mpLayer->setOpenStatus(0);
-    ASSERT_TRUE(waitUntil([&] { return bInOpen.load(); }, 15000));  // the timer's attempt is looking
+    ASSERT_TRUE(cGate.waitForAnOpen());  // the timer's attempt is looking
     // the event loop goes on while the camera is looked for
     bool bTurned = false;
     QTimer::singleShot(0, [&] { bTurned = true; });
     EXPECT_TRUE(waitUntil([&] { return bTurned; }));
     EXPECT_EQ(mpCam->sessionId(), 0u);
     QSignalSpy cConnected(mpCam, &tcCamInterface::connected);
-    bRelease = true;
+    cGate.release();
     ASSERT_TRUE(waitUntil([&] { return mpCam->sessionId() != 0; }));
     EXPECT_TRUE(mpCam->isAcquiring());
     EXPECT_EQ(cConnected.size(), 1);
     EXPECT_TRUE(cConnected.at(0).at(0).toBool());
-    mpLayer->setOpenHook(nullptr);
     mpCam->setAutoConnect(false);
 }
 
@@ -216,20 +275,14 @@ TEST_F(CameraScripted, ACameraFoundAfterAutoConnectWasTurnedOffIsClosedAgain)
 {
     mpLayer->setOpenStatus(B::eErrNoCamera);
     EXPECT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), true), -1);
-    std::atomic<bool> bInOpen{false};
-    std::atomic<bool> bRelease{false};
-    mpLayer->setOpenHook([&](const std::string&) {
-        bInOpen = true;
-        while (!bRelease.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
+    tcOpenGate cGate(mpLayer);
     mpLayer->setOpenStatus(0);
-    ASSERT_TRUE(waitUntil([&] { return bInOpen.load(); }, 15000));
-    bRelease = true;
+    ASSERT_TRUE(cGate.waitForAnOpen());
+    cGate.release();
     mpCam->setEnabled(false);  // waits for the attempt and closes what it opened
     EXPECT_EQ(mpCam->sessionId(), 0u);
     EXPECT_EQ(mpLayer->openSessions(), 0);
-    mpLayer->setOpenHook(nullptr);
+    EXPECT_FALSE(mpCam->isAutoConnectPending());
     mpCam->setAutoConnect(false);
 }
 
@@ -239,7 +292,10 @@ TEST_F(CameraScripted, DisablingAConnectedCameraWithAutoConnectKeepsItClosed)
     size_t nAttempts = mpLayer->openedNames().size();
     mpCam->setEnabled(false);
     EXPECT_EQ(mpCam->sessionId(), 0u);
-    spinFor(2500);
+    bool bFlushed = false;
+    QTimer::singleShot(0, [&bFlushed] { bFlushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return bFlushed; }));
+    EXPECT_FALSE(mpCam->isAutoConnectPending());  // no timer left to reopen it
     EXPECT_EQ(mpLayer->openedNames().size(), nAttempts);
     EXPECT_EQ(mpLayer->openSessions(), 0);
 }
@@ -486,8 +542,11 @@ TEST_F(CameraScripted, StopBeforeTheWorkerStartsMeansNoLoop)
     ASSERT_EQ(mpCam->connectCamera(QStringLiteral("01a2b"), false), 0);
     ASSERT_TRUE(mpCam->stopAcquisition());
     ASSERT_TRUE(mpCam->startAcquisition());
+    QPointer<tcIMAQThread> pWorker = mpCam->cameraData()->worker();
+    ASSERT_FALSE(pWorker.isNull());
     ASSERT_TRUE(mpCam->stopAcquisition());  // before its 10 ms start
-    spinFor(1500);
+    // once the let-go worker is gone, nothing can fetch a frame any more
+    ASSERT_TRUE(waitUntil([&] { return pWorker.isNull(); }));
     EXPECT_EQ(mpLayer->framesServed(), 0);
     EXPECT_FALSE(mpCam->isAcquiring());
 }
@@ -514,7 +573,9 @@ TEST_F(CameraScripted, FrameErrorEndsTheLoopWithOneError)
     QSignalSpy cError(mpCam, &tcQuorDevice::error);
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     ASSERT_TRUE(waitUntil([&] { return cError.size() >= 1; }));
-    spinFor(1500);
+    // the loop has ended, and what it sent before has arrived
+    ASSERT_TRUE(waitUntil([&] { return !mpCam->cameraData()->worker()->isLoopActive(); }));
+    flushWorkerAndTest(mpCam->cameraData()->worker());
     QObject::disconnect(mpCam, &tcCamInterface::sig_imageReady, mpCam, &tcCamInterface::continueAcq);
     ASSERT_EQ(cError.size(), 1);
     EXPECT_EQ(cError.at(0).at(0).toString(), QStringLiteral("Camera has been removed."));
