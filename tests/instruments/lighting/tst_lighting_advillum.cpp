@@ -32,7 +32,12 @@ protected:
         mpIface.reset(new tcLightingIfaceAdvIllum());
         // Long poll period: the tests drive the ticks themselves.
         mpIface->setIntervals(60000, 5000);
-        mpIface->setClock([this] { return mnNow; });
+        // The interface reads its clock when it opens and when a reply arrives: the count
+        // of reads shows what it did.
+        mpIface->setClock([this] {
+            ++mnClockReads;
+            return mnNow;
+        });
         QObject::connect(mpIface.get(), &tcQuorDevice::status, [this](tcDeviceStatus::teStatus aeStatus, QString arMsg) {
             mvStatus.push_back({int(aeStatus), arMsg});
         });
@@ -49,6 +54,7 @@ protected:
     tcSimAdvIllum mcSim;
     std::unique_ptr<tcLightingIfaceAdvIllum> mpIface;
     qint64 mnNow = 1000;
+    int mnClockReads = 0;
     std::vector<tsStatus> mvStatus;
 };
 } // namespace
@@ -351,9 +357,11 @@ TEST_F(AdvIllum, DisabledInterfaceNeverReopensNorTrips)
 
     mpIface->setIntervals(50, 100);
     mpIface->close();
+    // An open marks its time before it writes anything: no clock read, no attempt.
+    const int lnReads = mnClockReads;
     for (int i = 0; i < 3; ++i)
         tick(*mpIface);
-    QTest::qWait(300);
+    EXPECT_EQ(mnClockReads, lnReads);
     EXPECT_EQ(mcSim.count("ID"), 1);
     EXPECT_FALSE(mpIface->isConnected());
 }

@@ -49,7 +49,12 @@ protected:
         lpIface->setPort(mcSim.port());
         // Long poll period: the tests drive the ticks themselves.
         lpIface->setIntervals(60000, 5000);
-        lpIface->setClock([this] { return mnNow; });
+        // The interface reads its clock when it opens and when a reply arrives (its sign of
+        // life): the count of reads shows that a reply has been taken in.
+        lpIface->setClock([this] {
+            ++mnClockReads;
+            return mnNow;
+        });
         QObject::connect(lpIface, &tcQuorDevice::status, [this](tcDeviceStatus::teStatus aeStatus, QString arMsg) {
             mvStatus.push_back({int(aeStatus), arMsg});
         });
@@ -74,6 +79,7 @@ protected:
     tcSimGardasoft mcSim;
     std::unique_ptr<tcLightingIfaceGardasoft> mpIface;
     qint64 mnNow = 1000;
+    int mnClockReads = 0;
     std::vector<tsStatus> mvStatus;
 };
 } // namespace
@@ -181,9 +187,11 @@ TEST_F(Gardasoft, NoStatusPollWhileStartUpRuns)
     mcSim.setSilent(true);
     mpIface->open();
     WAIT_TRUE(mpIface->isConnected() && mcSim.count("VR") == 1);
+    // Every command written counts as in flight at once, and the silent controller
+    // answers none: the ticks wrote nothing.
     for (int i = 0; i < 3; ++i)
         tick(*mpIface);
-    QTest::qWait(100);
+    EXPECT_EQ(mpIface->commandsInFlight(), 1);
     EXPECT_EQ(mcSim.commands(), QStringList{"VR"});
     EXPECT_TRUE(mpIface->initRunning());
 }
@@ -193,13 +201,12 @@ TEST_F(Gardasoft, StartUpWithoutBrightnessSendsNoMinusOne)
     mcSim.setStatusReply("ST1,T25");
     mpIface->open();
     WAIT_TRUE(mpIface->isConnected() && !mpIface->initRunning());
-    QTest::qWait(100);
-    const QStringList lvExpected = {"VR", "VL1,0,0.35", "ST"};
-    EXPECT_EQ(mcSim.commands(), lvExpected);
     EXPECT_EQ(mpIface->brightness(), -1);
     tick(*mpIface); // the start-up has ended: the poll runs
+    // The poll's status query comes after anything the start-up wrote.
     WAIT_EQ(mcSim.count("ST"), 2);
-    EXPECT_EQ(mcSim.countStartingWith("RS1"), 0);
+    const QStringList lvExpected = {"VR", "VL1,0,0.35", "ST", "ST"};
+    EXPECT_EQ(mcSim.commands(), lvExpected);
 }
 
 TEST_F(Gardasoft, PollsAndWritesBrightness)
@@ -234,10 +241,10 @@ TEST_F(Gardasoft, WriteRefusedWhileTwoCommandsAreUnanswered)
     tick(*mpIface);
     mpIface->slot_lightingCtrlBrightness_set(100);
     mpIface->slot_lightingCtrlBrightness_set(200);
-    WAIT_EQ(mcSim.count("RS1,0010"), 1);
-    QTest::qWait(100);
-    EXPECT_EQ(mcSim.count("RS1,0020"), 0);
+    // Written commands count at once; the second write would have made three.
     EXPECT_EQ(mpIface->commandsInFlight(), 2);
+    WAIT_EQ(mcSim.count("RS1,0010"), 1);
+    EXPECT_EQ(mcSim.count("RS1,0020"), 0);
 }
 
 TEST_F(Gardasoft, SplitRepliesAreCountedWhole)
@@ -287,8 +294,9 @@ TEST_F(Gardasoft, RepliesWithoutPromptOrNumberChangeNothing)
     mcSim.setNoPrompt(true);
     mnNow += 4000;
     tick(*mpIface);
+    const int lnReads = mnClockReads;
     WAIT_EQ(mcSim.count("ST"), 3);
-    QTest::qWait(200);
+    WAIT_TRUE(mnClockReads > lnReads); // the reply has been taken in
     EXPECT_EQ(mpIface->brightness(), 500);
     EXPECT_EQ(mpIface->commandsInFlight(), 1);
     mnNow += 4000;
@@ -373,9 +381,13 @@ TEST_F(Gardasoft, DisabledInterfaceNeverReopensNorTrips)
     WAIT_EQ(mcSim.count("ST"), 2);
     mpIface->setIntervals(50, 100);
     mpIface->close();
+    // An open marks its time and shows "Connecting" before it connects: neither happens.
+    const int lnReads = mnClockReads;
+    const size_t lnStatus = mvStatus.size();
     for (int i = 0; i < 3; ++i)
         tick(*mpIface);
-    QTest::qWait(300);
+    EXPECT_EQ(mnClockReads, lnReads);
+    EXPECT_EQ(mvStatus.size(), lnStatus);
     EXPECT_EQ(mcSim.connectionCount(), 1);
     EXPECT_FALSE(mpIface->isConnected());
 }
@@ -394,8 +406,7 @@ TEST_F(Gardasoft, ClosedOrUnconfiguredInterfaceStaysQuiet)
     setGardasoftKeys(QString());
     std::unique_ptr<tcLightingIfaceGardasoft> lpEmpty(makeIface());
     lpEmpty->setEnabled(true);
-    lpEmpty->open();
-    QTest::qWait(100);
+    lpEmpty->open(); // without an address it makes no socket: nothing can follow
     EXPECT_TRUE(mvStatus.empty());
     EXPECT_FALSE(lpEmpty->isConnected());
     EXPECT_EQ(mcSim.connectionCount(), 0);
