@@ -100,6 +100,13 @@ protected:
         return path;
     }
 
+    // Whether the controller's one-second poll timer runs: without it nothing polls.
+    static bool pollTimerRuns(const tcTempCtrlInterface& arCtrl)
+    {
+        const QList<QTimer*> timers = arCtrl.findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive() && t->interval() == 1000; });
+    }
+
     // The command codes of the requests the simulator received, in order.
     std::vector<std::string> requestCodes()
     {
@@ -264,7 +271,7 @@ TEST_F(TempCtrlTest, DisabledControllerConnectsButNeitherWritesNorPolls)
     EXPECT_TRUE(ctrl.setPort(QString::fromStdString(mcSim->portPath())));
     EXPECT_FALSE(ctrl.isEnabled());
     EXPECT_EQ(ctrl.statusText(), "Cuvette Temp Controller disabled");
-    spinFor(1500);
+    EXPECT_FALSE(pollTimerRuns(ctrl));   // nothing will poll it
     EXPECT_TRUE(mcSim->writes().empty());
     EXPECT_EQ(mcSim->readCount(0x01), 0);
 }
@@ -353,7 +360,7 @@ TEST_F(TempCtrlTest, SixFailedExchangesCloseThePortWithoutFalseReadings)
     EXPECT_EQ(ctrl.alarmStatus(), 0);
 
     // Closed: no more traffic, no more polls.
-    spinFor(1500);
+    EXPECT_FALSE(pollTimerRuns(ctrl));
     EXPECT_EQ(mcSim->requests().size(), 6u);
 }
 
@@ -434,10 +441,11 @@ TEST_F(TempCtrlTest, MalformedRepliesAreFailuresAndAValidReplyResetsTheCount)
 TEST_F(TempCtrlTest, ALateReplyIsNotTakenForTheNextAnswer)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
-    mcSim->setReplyDelayMs(kShortReplyMs + 150);
+    mcSim->holdNextReply();
     EXPECT_EQ(ctrl.readCmd("40"), 0);
-    mcSim->setReplyDelayMs(0);
-    spinFor(400); // the late answer (2500) is now waiting on the line
+    mcSim->releaseHeldReply();
+    // the late answer (2500) is now waiting on the line
+    ASSERT_TRUE(waitUntil([&] { return mcSim->waitingAtPort() > 0; }));
     EXPECT_EQ(ctrl.readCmd("41"), 180);
     EXPECT_EQ(ctrl.failureCount(), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -268,7 +269,10 @@ TEST_F(TempMonitorTest, StopIsPromptAndNothingArrivesAfterIt)
     EXPECT_FALSE(mvConnected.back());
     const size_t updates = mvUpdates.size();
     const size_t connects = mvConnected.size();
-    spinFor(1500);
+    // The loop has ended: whatever it sent is queued already and is handled before this.
+    bool flushed = false;
+    QTimer::singleShot(0, [&flushed] { flushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return flushed; }));
     EXPECT_EQ(mvUpdates.size(), updates);
     EXPECT_EQ(mvConnected.size(), connects);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,4 +75,12 @@ std::string tcPtyPair::makeTempDir()
     if (!mkdtemp(lcTemplate.data()))
         return std::string();
     return lcTemplate;
+}
+
+int tcPtyPair::waitingAtTerminal() const
+{
+    int lnWaiting = 0;
+    if (mnSlaveFd < 0 || ioctl(mnSlaveFd, FIONREAD, &lnWaiting) != 0)
+        return 0;
+    return lnWaiting;
 }

@@ -28,6 +28,8 @@ public:
     int peerFd() const { return mnMasterFd; }
     const std::string &portPath() const { return mcLinkPath.empty() ? mcSlavePath : mcLinkPath; }
     const std::string &terminalPath() const { return mcSlavePath; }
+    // Bytes the device end sent that wait, unread, in the terminal side's input.
+    int waitingAtTerminal() const;
     void unplug();
 
     // A fresh directory under $TMPDIR (or /tmp) for link paths; empty on failure.

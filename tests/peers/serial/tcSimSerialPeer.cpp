@@ -57,6 +57,12 @@ std::string tcSimSerialPeer::portPath() const
     return mcPair ? mcPair->portPath() : mcLinkPath;
 }
 
+int tcSimSerialPeer::waitingAtPort() const
+{
+    std::lock_guard<std::mutex> lcLock(mcMutex);
+    return mcPair ? mcPair->waitingAtTerminal() : 0;
+}
+
 void tcSimSerialPeer::send(const std::string &arBytes)
 {
     if (mbSilent)

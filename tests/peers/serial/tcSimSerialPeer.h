@@ -43,6 +43,8 @@ public:
 
     // Writes to the port side (thread-safe); dropped while silent or unplugged.
     void send(const std::string &arBytes);
+    // Bytes sent that the port has not read yet (in its input, not on the way).
+    int waitingAtPort() const;
 
 protected:
     virtual void onBytes(const char *apData, size_t anLength) = 0;

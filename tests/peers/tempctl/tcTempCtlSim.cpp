@@ -54,10 +54,21 @@ void tcTempCtlSim::setFault(teFault aeFault, int anCount)
     mnFaultCount = anCount;
 }
 
-void tcTempCtlSim::setReplyDelayMs(int anMs)
+void tcTempCtlSim::holdNextReply()
 {
     std::lock_guard<std::mutex> lock(mcLock);
-    mnDelayMs = anMs;
+    mbHoldNext = true;
+}
+
+void tcTempCtlSim::releaseHeldReply()
+{
+    std::string held;
+    {
+        std::lock_guard<std::mutex> lock(mcLock);
+        held.swap(mcHeldReply);
+    }
+    if (!held.empty())
+        send(held);
 }
 
 void tcTempCtlSim::setTemperature(double adCelsius)
@@ -156,7 +167,6 @@ void tcTempCtlSim::onBytes(const char* apData, size_t anLength)
 void tcTempCtlSim::handleRequest(const std::string& arRequest)
 {
     std::string reply;
-    int delay = 0;
     {
         std::lock_guard<std::mutex> lock(mcLock);
         mvRequests.push_back(arRequest);
@@ -169,7 +179,6 @@ void tcTempCtlSim::handleRequest(const std::string& arRequest)
         teFault fault = meFault;
         if (mnFaultCount > 0 && --mnFaultCount == 0)
             meFault = eNone;
-        delay = mnDelayMs;
         if (fault == eSilent)
             return;
         char expect[3];
@@ -195,8 +204,14 @@ void tcTempCtlSim::handleRequest(const std::string& arRequest)
             reply = valueReply(answer, fault);
         }
     }
-    if (delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    {
+        std::lock_guard<std::mutex> lock(mcLock);
+        if (mbHoldNext) {
+            mbHoldNext = false;
+            mcHeldReply = reply;
+            return;
+        }
+    }
     send(reply);
 }
 

@@ -47,7 +47,9 @@ public:
     void setModel912(bool ab912);
     // A fault for the next anCount replies (-1: until changed).
     void setFault(teFault aeFault, int anCount = -1);
-    void setReplyDelayMs(int anMs);
+    // The next reply is held back until releaseHeldReply() sends it.
+    void holdNextReply();
+    void releaseHeldReply();
     void setTemperature(double adCelsius);
     double temperature();
     void setAlarmWord(int32_t anWord);
@@ -83,7 +85,8 @@ private:
     bool mb912;
     teFault meFault = eNone;
     int mnFaultCount = -1;
-    int mnDelayMs = 0;
+    bool mbHoldNext = false;
+    std::string mcHeldReply;
     double mdTemp = 22.0;
     int32_t mnAlarmWord = 0x0a;
     int32_t mnSecondInput = 12000;
