@@ -127,10 +127,11 @@ TEST_F(tcOTGInterfaceTest, RefusedPortReportsNothingAndALaterAttemptWorks)
 {
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), closedPort());
     ASSERT_TRUE(waitUntil([&] { return !mpOtg->isConnecting(); }, 20000));
-    spinFor(200);
     EXPECT_TRUE(mpReceiver->mvConnected.isEmpty());
     EXPECT_FALSE(mpOtg->isConnected());
     EXPECT_FALSE(mpOtg->isGaugeReady());
+    // A report of the refused attempt would come before the next connection's: the list
+    // holds only that one.
     connectGauge();
 }
 
@@ -174,15 +175,16 @@ TEST_F(tcOTGInterfaceTest, CommandsBeforeTheUnitInformationAreDropped)
     mcGauge.setFaults(0);
     ASSERT_TRUE(waitUntil([&] { return mpOtg->isGaugeReady(); }));
     ASSERT_TRUE(mcGauge.waitForFrame(cnGetUnitInfo));
-    spinFor(200);
-    EXPECT_TRUE(mcGauge.framesWithId(cnSetSled).empty());
-    EXPECT_TRUE(mcGauge.framesWithId(cnSetTracer).empty());
-    EXPECT_TRUE(mcGauge.framesWithId(cnSetChannelGain).empty());
 
+    // Commands sent now come after any that had been sent early on the same connection:
+    // once the last has arrived, each was sent once.
     mpOtg->setSLED(true);
     mpOtg->setTracer(true);
     mpOtg->setChannelGain(2, 0.5f);
     ASSERT_TRUE(mcGauge.waitForFrame(cnSetChannelGain));
+    EXPECT_EQ(mcGauge.framesWithId(cnSetSled).size(), 1u);
+    EXPECT_EQ(mcGauge.framesWithId(cnSetTracer).size(), 1u);
+    ASSERT_EQ(mcGauge.framesWithId(cnSetChannelGain).size(), 1u);
     EXPECT_TRUE(mcGauge.sledOn());
     EXPECT_TRUE(mcGauge.tracerOn());
     const std::vector<uint8_t> lvGain = mcGauge.framesWithId(cnSetChannelGain).at(0).payload;

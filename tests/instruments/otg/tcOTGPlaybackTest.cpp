@@ -10,6 +10,19 @@ using namespace tnOtgTest;
 
 namespace
 {
+// Counts the timer events an object receives (its ticks), before it handles them.
+class tcTimerEventCounter : public QObject
+{
+public:
+    int mnEvents = 0;
+    bool eventFilter(QObject*, QEvent* apEvent) override
+    {
+        if (apEvent->type() == QEvent::Timer)
+            ++mnEvents;
+        return false;
+    }
+};
+
     class tcOTGPlaybackTest : public ::testing::Test
     {
     protected:
@@ -193,7 +206,11 @@ TEST_F(tcOTGPlaybackTest, TimerPlaysOnlyWithTheLaserOnAndResumes)
     mpOtg->StopOTG();
     const int lnPlayed = mpReceiver->mvRecords.size();
     ASSERT_LT(lnPlayed, 3);
-    spinFor(300);
+    // Two ticks seen: the first has been handled in full, and played nothing.
+    tcTimerEventCounter lcTicks;
+    mpOtg->installEventFilter(&lcTicks);
+    ASSERT_TRUE(waitUntil([&] { return lcTicks.mnEvents >= 2; }));
+    mpOtg->removeEventFilter(&lcTicks);
     EXPECT_EQ(mpReceiver->mvRecords.size(), lnPlayed);
 
     mpOtg->setSLED(true);
