@@ -149,29 +149,30 @@ tcLogRotator::tcLogRotator(bool abOwnThread, QObject* apParent)
         mpThread->setObjectName(QStringLiteral("LogRotator"));
         moveToThread(mpThread);
         connect(mpThread, &QThread::started, this, &tcLogRotator::initialize);
+        // The timer belongs to the rotator's thread and goes with it: deleted in that thread as
+        // it finishes, whoever ends it and whether or not the application object still exists.
+        connect(mpThread, &QThread::finished, this, &tcLogRotator::releaseTimer, Qt::DirectConnection);
     }
     qInstallMessageHandler(&tcLogRotator::messageHandler);
 }
 
 tcLogRotator::~tcLogRotator()
 {
-    if (mpThread && mpThread->isRunning() && QThread::currentThread() != mpThread)
-    {
-        // The timer lives in the rotator's thread: end it there before the thread stops.
-        QMetaObject::invokeMethod(this, [this]() {
-            delete mpTimer;
-            mpTimer = nullptr;
-        }, Qt::BlockingQueuedConnection);
-    }
-    delete mpTimer;
-    mpTimer = nullptr;
     if (mpThread)
     {
         mpThread->quit();
-        mpThread->wait();
+        mpThread->wait();   // the thread releases its timer as it finishes
         delete mpThread;
         mpThread = nullptr;
     }
+    releaseTimer();   // a rotator without a thread of its own
+}
+
+void tcLogRotator::releaseTimer()
+{
+    delete mpTimer;
+    mpTimer = nullptr;
+    mbRotating = false;
 }
 
 void tcLogRotator::setLogDir(const QString& arDir)

@@ -66,6 +66,8 @@ private:
     bool openLogFile();
     void armTimer(qint64 anMs);
     void stopTimer();
+    // Deletes the timer; in the thread it belongs to.
+    void releaseTimer();
 
     QThread* mpThread;
     QTimer* mpTimer;

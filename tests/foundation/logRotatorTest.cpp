@@ -299,3 +299,27 @@ TEST(LogRotator, FatalMessageIsWrittenThenAborts)
     EXPECT_TRUE(lvLines.last().endsWith(": :0 FATAL: fatal test message 42")) << lvLines.last().toStdString();
     EXPECT_TRUE(lcChild.readAllStandardError().contains("FATAL: fatal test message 42"));
 }
+
+// The program's order at exit: the rotator (own thread) outlives the application object. Its
+// timer goes in its own thread, so the end warns of nothing; lines up to the end are logged.
+TEST(LogRotator, RotatorDestroyedAfterTheApplicationEndsWithoutWarnings)
+{
+    if (midnightIsNear())
+        GTEST_SKIP() << "the first file waits for midnight";
+    QTemporaryDir lcDir;
+    ASSERT_TRUE(lcDir.isValid());
+    QProcess lcChild;
+    lcChild.start(QStringLiteral(EXIT_CHILD_PATH), { lcDir.path() });
+    ASSERT_TRUE(lcChild.waitForFinished(60000));
+    EXPECT_EQ(lcChild.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lcChild.exitCode(), 0);
+    const QByteArray lcErr = lcChild.readAllStandardError();
+    EXPECT_FALSE(lcErr.contains("Timers cannot be stopped")) << lcErr.toStdString();
+    EXPECT_TRUE(lcErr.contains("WARNING: application ends")) << lcErr.toStdString();
+    const QStringList lvFiles = QDir(lcDir.path()).entryList({ QStringLiteral("exit_*.txt") }, QDir::Files);
+    ASSERT_EQ(lvFiles.size(), 1);
+    QFile lcRead(lcDir.filePath(lvFiles.at(0)));
+    ASSERT_TRUE(lcRead.open(QIODevice::ReadOnly));
+    const QByteArray lcLog = lcRead.readAll();
+    EXPECT_TRUE(lcLog.trimmed().endsWith("WARNING: application ends")) << lcLog.toStdString();
+}
