@@ -180,17 +180,7 @@ void tcMeasurementRuns::slot_startMeasurement()
     lockInputs(true);
     emit sig_flashMessage(tr("Starting measurement..."));
     logRunContext(lpCuvette, lpLens);
-    lpEngine->setPlaybackMode(playback());
-    lpEngine->start(gnAppMode == 1 ? tcCalcEngine::eCalcKvt : tcCalcEngine::eCalcRI);
-    noteRunController();
-    emit sig_startOtg();
-    if (mbMeasuring)
-    {
-        mcRunStart = QDateTime::currentDateTime();
-        if (mcParts.mpProgress)
-            mcParts.mpProgress->setValue(0);
-        mcParts.mpDisplay->setMode(1);
-    }
+    startEngineRun(gnAppMode == 1 ? tcCalcEngine::eCalcKvt : tcCalcEngine::eCalcRI);
 }
 
 void tcMeasurementRuns::slot_startSpotMeasure()
@@ -205,17 +195,24 @@ void tcMeasurementRuns::slot_startSpotMeasure()
     lpEngine->setOperatorName(mcParts.mpWidgetWR->operatorName());
     lockInputs(true);
     emit sig_flashMessage(tr("Starting spot measurement..."));
-    lpEngine->setPlaybackMode(playback());
-    lpEngine->start(tcCalcEngine::eCalcSpot);
+    startEngineRun(tcCalcEngine::eCalcSpot);
+}
+
+// The last steps of a measurement or spot start: the engine started in the run's mode (told
+// whether it plays back), the laser and data stream on, and, unless the engine aborted the
+// run on the way, the run's start time, progress 0 and Cancel on the panel's button.
+void tcMeasurementRuns::startEngineRun(tcCalcEngine::teCalcMode aeMode)
+{
+    mcParts.mpEngine->setPlaybackMode(playback());
+    mcParts.mpEngine->start(aeMode);
     noteRunController();
     emit sig_startOtg();
-    if (mbMeasuring)
-    {
-        mcRunStart = QDateTime::currentDateTime();
-        if (mcParts.mpProgress)
-            mcParts.mpProgress->setValue(0);
-        mcParts.mpDisplay->setMode(1);
-    }
+    if (!mbMeasuring)
+        return;
+    mcRunStart = QDateTime::currentDateTime();
+    if (mcParts.mpProgress)
+        mcParts.mpProgress->setValue(0);
+    mcParts.mpDisplay->setMode(1);
 }
 
 void tcMeasurementRuns::slot_startCuvetteMap()
@@ -322,10 +319,8 @@ void tcMeasurementRuns::cancelForClose()
     }
     if (!mbMeasuring && leRun == eRunNone)
         return;
-    slot_cancelMeasurement();
-    mcParts.mpDisplay->measureComplete();
-    if (leRun == eRunSpot)
-        mcParts.mpSpot->spotComplete();
+    commonCancel();
+    endRunInPanels();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "tcCalcEngine.h"
 #include "tcCuvetteType.h"
 #include "tcDebugSource.h"
 #include "tcLensType.h"
@@ -22,7 +23,6 @@ class QLabel;
 class QProgressBar;
 class QTabWidget;
 class QWidget;
-class tcCalcEngine;
 class tcDataLogger;
 class tcImageFrame;
 class tcLogWidget;
@@ -149,6 +149,7 @@ private:
     void commonCancel();
     void mapCancel();
     void endRunInPanels();
+    void startEngineRun(tcCalcEngine::teCalcMode aeMode);
     void beginRun(teRun aeRun);
     void setMeasuring(bool abMeasuring);
     void setCuvetteRoi(const QRectF& acRoi);
