@@ -1,8 +1,11 @@
 // How long the GUI thread is kept from its events while the devices poll: the simulated
 // lighting controller and two simulated temperature controllers are connected and polling,
 // and a 5 ms timer records how late each of its ticks comes. Printed: the longest stall and
-// the 99th percentile of the lateness, with every controller answering and with one
-// temperature controller gone silent. QUOR_STALL_SECONDS sets the length of each run (30 s).
+// the 99th percentile of the lateness, with every controller answering, with one
+// temperature controller gone silent, with the settings page's work (reconnecting the silent
+// controller, reading and dumping the other's registers) under way, and with the lighting
+// controller silent to its brightness poll. QUOR_STALL_SECONDS sets the length of each run
+// (30 s).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -138,10 +141,48 @@ void BM_GuiStallWithASilentTemperatureController(benchmark::State& arState)
     for (auto _ : arState)
         report(arState, "vial controller silent", measure(runSeconds()));
 }
+void BM_GuiStallWhileTheSettingsPageWorksOnASilentController(benchmark::State& arState)
+{
+    tsRig cRig;
+    if (!cRig.connect()) {
+        arState.SkipWithError("the simulated controllers could not be connected");
+        return;
+    }
+    cRig.mcVialSim.setFault(tcTempCtlSim::eSilent);
+    const QString cVialPort = QString::fromStdString(cRig.mcVialSim.portPath());
+    const QString cDump = cRig.mcDir.filePath("dump.ini");
+    // Every two seconds what the page asks for: a new connection of the silent controller,
+    // a register read of each, and the other's register dump.
+    QTimer cPage;
+    cPage.setInterval(2000);
+    QObject::connect(&cPage, &QTimer::timeout, [&] {
+        cRig.mpVial->requestPort(cVialPort);
+        cRig.mpVial->requestRead("40");
+        cRig.mpCuvette->requestRead("40");
+        cRig.mpCuvette->requestRegisterDump(cDump);
+    });
+    cPage.start();
+    for (auto _ : arState)
+        report(arState, "settings page working on a silent controller", measure(runSeconds()));
+}
+
+void BM_GuiStallWithASilentLightingController(benchmark::State& arState)
+{
+    tsRig cRig;
+    if (!cRig.connect()) {
+        arState.SkipWithError("the simulated controllers could not be connected");
+        return;
+    }
+    cRig.mcLightSim.setSilentFor("R0");
+    for (auto _ : arState)
+        report(arState, "lighting controller silent to its poll", measure(runSeconds()));
+}
 } // namespace
 
 BENCHMARK(BM_GuiStallWhileDevicesPoll)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuiStallWithASilentTemperatureController)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiStallWhileTheSettingsPageWorksOnASilentController)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiStallWithASilentLightingController)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

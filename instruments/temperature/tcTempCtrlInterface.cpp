@@ -392,10 +392,18 @@ int tcTempCtrlInterface::requestRegisterDump(const QString& arPath)
     const int request = ++mnLastRequest;
     const quint64 generation = mnGeneration;
     tcTempCtrlWorker* worker = mpWorker;
-    post([worker, generation] { return worker->readRegisters(dumpReadCommands(), generation); },
-         [this, request, generation, arPath](const QList<tcTempCtrlWorker::tsExchange>& arReads) {
+    // The file is written on the controller's thread too: writing it to disk can take a while.
+    post([worker, generation, arPath] {
+             const QList<tcTempCtrlWorker::tsExchange> reads = worker->readRegisters(dumpReadCommands(), generation);
              // A dump of a port closed or changed meanwhile is not written.
-             emit sig_registersSaved(request, generation == mnGeneration && writeDump(arPath, arReads));
+             const bool written = worker->isLive(generation) && writeDump(arPath, reads);
+             return qMakePair(anyClosed(reads), written);
+         },
+         [this, request, generation](const QPair<bool, bool>& arResult) {
+             const bool current = generation == mnGeneration;
+             if (current)
+                 afterExchange(arResult.first);
+             emit sig_registersSaved(request, current && arResult.second);
          });
     return request;
 }
@@ -608,16 +616,24 @@ tcTempCtrlWorker::tvWrites tcTempCtrlInterface::initFileWrites(const QString& ar
 void tcTempCtrlInterface::saveRegistersToFile(const QString& arPath)
 {
     const quint64 generation = mnGeneration;
-    writeDump(arPath, onWorker([this, generation] { return mpWorker->readRegisters(dumpReadCommands(), generation); }));
+    const QList<tcTempCtrlWorker::tsExchange> reads =
+        onWorker([this, generation] { return mpWorker->readRegisters(dumpReadCommands(), generation); });
+    afterExchange(anyClosed(reads));
+    writeDump(arPath, reads);
+}
+
+bool tcTempCtrlInterface::anyClosed(const QList<tcTempCtrlWorker::tsExchange>& arReads)
+{
+    for (const tcTempCtrlWorker::tsExchange& read : arReads) {
+        if (read.mbClosed)
+            return true;
+    }
+    return false;
 }
 
 // Writes the dump's reads into the ini file; false when the file could not be written.
 bool tcTempCtrlInterface::writeDump(const QString& arPath, const QList<tcTempCtrlWorker::tsExchange>& arReads)
 {
-    bool closed = false;
-    for (const tcTempCtrlWorker::tsExchange& read : arReads)
-        closed = closed || read.mbClosed;
-    afterExchange(closed);
     QSettings ini(arPath, QSettings::IniFormat);
     if (!ini.isWritable()) {
         qWarning() << "tcTempCtrlInterface::saveRegistersToFile" << "cannot write" << arPath;

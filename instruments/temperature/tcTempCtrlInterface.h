@@ -163,7 +163,8 @@ private:
     tcTempCtrlWorker::tvWrites initFileWrites(const QString& arPath) const;
     bool finishConnect(const tcTempCtrlWorker::tsConnect& arResult, const tsInit& arInit);
     void finishInit(bool abClosed, const tsInit& arInit);
-    bool writeDump(const QString& arPath, const QList<tcTempCtrlWorker::tsExchange>& arReads);
+    static bool writeDump(const QString& arPath, const QList<tcTempCtrlWorker::tsExchange>& arReads);
+    static bool anyClosed(const QList<tcTempCtrlWorker::tsExchange>& arReads);
     void startPoll();
     void queuePoll();
     void applyPoll(const tcTempCtrlWorker::tsPoll& arPoll);
