@@ -165,7 +165,10 @@ TEST_F(EndToEnd, RefractiveIndexRunFromThePlaybackFileWithTheStageDisabled)
 
     // "Measurement Complete" once, on a tick; no second box on later ticks.
     ASSERT_TRUE(mpRun->acknowledgeComplete(5000));
-    waitUntil([] { return false; }, 2500);
+    int lnTicks = 0;
+    QObject lcTickCounter;
+    QObject::connect(lpWindow, &tcMainWindow::sig_tick, &lcTickCounter, [&lnTicks] { ++lnTicks; });
+    ASSERT_TRUE(waitUntil([&] { return lnTicks >= 2; }, 10000));
     EXPECT_EQ(mpRun->boxes().count("Measurement Complete"), 1);
 
     // The same lens is refused next time.
