@@ -256,6 +256,27 @@ TEST_F(TempCtrlPageTest, ConstructionOnAConnectedControllerSendsNoWrites)
     EXPECT_EQ(page.lineEdit_currStatus->text(), "0x04");
 }
 
+// A set value the controller did not report keeps what the box held (the stored value), so
+// saving never stores a reading that failed; the values that were read replace theirs.
+TEST_F(TempCtrlPageTest, ASetValueThatCouldNotBeReadKeepsWhatTheBoxHeld)
+{
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/SetTemp", 37.5);
+    setIniValue(gsSettingsFile, "TempCtrlCuvette/PID-P", 3.25);
+    ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
+    mcSim->setRegister(0x11, 1250);
+    mcSim->clearLog();
+    mcSim->setFault(tcTempCtlSim::eSilent, 1);   // the first read, the set temperature
+    tcTempCtrlWidget& page = makePage();
+    settle(page);
+    ASSERT_FALSE(mcSim->requests().empty());
+    EXPECT_EQ(mcSim->requests().front().substr(3, 2), "40");
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_setTemp->value(), 37.5);
+    EXPECT_DOUBLE_EQ(page.doubleSpinBox_P->value(), 12.5);
+    page.saveSettings();
+    EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/SetTemp").toDouble(), 37.5);
+    EXPECT_DOUBLE_EQ(iniValue(gsSettingsFile, "TempCtrlCuvette/PID-P").toDouble(), 12.5);
+}
+
 TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
 {
     setIniValue(gsSettingsFile, "TempCtrlCuvette/enabled", true);   // a controller in use
