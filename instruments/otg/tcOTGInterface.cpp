@@ -233,8 +233,26 @@ void tcOTGInterface::ConnectTCP(const QString& arHost, ushort anPort)
     mcTargetHost = arHost;
     mnTargetPort = anPort;
     mbAttemptWaiting = false;
+    if (!mcOpenedHost.isEmpty() && (arHost != mcOpenedHost || anPort != mnOpenedPort))
+    {
+        replaceLibraryInstance();
+    }
+    mcOpenedHost = arHost;
+    mnOpenedPort = anPort;
     emit debug(QStringLiteral("Connecting to %1 / %2").arg(arHost).arg(anPort));
     mcConnectorPool.start(new tcOTGConnector(this, arHost, anPort));
+}
+
+// Leaves the connection to the old address: the stream is stopped and the instance destroyed
+// (its threads joined), and a new one takes the callbacks.
+void tcOTGInterface::replaceLibraryInstance()
+{
+    emit debug(QStringLiteral("Closing the connection to %1 / %2").arg(mcOpenedHost).arg(mnOpenedPort));
+    if (mpHandle)
+    {
+        mcLibrary.mpStopOtgData(mpHandle);
+    }
+    createLibraryInstance();
 }
 
 void tcOTGInterface::startWaitingAttempt()

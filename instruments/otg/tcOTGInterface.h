@@ -95,6 +95,7 @@ private:
     void registerCallbacks();
     void setConnecting(bool abConnecting) { mbConnecting.store(abConnecting); }
     void startWaitingAttempt();
+    void replaceLibraryInstance();
     int openTcp(const QByteArray& arHost, ushort anPort);
     QString libraryVersion();
     QString unitInfoText();
@@ -127,6 +128,10 @@ private:
     QString mcTargetHost;
     ushort mnTargetPort = 0;
     bool mbAttemptWaiting = false;
+    // The address this library instance was last asked to open: the instance keeps one
+    // connection (and reconnects it by itself), so another address needs a fresh instance.
+    QString mcOpenedHost;
+    ushort mnOpenedPort = 0;
     int mnAttemptTimer = -1;
     // Runs the connection attempts: a pool of its own, so that long-running workers on the
     // global pool cannot hold the gauge's connection back, and so that it can be joined.

@@ -147,6 +147,24 @@ TEST_F(tcOTGInterfaceTest, AnotherAddressWaitsForTheAttemptUnderWay)
     EXPECT_EQ(mpReceiver->mvConnected, QList<bool>{ true });
 }
 
+// The library keeps one connection per instance: another address leaves the old gauge for the new one.
+TEST_F(tcOTGInterfaceTest, AnotherAddressWhileConnectedMovesToTheNewGauge)
+{
+    tcSimGauge lcOther;
+    ASSERT_TRUE(lcOther.start(0, "127.0.0.1"));
+    connectGauge();
+    mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), lcOther.port());
+    ASSERT_TRUE(waitUntil([&] { return lcOther.connections() == 1 && mpOtg->isConnected() && mpOtg->isGaugeReady(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return mpOtg->port() == lcOther.port(); }));
+    EXPECT_EQ(mpReceiver->mvConnected, (QList<bool>{ true, false, true }));
+    EXPECT_EQ(mcGauge.connections(), 1);   // no reconnection to the old address
+    // Records come from the new gauge.
+    lcOther.sendFrame(cnOtgData, 1, tcSimGauge::otgPayload(makeRecord(41)));
+    ASSERT_TRUE(waitRecords(1));
+    EXPECT_EQ(mpReceiver->mvRecords.back()->scan_index, 41);
+    lcOther.stop();
+}
+
 TEST_F(tcOTGInterfaceTest, GaugeDroppedAndBack)
 {
     connectGauge();
