@@ -17,7 +17,9 @@ void tnShutdown::releaseDevices(tcCamInterface* apCamera, bool abLaserOn)
     }
     if (apCamera)
     {
-        apCamera->stopAcquisition();
+        // Only a camera with an open session has an acquisition to stop.
+        if (apCamera->sessionId() != 0)
+            apCamera->stopAcquisition();
         apCamera->setEnabled(false);
     }
     QThreadPool::globalInstance()->waitForDone();
