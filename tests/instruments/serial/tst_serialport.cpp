@@ -2,6 +2,7 @@
 // reads, complete writes and a peer that goes away.
 #include "tcPtyPair.h"
 #include "tcSerialPort.h"
+#include "testWait.h"
 
 #include <gtest/gtest.h>
 
@@ -171,10 +172,12 @@ TEST_F(SerialPortTest, ReadLineOverflowAndZeroMaximum)
 
 TEST_F(SerialPortTest, ReadLineSplitReplyAndUntimedForm)
 {
+    // The rest comes only once the port has taken the first part in.
+    peerWrite(*mcPair, "1TP1");
+    ASSERT_TRUE(waitUntil([this] { return mcPair->waitingAtTerminal() == 4; }));
     std::thread lcPeer([this] {
-        peerWrite(*mcPair, "1TP1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        peerWrite(*mcPair, "2.5\r\n");
+        if (waitUntil([this] { return mcPair->waitingAtTerminal() == 0; }))
+            peerWrite(*mcPair, "2.5\r\n");
     });
     char lcBuf[129];
     EXPECT_EQ(mcPort.readLine(lcBuf, '\n', 128, 0), 9);   // waits for the terminator
@@ -199,10 +202,11 @@ TEST_F(SerialPortTest, SilentReadReturnsShortAfterItsTimeOut)
 
 TEST_F(SerialPortTest, ReadWithoutTimeOutWaitsForTheFullCount)
 {
+    peerWrite(*mcPair, "abc");
+    ASSERT_TRUE(waitUntil([this] { return mcPair->waitingAtTerminal() == 3; }));
     std::thread lcPeer([this] {
-        peerWrite(*mcPair, "abc");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        peerWrite(*mcPair, "def");
+        if (waitUntil([this] { return mcPair->waitingAtTerminal() == 0; }))
+            peerWrite(*mcPair, "def");
     });
     char lcBuf[6];
     EXPECT_EQ(mcPort.read(lcBuf, 6, 0), 6);
