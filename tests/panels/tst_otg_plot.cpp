@@ -266,7 +266,11 @@ TEST(GraphPage, DrawsOnlyTheLatestOfSeveralRecordsOnTheNextTick)
     lcPage.show();
     tcPlotWidget* lpWidget = lcPage.plotWidget();
     EXPECT_EQ(lcPage.findChild<tcPlotWidget*>("graph"), lpWidget);
-    spinFor(120);   // ticks without a record draw nothing
+    // Ticks without a record draw nothing: two ticks seen, the first handled in full.
+    tcTimerEventCounter lcTicks;
+    lpWidget->installEventFilter(&lcTicks);
+    ASSERT_TRUE(waitUntil([&] { return lcTicks.mnEvents >= 2; }));
+    lpWidget->removeEventFilter(&lcTicks);
     EXPECT_EQ(lpWidget->redrawCount(), 0);
 
     for (quint32 n = 100; n <= 500; n += 100)

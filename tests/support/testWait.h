@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #endif
 
 namespace tnTestWait
@@ -60,6 +61,23 @@ inline void spinFor(int anMs)
     while (std::chrono::steady_clock::now() < ltEnd)
         tnTestWait::settleOnce();
 }
+
+#ifdef QT_CORE_LIB
+// Counts the timer events (ticks) an object receives, as an event filter: each is counted
+// before the object handles it, so once two are counted the first has been handled in full.
+// Shows that ticks ran, where a test must prove that a tick did nothing.
+class tcTimerEventCounter : public QObject
+{
+public:
+    int mnEvents = 0;
+    bool eventFilter(QObject*, QEvent* apEvent) override
+    {
+        if (apEvent->type() == QEvent::Timer)
+            ++mnEvents;
+        return false;
+    }
+};
+#endif
 
 // Fatal when the condition does not come true within the default limit.
 #define WAIT_TRUE(acCondition) ASSERT_TRUE(waitUntil([&] { return bool(acCondition); })) << #acCondition

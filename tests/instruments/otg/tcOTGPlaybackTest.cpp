@@ -10,19 +10,6 @@ using namespace tnOtgTest;
 
 namespace
 {
-// Counts the timer events an object receives (its ticks), before it handles them.
-class tcTimerEventCounter : public QObject
-{
-public:
-    int mnEvents = 0;
-    bool eventFilter(QObject*, QEvent* apEvent) override
-    {
-        if (apEvent->type() == QEvent::Timer)
-            ++mnEvents;
-        return false;
-    }
-};
-
     class tcOTGPlaybackTest : public ::testing::Test
     {
     protected:
