@@ -101,6 +101,11 @@ struct tsRig
         mpLight.reset(new tcLightingIfaceAdvIllum());
         mpLight->setEnabled(true);
         mpLight->open();
+        // The open runs on the lighting controller's own thread; its result arrives as an event.
+        QElapsedTimer cWaited;
+        cWaited.start();
+        while (!mpLight->isConnected() && cWaited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         mpCuvette.reset(new tcTempCtrlInterface(tnSystem::eCuvetteTempCtrl));
         mpVial.reset(new tcTempCtrlInterface(tnSystem::eVialTempCtrl));
         mpCuvette->setModel("5R6-912");

@@ -119,15 +119,12 @@ void tcLightingIface::restartTimerAfterClose()
         mpTimer->start(mnSilenceLimitMs);
 }
 
-void tcLightingIface::poll()
+void tcLightingIface::pollConnected()
 {
-    const int lnPrevious = mnBrightness;
     readBrightness();
-    // The network controller announces its brightness when its status reply arrives.
-    if (controllerName() == QLatin1String("AdvIllum") && mnBrightness != lnPrevious) {
-        qDebug() << "Brightness: " << mnBrightness;
-        emit sig_lightingCtrlBrightness_changed(mnBrightness);
-    }
+    // The poll may have ended the connection (a vanished port).
+    if (mbConnected)
+        checkSilence();
 }
 
 void tcLightingIface::checkSilence()
@@ -143,11 +140,11 @@ void tcLightingIface::checkSilence()
 
 void tcLightingIface::slot_timer_timeout()
 {
+    // The last period's exchanges are still under way (at most their reply time-outs).
+    if (exchangesPending())
+        return;
     if (mbConnected) {
-        poll();
-        // The poll may have ended the connection (a vanished port).
-        if (mbConnected)
-            checkSilence();
+        pollConnected();
     } else if (isEnabled()) {
         open();
     }

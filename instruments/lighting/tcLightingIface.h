@@ -40,6 +40,9 @@ public:
     tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;
     QString statusText() override;
 
+    // Work still under way on the controller's own thread; the poll timer waits for it.
+    virtual bool exchangesPending() const { return false; }
+
     void stepBrightness(bool abUp);
     QString brightnessStatus() const;
     bool isConnected() const { return mbConnected; }
@@ -69,7 +72,9 @@ private slots:
     void slot_timer_timeout();
 
 protected:
-    void poll();
+    // One poll period while connected: the brightness reading, then the silence check.
+    virtual void pollConnected();
+    void checkSilence();
     qint64 now() const;
     void markMessage() { mnLastMessageMs = now(); }
     void startTimer(int anIntervalMs);
@@ -80,8 +85,6 @@ protected:
     bool mbConnected = false;
 
 private:
-    void checkSilence();
-
     QTimer* mpTimer = nullptr;
     tfClock mcClock;
     qint64 mnLastMessageMs = 0;

@@ -1,47 +1,61 @@
 #include "tcLightingIfaceAdvIllum.h"
 
-#include <QElapsedTimer>
-#include <QMutexLocker>
+#include <QDebug>
 
 #include "tcSerialPort.h"
 #include "tcSettings.h"
 
-namespace
-{
-// A reply without its two-character command echo.
-QByteArray withoutEcho(const QByteArray& arReply)
-{
-    return arReply.mid(2);
-}
-} // namespace
-
 tcLightingIfaceAdvIllum::tcLightingIfaceAdvIllum(QObject* apParent)
     : tcLightingIface(apParent)
+    , mpWorker(new tcLightingAdvIllumWorker())
 {
     mnBrightnessStep = 4;
     tpSettings lpSettings = getSettings();
     lpSettings->beginGroup(QStringLiteral("Lighting") + controllerName());
     mrPortName = lpSettings->value(QStringLiteral("Port"), QStringLiteral("COM1")).toString();
     lpSettings->endGroup();
+    mpWorker->setReplyTimeoutMs(mnReplyTimeoutMs);
+    mcThread.setObjectName(QStringLiteral("lighting-serial"));
+    mpWorker->moveToThread(&mcThread);
+    // The worker and its port go with the thread's last events.
+    connect(&mcThread, &QThread::finished, mpWorker, &QObject::deleteLater);
+    mcThread.start();
 }
 
 tcLightingIfaceAdvIllum::~tcLightingIfaceAdvIllum()
 {
-    releasePort();
+    // Bounded by the exchange in progress: an open ends after its current query.
+    changeGeneration();
+    mcThread.quit();
+    mcThread.wait();
+    mpWorker = nullptr;
+}
+
+// Runs a job on the controller's thread; adDone gets its result here. Results queued for this
+// object are discarded with it, and the destructor waits for the thread, so a result never
+// reaches a deleted object.
+template <typename J, typename D> void tcLightingIfaceAdvIllum::post(J ajJob, D adDone)
+{
+    ++mnPending;
+    QMetaObject::invokeMethod(mpWorker, [this, ajJob, adDone] {
+        const auto result = ajJob();
+        QMetaObject::invokeMethod(this, [this, adDone, result] {
+            --mnPending;
+            adDone(result);
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+// A new connection generation: results of work for the old one are dropped.
+void tcLightingIfaceAdvIllum::changeGeneration()
+{
+    ++mnGeneration;
+    mpWorker->setLiveGeneration(mnGeneration);
 }
 
 QString tcLightingIfaceAdvIllum::controllerName() const
 {
     return QStringLiteral("AdvIllum");
-}
-
-void tcLightingIfaceAdvIllum::releasePort()
-{
-    if (!mpPort)
-        return;
-    mpPort->close();
-    delete mpPort;
-    mpPort = nullptr;
 }
 
 void tcLightingIfaceAdvIllum::open()
@@ -50,71 +64,45 @@ void tcLightingIfaceAdvIllum::open()
     if (mrPortName.isEmpty())
         return;
     markMessage();
-    mpPort = new tcSerialPort();
     const QByteArray lcPath = tcSerialPort::devicePath(mrPortName).toLocal8Bit();
-    mnOpenResult = mpPort->open(lcPath.constData(), cnBaudRate);
     startTimer(pollPeriodMs());
-    if (mnOpenResult != tcSerialPort::eOpenOk) {
-        // A half-configured port is not written to; the next tick tries again.
-        // The retries run every second, so a failure is logged once until it changes.
-        if (mnOpenResult != mnReportedOpenResult)
-            qWarning() << "tcLightingIfaceAdvIllum::open" << lcPath << openResultText(mnOpenResult);
-        mnReportedOpenResult = mnOpenResult;
-        releasePort();
+    const quint64 lnGeneration = mnGeneration;
+    tcLightingAdvIllumWorker* lpWorker = mpWorker;
+    post([lpWorker, lcPath, lnGeneration] { return lpWorker->open(lcPath, cnBaudRate, lnGeneration); },
+         [this, lcPath, lnGeneration](const tcLightingAdvIllumWorker::tsOpen& arOpen) {
+             if (lnGeneration != mnGeneration)
+                 return; // closed or opened again meanwhile: that reports
+             if (arOpen.mnPortResult != tcSerialPort::eOpenOk && arOpen.mnPortResult != mnReportedOpenResult)
+                 qWarning() << "tcLightingIfaceAdvIllum::open" << lcPath << openResultText(arOpen.mnPortResult);
+             applyOpen(arOpen);
+         });
+}
+
+void tcLightingIfaceAdvIllum::applyOpen(const tcLightingAdvIllumWorker::tsOpen& arOpen)
+{
+    mnOpenResult = arOpen.mnPortResult;
+    // The retries run every second, so a failure is logged once until it changes.
+    mnReportedOpenResult = mnOpenResult;
+    if (mnOpenResult != tcSerialPort::eOpenOk)
+        return; // the next tick tries again
+    if (!arOpen.mbIdentified) {
+        mnOpenResult = -1;
+        mbConnected = false;
+        emit sig_lightingConnected();
         return;
     }
-    mnReportedOpenResult = mnOpenResult;
-    queryIdentity();
-}
-
-bool tcLightingIfaceAdvIllum::exchange(const char* apCommand, QByteArray& arReply, int anMinBytes)
-{
-    arReply.clear();
-    if (!mpPort)
-        return false;
-    // A reply that came after its exchange gave up would be taken for the next one.
-    mpPort->purge();
-    if (mpPort->write(apCommand) != 1) {
-        qWarning() << "tcLightingIfaceAdvIllum::exchange" << "cannot write" << apCommand;
-        return false;
-    }
-    const int lnRead = readReply(arReply, anMinBytes);
-    if (lnRead < 0) {
-        qWarning() << "tcLightingIfaceAdvIllum::exchange" << "read failed for" << apCommand << lnRead;
-        arReply.clear();
-        return false;
-    }
-    return !arReply.isEmpty();
-}
-
-int tcLightingIfaceAdvIllum::readReply(QByteArray& arReply, int anMinBytes)
-{
-    QElapsedTimer lcElapsed;
-    lcElapsed.start();
-    while (arReply.size() < cnReplyMaxBytes) {
-        const qint64 lnLeftMs = mnReplyTimeoutMs - lcElapsed.elapsed();
-        if (lnLeftMs <= 0)
-            break;
-        char lcByte = '\0';
-        const int lnRead = mpPort->read(&lcByte, 1, int(lnLeftMs));
-        if (lnRead < 0)
-            return lnRead;
-        if (lnRead == 0)
-            break;   // time-out
-        if (lcByte == ccReplyTerminator && arReply.size() >= anMinBytes)
-            return arReply.size();
-        arReply.append(lcByte);
-    }
-    // No terminator in time: what arrived is the reply, without a terminator that
-    // came too early (a short binary reply).
-    if (arReply.endsWith(ccReplyTerminator))
-        arReply.chop(1);
-    return arReply.size();
+    mrOutput1Ids = idPairText(arOpen.mcIds, 0);
+    mrOutput2Ids = idPairText(arOpen.mcIds, 2);
+    mrModelText = modelTextFromReply(arOpen.mcModel);
+    mbConnected = true;
+    emit sig_lightingConnected();
+    emit status(tcDeviceStatus::eConnected, tr("Connected to %1").arg(mrPortName));
 }
 
 void tcLightingIfaceAdvIllum::setReplyTimeoutMs(int anTimeoutMs)
 {
     mnReplyTimeoutMs = qMax(1, anTimeoutMs);
+    mpWorker->setReplyTimeoutMs(mnReplyTimeoutMs);
 }
 
 QString tcLightingIfaceAdvIllum::idPairText(const QByteArray& arIds, int anIndex)
@@ -141,48 +129,53 @@ QString tcLightingIfaceAdvIllum::modelTextFromReply(const QByteArray& arReply)
     return lrName + QLatin1Char(' ') + QString::fromLatin1(arReply.mid(1));
 }
 
-void tcLightingIfaceAdvIllum::queryIdentity()
-{
-    if (!mpPort)
-        return;
-    QByteArray lcReply;
-    if (!exchange("ID", lcReply, 6)) {
-        mnOpenResult = -1;
-        mbConnected = false;
-        emit sig_lightingConnected();
-        return;
-    }
-    const QByteArray lcIds = withoutEcho(lcReply);
-    mrOutput1Ids = idPairText(lcIds, 0);
-    mrOutput2Ids = idPairText(lcIds, 2);
-    exchange("IV", lcReply);
-    exchange("IF", lcReply);
-    mrModelText = modelTextFromReply(withoutEcho(lcReply));
-    exchange("IC", lcReply);
-    mbConnected = true;
-    emit sig_lightingConnected();
-    emit status(tcDeviceStatus::eConnected, tr("Connected to %1").arg(mrPortName));
-}
-
 void tcLightingIfaceAdvIllum::readBrightness()
 {
-    if (!mpPort)
-        return;
-    QMutexLocker lcLock(&mcExchangeMutex);
-    QByteArray lcReply;
-    if (!exchange("R0", lcReply))
-        return;
-    markMessage();
-    bool lbOk = false;
-    const QByteArray lcTrimmed = lcReply.trimmed();
-    const int lnValue = withoutEcho(lcTrimmed).trimmed().toInt(&lbOk);
-    // A late reply to another command is no brightness either.
-    if (!lbOk || !lcTrimmed.startsWith("R0") || lnValue < cnBrightnessMin || lnValue > cnBrightnessMax) {
-        // The controller answered, but not with a brightness: keep the last one.
-        qWarning() << "tcLightingIfaceAdvIllum::readBrightness" << "malformed reply" << lcReply;
-        return;
+    requestBrightness(false);
+}
+
+void tcLightingIfaceAdvIllum::pollConnected()
+{
+    requestBrightness(true);
+}
+
+void tcLightingIfaceAdvIllum::requestBrightness(bool abPoll)
+{
+    const quint64 lnGeneration = mnGeneration;
+    tcLightingAdvIllumWorker* lpWorker = mpWorker;
+    post([lpWorker] { return lpWorker->exchange("R0"); },
+         [this, lnGeneration, abPoll](const tcLightingAdvIllumWorker::tsExchange& arRead) {
+             if (lnGeneration == mnGeneration)
+                 applyBrightness(arRead, abPoll);
+         });
+}
+
+// A poll's reading, then (for a poll) the silence check.
+void tcLightingIfaceAdvIllum::applyBrightness(const tcLightingAdvIllumWorker::tsExchange& arRead, bool abPoll)
+{
+    const int lnPrevious = mnBrightness;
+    if (arRead.mbAnswered) {
+        markMessage();
+        bool lbOk = false;
+        const QByteArray lcTrimmed = arRead.mcReply.trimmed();
+        const int lnValue = lcTrimmed.mid(2).trimmed().toInt(&lbOk);
+        // A late reply to another command is no brightness either.
+        if (!lbOk || !lcTrimmed.startsWith("R0") || lnValue < cnBrightnessMin || lnValue > cnBrightnessMax) {
+            // The controller answered, but not with a brightness: keep the last one.
+            qWarning() << "tcLightingIfaceAdvIllum::readBrightness" << "malformed reply" << arRead.mcReply;
+        } else {
+            mnBrightness = lnValue;
+        }
     }
-    mnBrightness = lnValue;
+    if (!abPoll)
+        return;
+    if (mnBrightness != lnPrevious) {
+        qDebug() << "Brightness: " << mnBrightness;
+        emit sig_lightingCtrlBrightness_changed(mnBrightness);
+    }
+    // The poll may have ended the connection (a vanished port).
+    if (mbConnected)
+        checkSilence();
 }
 
 QByteArray tcLightingIfaceAdvIllum::brightnessCommand(int anBrightness)
@@ -192,13 +185,17 @@ QByteArray tcLightingIfaceAdvIllum::brightnessCommand(int anBrightness)
 
 void tcLightingIfaceAdvIllum::writeBrightness(int anBrightness)
 {
-    if (!mpPort)
-        return;
     const QByteArray lcCommand = brightnessCommand(anBrightness);
-    qDebug() << "AdvIllum Write: " << lcCommand;
-    QByteArray lcReply;
-    exchange(lcCommand.constData(), lcReply);
-    qDebug() << "AdvIllum Read: " << lcReply;
+    tcLightingAdvIllumWorker* lpWorker = mpWorker;
+    // Nothing to apply: the field follows the controller at the next reading.
+    post([lpWorker, lcCommand] {
+            if (!lpWorker->hasPort())
+                return false;
+            qDebug() << "AdvIllum Write: " << lcCommand;
+            qDebug() << "AdvIllum Read: " << lpWorker->exchange(lcCommand).mcReply;
+            return true;
+        },
+        [](bool) {});
 }
 
 void tcLightingIfaceAdvIllum::close()
@@ -206,7 +203,9 @@ void tcLightingIfaceAdvIllum::close()
     mbConnected = false;
     restartTimerAfterClose();
     emit sig_lightingConnected();
-    releasePort();
+    changeGeneration();
+    tcLightingAdvIllumWorker* lpWorker = mpWorker;
+    QMetaObject::invokeMethod(mpWorker, [lpWorker] { lpWorker->closePort(); }, Qt::QueuedConnection);
     mnOpenResult = 0;
     emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
 }

@@ -2,19 +2,17 @@
 #define TCLIGHTINGIFACEADVILLUM_H
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
+#include <QThread>
 
+#include "tcLightingAdvIllumWorker.h"
 #include "tcLightingIface.h"
 
-class tcSerialPort;
-
-// Lighting controller on a serial port (19200 Bd). Commands are two-letter ASCII
-// texts without terminator; every reply starts with the two characters of its
-// command and ends with a carriage return. A reply is read up to its carriage
-// return (at most 1024 bytes within 500 ms); bytes without one that arrive within
-// the time-out still count as the reply. Bytes left over from an earlier reply are
-// dropped before each command is sent.
+// Lighting controller on a serial port (19200 Bd). The port and every exchange with the
+// controller live on the interface's own thread ("lighting-serial", see
+// tcLightingAdvIllumWorker): open, poll and brightness writes return at once and their results
+// are applied here as they arrive, in the order they were asked for. A close drops the results
+// of work asked for before it; that work ends after its current exchange.
 class tcLightingIfaceAdvIllum : public tcLightingIface
 {
     Q_OBJECT
@@ -22,8 +20,8 @@ class tcLightingIfaceAdvIllum : public tcLightingIface
 public:
     static constexpr int cnBaudRate = 19200;
     static constexpr int cnReplyTimeoutMs = 500;
-    static constexpr int cnReplyMaxBytes = 1024;
-    static constexpr char ccReplyTerminator = '\r';
+    static constexpr int cnReplyMaxBytes = tcLightingAdvIllumWorker::cnReplyMaxBytes;
+    static constexpr char ccReplyTerminator = tcLightingAdvIllumWorker::ccReplyTerminator;
 
     explicit tcLightingIfaceAdvIllum(QObject* apParent = nullptr);
     ~tcLightingIfaceAdvIllum() override;
@@ -35,6 +33,7 @@ public:
     QString errorString() const override;
     void readBrightness() override;
     void writeBrightness(int anBrightness) override;
+    bool exchangesPending() const override { return mnPending > 0; }
 
     QString portName() const { return mrPortName; }
     int openResult() const { return mnOpenResult; }
@@ -55,15 +54,20 @@ public:
     void setReplyTimeoutMs(int anTimeoutMs);
     int replyTimeoutMs() const { return mnReplyTimeoutMs; }
 
-private:
-    // Sends a command and reads its reply; a carriage return counts as the end only
-    // once the reply holds at least anMinBytes (the binary ID bytes may hold one).
-    bool exchange(const char* apCommand, QByteArray& arReply, int anMinBytes = 2);
-    int readReply(QByteArray& arReply, int anMinBytes);
-    void queryIdentity();
-    void releasePort();
+protected:
+    void pollConnected() override;
 
-    tcSerialPort* mpPort = nullptr;
+private:
+    template <typename J, typename D> void post(J ajJob, D adDone);
+    void requestBrightness(bool abPoll);
+    void applyOpen(const tcLightingAdvIllumWorker::tsOpen& arOpen);
+    void applyBrightness(const tcLightingAdvIllumWorker::tsExchange& arRead, bool abPoll);
+    void changeGeneration();
+
+    QThread mcThread;
+    tcLightingAdvIllumWorker* mpWorker = nullptr;
+    quint64 mnGeneration = 0;
+    int mnPending = 0;
     QString mrPortName;
     int mnOpenResult = 0;
     int mnReplyTimeoutMs = cnReplyTimeoutMs;
@@ -71,7 +75,6 @@ private:
     QString mrOutput1Ids;
     QString mrOutput2Ids;
     QString mrModelText;
-    QMutex mcExchangeMutex;
 };
 
 #endif // TCLIGHTINGIFACEADVILLUM_H

@@ -7,14 +7,22 @@
 #include <vector>
 
 #include "tcLightingIface.h"
+#include "testWait.h"
 
 // What the lighting tests share: driving the poll timer by hand and checking
 // what a controller reports when its silence has just passed the limit.
 
-// One poll period, run now.
+// Until the work the interface handed to its own thread has come back and been applied.
+inline void waitIdle(tcLightingIface& arIface)
+{
+    ASSERT_TRUE(waitUntil([&arIface] { return !arIface.exchangesPending(); })) << "exchanges still pending";
+}
+
+// One poll period, run now, and its results applied.
 inline void tick(tcLightingIface& arIface)
 {
     ASSERT_TRUE(QMetaObject::invokeMethod(&arIface, "slot_timer_timeout", Qt::DirectConnection));
+    waitIdle(arIface);
 }
 
 // A status the controller showed: its indicator state and text.

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include "lightingTestSupport.h"
 #include "testWait.h"
@@ -105,6 +106,7 @@ TEST_F(AdvIllum, OpensIdentifiesAndReportsConnected)
     QSignalSpy lcConnected(mpIface.get(), &tcLightingIface::sig_lightingConnected);
     mpIface->setEnabled(true);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     EXPECT_EQ(mpIface->errorString(), QStringLiteral("Success"));
     EXPECT_GE(lcConnected.count(), 2); // the close at the start of open, then the identity
@@ -131,6 +133,7 @@ TEST_F(AdvIllum, PollReadsBrightnessAndAnnouncesChanges)
     QSignalSpy lcChanged(mpIface.get(), &tcLightingIface::sig_lightingCtrlBrightness_changed);
     mcSim.setBrightness(505);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     tick(*mpIface);
     EXPECT_EQ(mpIface->brightness(), 505);
@@ -150,16 +153,20 @@ TEST_F(AdvIllum, WritesAndStepsBrightness)
 {
     mcSim.setBrightness(998);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     tick(*mpIface);
     ASSERT_EQ(mpIface->brightness(), 998);
     mpIface->stepBrightness(true);
+    waitIdle(*mpIface);
     EXPECT_EQ(mcSim.count("S01000"), 1);
     // The field follows the controller only at the next reading.
     EXPECT_EQ(mpIface->brightness(), 998);
     mpIface->slot_lightingCtrlBrightness_set(0);
+    waitIdle(*mpIface);
     EXPECT_EQ(mcSim.count("S00000"), 1);
     mpIface->slot_lightingCtrlBrightness_set(5000);
+    waitIdle(*mpIface);
     EXPECT_EQ(mcSim.count("S01000"), 2);
     EXPECT_EQ(mcSim.brightness(), 1000);
 }
@@ -168,6 +175,7 @@ TEST_F(AdvIllum, ReconnectingKeepsOnePairOfIds)
 {
     for (int i = 0; i < 3; ++i) {
         mpIface->open();
+        waitIdle(*mpIface);
         ASSERT_TRUE(mpIface->isConnected());
     }
     EXPECT_EQ(mcSim.count("ID"), 3);
@@ -180,6 +188,7 @@ TEST_F(AdvIllum, ShortIdentityRepliesAreNotReadPastTheirEnd)
     mcSim.setIds(std::string("\x05", 1));
     mcSim.setModelReply("");
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     EXPECT_EQ(mpIface->output1Ids(), QStringLiteral("ID2=x05 ID1=x??"));
     EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x?? ID1=x??"));
@@ -192,6 +201,7 @@ TEST_F(AdvIllum, NoIdentityReplyLeavesItNotConnectedAndRetries)
     QSignalSpy lcConnected(mpIface.get(), &tcLightingIface::sig_lightingConnected);
     mpIface->setEnabled(true);
     mpIface->open();
+    waitIdle(*mpIface);
     EXPECT_FALSE(mpIface->isConnected());
     EXPECT_EQ(mpIface->openResult(), -1);
     EXPECT_EQ(mpIface->errorString(), QStringLiteral("Device not found"));
@@ -215,10 +225,12 @@ TEST_F(AdvIllum, OpenFailuresKeepTheirCode)
     setPort(QStringLiteral("/nonexistent-quor-dir/ttyNone"));
     tcLightingIfaceAdvIllum lcMissing;
     lcMissing.open();
+    waitIdle(lcMissing);
     EXPECT_FALSE(lcMissing.isConnected());
     EXPECT_EQ(lcMissing.errorString(), QStringLiteral("Device not found"));
     EXPECT_TRUE(lcMissing.infoText().endsWith(QStringLiteral("Status: Not Connected<br>")));
     lcMissing.slot_lightingCtrlBrightness_set(500); // no port: nothing happens
+    waitIdle(lcMissing);
 
     QTemporaryDir lcDir;
     QFile lcFile(lcDir.filePath(QStringLiteral("plain")));
@@ -227,14 +239,17 @@ TEST_F(AdvIllum, OpenFailuresKeepTheirCode)
     setPort(lcFile.fileName());
     tcLightingIfaceAdvIllum lcPlain;
     lcPlain.open();
+    waitIdle(lcPlain);
     EXPECT_FALSE(lcPlain.isConnected());
     EXPECT_EQ(lcPlain.errorString(), QStringLiteral("Error while opening the device"));
     lcPlain.slot_lightingCtrlBrightness_set(500);
+    waitIdle(lcPlain);
     EXPECT_EQ(lcFile.size(), 0);
 
     setPort(QString());
     tcLightingIfaceAdvIllum lcEmpty;
     lcEmpty.open();
+    waitIdle(lcEmpty);
     EXPECT_EQ(lcEmpty.errorString(), QStringLiteral("Invalid device"));
 }
 
@@ -243,6 +258,7 @@ TEST_F(AdvIllum, SilenceOfExactlyTheLimitDoesNotTrip)
     QSignalSpy lcError(mpIface.get(), &tcQuorDevice::error);
     mpIface->setEnabled(true);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     mcSim.setSilent(true);
     mnNow += 5000;
@@ -261,6 +277,7 @@ TEST_F(AdvIllum, FailedOrMalformedReadIsNotZeroPercent)
     mcSim.setBrightness(640);
     mpIface->setEnabled(true);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     tick(*mpIface);
     ASSERT_EQ(mpIface->brightness(), 640);
@@ -279,6 +296,7 @@ TEST_F(AdvIllum, FailedOrMalformedReadIsNotZeroPercent)
     mcSim.setMalformed(false);
     mcSim.holdNextReply();
     mpIface->slot_lightingCtrlBrightness_set(300);
+    waitIdle(*mpIface);
     tick(*mpIface);
     EXPECT_EQ(mpIface->brightness(), 640);
 
@@ -299,6 +317,7 @@ TEST_F(AdvIllum, SplitRepliesAreReadWhole)
     mcSim.setSplit(true);
     mcSim.setBrightness(250);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     EXPECT_EQ(mpIface->output1Ids(), QStringLiteral("ID2=x01 ID1=x2a"));
     EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x00 ID1=xff"));
@@ -327,18 +346,18 @@ TEST_F(AdvIllum, RepliesEndAtTheirTerminator)
         lcDone.set_value();
         return lcWatch.get();
     };
-    ASSERT_TRUE(lcRun([this] { mpIface->open(); })) << "the identity query waited past its replies";
+    ASSERT_TRUE(lcRun([this] { mpIface->open(); waitIdle(*mpIface); })) << "the identity query waited past its replies";
     ASSERT_TRUE(mpIface->isConnected());
     EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x00 ID1=xff"));
     EXPECT_EQ(mpIface->modelText(), QStringLiteral("CS410 1.23"));
     ASSERT_TRUE(lcRun([this] { tick(*mpIface); })) << "the poll waited past its reply";
     EXPECT_EQ(mpIface->brightness(), 720);
-    ASSERT_TRUE(lcRun([this] { mpIface->slot_lightingCtrlBrightness_set(100); }));
+    ASSERT_TRUE(lcRun([this] { mpIface->slot_lightingCtrlBrightness_set(100); waitIdle(*mpIface); }));
     EXPECT_EQ(mcSim.brightness(), 100);
 
     // An ID byte that looks like the terminator is part of the ID.
     mcSim.setIds(std::string("\x0d\x0d\x01\x02", 4));
-    ASSERT_TRUE(lcRun([this] { mpIface->open(); }));
+    ASSERT_TRUE(lcRun([this] { mpIface->open(); waitIdle(*mpIface); }));
     EXPECT_EQ(mpIface->output1Ids(), QStringLiteral("ID2=x0d ID1=x0d"));
     EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x01 ID1=x02"));
 }
@@ -347,6 +366,7 @@ TEST_F(AdvIllum, DisabledInterfaceNeverReopensNorTrips)
 {
     mpIface->setEnabled(false);
     mpIface->open();
+    waitIdle(*mpIface);
     ASSERT_TRUE(mpIface->isConnected());
     mcSim.setSilent(true);
     mnNow += 60000;
@@ -385,4 +405,71 @@ TEST_F(AdvIllum, DeviceOverrides)
     EXPECT_EQ(mpIface->brightnessStep(), 4);
     EXPECT_EQ(mpIface->name(), QStringLiteral("LightingController"));
     EXPECT_EQ(mpIface->brightnessStatus(), QStringLiteral("Lighting Controller AdvIllum not connected!"));
+}
+
+// A silent controller's exchanges wait on the interface's own thread: the calling thread (the
+// window's, in the station) goes on handling its events meanwhile. With a reply time-out of an
+// hour each exchange waits until the test sends the late reply itself.
+TEST_F(AdvIllum, SilentControllerLeavesTheCallingThreadRunning)
+{
+    auto expectEventHandledWhilePending = [this] {
+        bool lbHandled = false;
+        QTimer::singleShot(0, mpIface.get(), [&lbHandled] { lbHandled = true; });
+        WAIT_TRUE(lbHandled);
+        EXPECT_TRUE(mpIface->exchangesPending());
+    };
+    mpIface->setReplyTimeoutMs(3600 * 1000);
+    mcSim.setBrightness(640);
+
+    // The open, silent after its ID.
+    mcSim.setSilentFor("IV");
+    mpIface->open();
+    WAIT_EQ(mcSim.count("IV"), 1);
+    ASSERT_NO_FATAL_FAILURE(expectEventHandledWhilePending());
+    EXPECT_FALSE(mpIface->isConnected());
+    mcSim.setSilentFor("");
+    mcSim.send("IVlate\r");
+    waitIdle(*mpIface);
+    ASSERT_TRUE(mpIface->isConnected());
+    EXPECT_EQ(mpIface->modelText(), QStringLiteral("CS410 1.23"));
+
+    // The poll, silent; a brightness write asked for meanwhile waits behind it, silent as well.
+    mcSim.setSilentFor("R0");
+    ASSERT_TRUE(QMetaObject::invokeMethod(mpIface.get(), "slot_timer_timeout", Qt::DirectConnection));
+    WAIT_EQ(mcSim.count("R0"), 1);
+    ASSERT_NO_FATAL_FAILURE(expectEventHandledWhilePending());
+    mpIface->slot_lightingCtrlBrightness_set(300);
+    mcSim.setSilentFor("S00300");
+    mcSim.send("R0640\r");
+    WAIT_EQ(mcSim.count("S00300"), 1);
+    WAIT_EQ(mpIface->brightness(), 640);
+    ASSERT_NO_FATAL_FAILURE(expectEventHandledWhilePending());
+    mcSim.setSilentFor("");
+    mcSim.send("S00300\r");
+    waitIdle(*mpIface);
+    EXPECT_TRUE(mpIface->isConnected());
+}
+
+// A close drops what was asked for before it: a late identity does not connect a closed
+// interface, and the next open identifies afresh.
+TEST_F(AdvIllum, CloseDuringAnOpenDropsItsResult)
+{
+    mpIface->setReplyTimeoutMs(3600 * 1000);
+    mcSim.setSilentFor("IF");
+    QSignalSpy lcConnected(mpIface.get(), &tcLightingIface::sig_lightingConnected);
+    mpIface->open();
+    WAIT_EQ(mcSim.count("IF"), 1);
+    mpIface->close();
+    EXPECT_EQ(mpIface->errorString(), QStringLiteral("Invalid device"));
+    const int lnSignals = lcConnected.count();
+    mcSim.setSilentFor("");
+    mcSim.send("IFlate\r");
+    waitIdle(*mpIface);
+    EXPECT_FALSE(mpIface->isConnected());
+    EXPECT_EQ(lcConnected.count(), lnSignals);
+    EXPECT_EQ(mcSim.count("IC"), 0); // the open ended after its current query
+    mpIface->open();
+    waitIdle(*mpIface);
+    EXPECT_TRUE(mpIface->isConnected());
+    EXPECT_EQ(mcSim.count("ID"), 2);
 }
