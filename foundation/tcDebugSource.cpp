@@ -1,14 +1,13 @@
 #include "tcDebugSource.h"
 
 #include <QMultiHash>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace
 {
     struct tcRegistry
     {
-        QMutex mcMutex;
+        std::mutex mcMutex;
         QMultiHash<QString, tcDebugSource*> mcSources;
         std::atomic<tcDebugSource::tfSettingsProvider> mpProvider { nullptr };
     };
@@ -54,14 +53,14 @@ tcDebugSource::tcDebugSource()
 tcDebugSource::~tcDebugSource()
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     lcReg.mcSources.remove(mcName, this);
 }
 
 void tcDebugSource::registerSource()
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     lcReg.mcSources.insert(mcName, this);
     mcKey = addressKey(this);
 }
@@ -73,7 +72,7 @@ void tcDebugSource::setDebugLevel(int anLevel)
 
 QString tcDebugSource::key() const
 {
-    QMutexLocker lcLock(&registry().mcMutex);
+    std::lock_guard<std::mutex> lcLock(registry().mcMutex);
     return mcKey;
 }
 
@@ -81,7 +80,7 @@ void tcDebugSource::setKey(const QString& arKey)
 {
     QString lcKey = arKey;
     lcKey.replace(QLatin1Char(' '), QLatin1Char('_'));
-    QMutexLocker lcLock(&registry().mcMutex);
+    std::lock_guard<std::mutex> lcLock(registry().mcMutex);
     mcKey = lcKey;
 }
 
@@ -101,21 +100,21 @@ void tcDebugSource::setSettingsProvider(tfSettingsProvider apProvider)
 QList<QString> tcDebugSource::sourceNames()
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     return lcReg.mcSources.keys();
 }
 
 QList<tcDebugSource*> tcDebugSource::sources(const QString& arName)
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     return lcReg.mcSources.values(arName);
 }
 
 int tcDebugSource::setDebugLevel(const QString& arName, const QString& arKey, int anLevel)
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     int lnCount = 0;
     for (auto lcIt = lcReg.mcSources.constFind(arName); lcIt != lcReg.mcSources.cend() && lcIt.key() == arName; ++lcIt)
     {
@@ -133,7 +132,7 @@ int tcDebugSource::setDebugLevel(const QString& arName, const QString& arKey, in
 int tcDebugSource::debugLevelOf(const QString& arName, const QString& arKey)
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     for (auto lcIt = lcReg.mcSources.constFind(arName); lcIt != lcReg.mcSources.cend() && lcIt.key() == arName; ++lcIt)
     {
         if (lcIt.value()->mcKey == arKey)
@@ -145,7 +144,7 @@ int tcDebugSource::debugLevelOf(const QString& arName, const QString& arKey)
 QList<QPair<QString, int>> tcDebugSource::sourceLevels(const QString& arName)
 {
     tcRegistry& lcReg = registry();
-    QMutexLocker lcLock(&lcReg.mcMutex);
+    std::lock_guard<std::mutex> lcLock(lcReg.mcMutex);
     QList<QPair<QString, int>> lvLevels;
     for (auto lcIt = lcReg.mcSources.constFind(arName); lcIt != lcReg.mcSources.cend() && lcIt.key() == arName; ++lcIt)
         lvLevels.append(qMakePair(lcIt.value()->mcKey, lcIt.value()->debugLevel()));

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 
 #include "tcCalibrationModel.h"
 #include "tcCorrectionFrame.h"
@@ -39,13 +38,13 @@ tcCameraCalibration::~tcCameraCalibration()
 
 std::shared_ptr<const tcCalibrationModel> tcCameraCalibration::model() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mpModel;
 }
 
 void tcCameraCalibration::setModel(std::shared_ptr<const tcCalibrationModel> apModel)
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mpModel = std::move(apModel);
 }
 
@@ -56,19 +55,19 @@ bool tcCameraCalibration::isCalibrated() const
 
 QString tcCameraCalibration::calibrationFile() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcFile;
 }
 
 double tcCameraCalibration::pixelsPerMm() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mnPixelsPerMm;
 }
 
 tcGridSpec tcCameraCalibration::target() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcTarget;
 }
 
@@ -89,7 +88,7 @@ void tcCameraCalibration::loadSettings(tpSettings apSettings)
     apSettings->endGroup();
     const QString lcFile = QFileInfo(apSettings->fileName()).absolutePath() + QStringLiteral("/camera_calibration.dat");
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mcTarget = t;
         mcFile = lcFile;
     }
@@ -114,7 +113,7 @@ void tcCameraCalibration::loadSettings(tpSettings apSettings)
     if (lbRestored)
     {
         const double lnScale = apSettings->value(QStringLiteral("camera/pixelsPerMm"), 1.0).toDouble();
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mnPixelsPerMm = lnScale;
     }
 }
@@ -160,7 +159,7 @@ bool tcCameraCalibration::doCalibration(QImage acImage, QString& arMessage, cons
     lpSettings->setValue(QStringLiteral("%1/calDate").arg(QLatin1String(cpGroup)),
                          QDateTime::currentDateTime().toString(Qt::TextDate));
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mpModel = lpModel;
         mnPixelsPerMm = lpModel->pixelsPerMm();
     }
@@ -171,7 +170,7 @@ bool tcCameraCalibration::doCalibration(QImage acImage, QString& arMessage, cons
 
 QString tcCameraCalibration::saveError() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcSaveError;
 }
 
@@ -196,7 +195,7 @@ bool tcCameraCalibration::saveCalibration()
         if (!lbOk)
             lcWhy = tr("Unable to write the settings file %1").arg(lpSettings->fileName());
     }
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mcSaveError = lbOk ? QString() : lcWhy;
     return lbOk;
 }

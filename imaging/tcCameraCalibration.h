@@ -2,7 +2,7 @@
 #define TCCAMERACALIBRATION_H
 
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
@@ -57,7 +57,7 @@ public:
 private:
     void setModel(std::shared_ptr<const tcCalibrationModel> apModel);
 
-    mutable QMutex mcLock;
+    mutable std::mutex mcLock;
     std::shared_ptr<const tcCalibrationModel> mpModel;
     std::unique_ptr<tcImageCorrector> mpCorrector;
     tcGridSpec mcTarget;

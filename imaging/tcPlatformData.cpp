@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QLineF>
-#include <QMutexLocker>
 
 #include <unistd.h>
 
@@ -114,7 +113,7 @@ void tcPlatformData::loadSettings(tpSettings apSettings)
     }
     lpMap->endArray();
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mbAxesSwapped = lbSwapped;
         mvPairs = QVector<CalPoint>(cnPairs);
         if (n == cnPairs && lbFinite)
@@ -170,7 +169,7 @@ void tcPlatformData::saveSettings(tpSettings apSettings)
 void tcPlatformData::setDefaultCalibration()
 {
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mvPairs = {CalPoint{QPointF(100.0, 1100.0), QPointF(1.202435, 12.12435)},
                    CalPoint{QPointF(100.0, 100.0), QPointF(1.202435, 1.202435)},
                    CalPoint{QPointF(1100.0, 100.0), QPointF(12.12435, 1.202435)}};
@@ -185,7 +184,7 @@ void tcPlatformData::setCalibrationPoint(int anIndex, const QPoint& acCamera, co
         qWarning() << "tcPlatformData::setCalibrationPoint" << "no calibration pair" << anIndex;
         return;
     }
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mvPairs[anIndex] = CalPoint{QPointF(acCamera), acStage};
 }
 
@@ -196,14 +195,14 @@ bool tcPlatformData::setCalibrationPoints(const QVector<CalPoint>& avPairs)
         qWarning() << "tcPlatformData::setCalibrationPoints" << avPairs.size() << "pairs instead of" << cnPairs;
         return false;
     }
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mvPairs = avPairs;
     return true;
 }
 
 QVector<CalPoint> tcPlatformData::calibrationPoints() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mvPairs;
 }
 
@@ -292,7 +291,7 @@ void tcPlatformData::recalculate()
     bool lbInvertible = false;
     const QTransform lcInverse = T.inverted(&lbInvertible);
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mcStageToCamera = T;
         mcCameraToStage = lbInvertible ? lcInverse : QTransform();
     }
@@ -301,37 +300,37 @@ void tcPlatformData::recalculate()
 
 QPointF tcPlatformData::mapToCamera(const QPointF& acStage) const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcStageToCamera.map(acStage);
 }
 
 QPointF tcPlatformData::mapToStage(const QPointF& acCamera) const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcCameraToStage.map(acCamera);
 }
 
 QRectF tcPlatformData::mapRectToStage(const QRectF& acCamera) const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcCameraToStage.mapRect(acCamera);
 }
 
 QTransform tcPlatformData::stageToCamera() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcStageToCamera;
 }
 
 QTransform tcPlatformData::cameraToStage() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcCameraToStage;
 }
 
 double tcPlatformData::pixelsPerMm() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mnPixelsPerMm;
 }
 
@@ -345,24 +344,24 @@ void tcPlatformData::setPixelPerMm(double anValue)
 
 void tcPlatformData::setPixelsPerMm(double anValue)
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mnPixelsPerMm = anValue;
 }
 
 bool tcPlatformData::axesSwapped() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mbAxesSwapped;
 }
 
 void tcPlatformData::setTemperature(int anChannel, double anDegrees)
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mvTemperatures[anChannel] = anDegrees;
 }
 
 QMap<int, double> tcPlatformData::temperatures() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mvTemperatures;
 }

@@ -5,7 +5,7 @@
 #include "tcSettings.h"
 
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -88,7 +88,7 @@ private:
     QTransform calculateTranslateTransform(const QVector<CalPoint>& avPairs) const;
     static QString mappingFileOf(tpSettings apSettings);
 
-    mutable QMutex mcLock;
+    mutable std::mutex mcLock;
     bool mbAxesSwapped = false;
     QVector<CalPoint> mvPairs;
     QTransform mcStageToCamera;

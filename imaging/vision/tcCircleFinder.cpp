@@ -1,6 +1,5 @@
 #include "tcCircleFinder.h"
 
-#include <QMutexLocker>
 
 #include <cmath>
 #include <memory>
@@ -72,25 +71,25 @@ void tcCircleFinder::initMil()
     registerFinderTypes();
     QUOR_DEBUG(1) << "tcCircleFinder::initMil"
                   << "sys_id=" << tcMilApplication::systemId() << "app_id=" << tcMilApplication::applicationId();
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mcRoi = mcImage.isNull() ? QRectF() : QRectF(mcImage.rect());
 }
 
 void tcCircleFinder::setOffset(const QPoint& acOffset)
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mcOffset = acOffset;
 }
 
 void tcCircleFinder::setRoi(const QRectF& acRoi)
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     mcRoi = acRoi;
 }
 
 QRectF tcCircleFinder::roi() const
 {
-    QMutexLocker lcLocker(&mcLock);
+    std::lock_guard<std::mutex> lcLocker(mcLock);
     return mcRoi;
 }
 
@@ -104,7 +103,7 @@ void tcCircleFinder::run()
     mbRunning.store(true);
     tsSearch s;
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         s.offset = mcOffset;
         s.roi = mcRoi;
     }
@@ -281,7 +280,7 @@ void tcCircleFinder::emitResults(const QList<tsResult>& av)
     {
         QPoint lcOffset;
         {
-            QMutexLocker lcLocker(&mcLock);
+            std::lock_guard<std::mutex> lcLocker(mcLock);
             lcOffset = mcOffset;
         }
         lcCentre = av.first().raw.rect.center() + QPointF(lcOffset);

@@ -3,7 +3,7 @@
 
 #include <QImage>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
@@ -81,7 +81,7 @@ private:
     float mnTolerance = 100.0f;
     std::atomic<int> mnBlurType;
     std::atomic<bool> mbRunning;
-    mutable QMutex mcLock;
+    mutable std::mutex mcLock;
     QRectF mcRoi;
     QPoint mcOffset;
 };

@@ -1,6 +1,5 @@
 #include "tcImageCorrector.h"
 
-#include <QMutexLocker>
 
 #include <cmath>
 #include <limits>
@@ -185,7 +184,7 @@ QImage tcImageCorrector::correct(const tcCalibrationModel& acModel, const QImage
     const tcCorrectionFrame lcFrame = frameFor(acModel, acImage.size(), acOrigin);
     std::shared_ptr<tsMaps> lpMaps;
     {
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         lpMaps = mpMaps;
     }
     if (!lpMaps || lpMaps->serial != acModel.serial() || lpMaps->size != acImage.size() || lpMaps->origin != acOrigin)
@@ -207,7 +206,7 @@ QImage tcImageCorrector::correct(const tcCalibrationModel& acModel, const QImage
             });
         })
         lpMaps = lpNew;
-        QMutexLocker lcLocker(&mcLock);
+        std::lock_guard<std::mutex> lcLocker(mcLock);
         mpMaps = lpMaps;
     }
     QImage lcOut(lcSource.size(), lcSource.format());

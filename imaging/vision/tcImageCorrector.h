@@ -2,7 +2,7 @@
 #define TCIMAGECORRECTOR_H
 
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QPoint>
 #include <QSize>
 
@@ -33,7 +33,7 @@ public:
 
 private:
     struct tsMaps;
-    QMutex mcLock;
+    std::mutex mcLock;
     std::shared_ptr<tsMaps> mpMaps;
 };
 

@@ -3,7 +3,6 @@
 #include "tcIMAQThread.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -40,7 +39,7 @@ tcCameraData::~tcCameraData()
     mpAcqThread->quit();
     mpAcqThread->wait();
     delete mpAcqThread;
-    QMutexLocker cLock(&gcImageMutex);
+    std::lock_guard<std::mutex> cLock(gcImageMutex);
     mvImages.clear();
 }
 
@@ -353,12 +352,12 @@ bool tcCameraData::stopAcquire(const QString& arMessage)
 
 QImage tcCameraData::takeImage()
 {
-    QMutexLocker cLock(&gcImageMutex);
+    std::lock_guard<std::mutex> cLock(gcImageMutex);
     return mvImages.isEmpty() ? QImage() : mvImages.takeFirst();
 }
 
 int tcCameraData::droppedFrames() const
 {
-    QMutexLocker cLock(&gcImageMutex);
+    std::lock_guard<std::mutex> cLock(gcImageMutex);
     return mnDroppedFrames;
 }

@@ -3,14 +3,14 @@
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
 
-QMutex gcImageMutex;
+std::mutex gcImageMutex;
 
 namespace
 {
@@ -55,7 +55,7 @@ void tcIMAQThread::start()
     {
         // checked and set under the mutex that stop takes: a stop either sees the loop
         // active and waits for it, or the loop never begins
-        QMutexLocker cLock(&mcMutex);
+        std::unique_lock<std::mutex> cLock(mcMutex);
         if (!mbRun.load() || mbLoopActive.load())
             return;
         mbLoopActive = true;
@@ -80,7 +80,7 @@ void tcIMAQThread::awaitNext()
 {
     bool bWoken = false;
     {
-        QMutexLocker cLock(&mcMutex);
+        std::unique_lock<std::mutex> cLock(mcMutex);
         if (!mbRun.load())
         {
             cLock.unlock();
@@ -104,7 +104,7 @@ void tcIMAQThread::onWake()
         return;
     mpPaceTimer->stop();
     {
-        QMutexLocker cLock(&mcMutex);
+        std::unique_lock<std::mutex> cLock(mcMutex);
         mbWakePending = false;
     }
     fetch();
@@ -119,7 +119,7 @@ void tcIMAQThread::onPaceTimeout()
     }
     QUOR_DEBUG(2) << "Timed out waiting on acquire ok flag...";
     {
-        QMutexLocker cLock(&mcMutex);
+        std::unique_lock<std::mutex> cLock(mcMutex);
         mbWakePending = false;
     }
     fetch();
@@ -154,9 +154,9 @@ void tcIMAQThread::endLoop()
     if (!mbLoopActive.load())
         return;
     qWarning() << "tcIMAQThread::start" << "Camera control thread exiting...";
-    QMutexLocker cLock(&mcMutex);
+    std::unique_lock<std::mutex> cLock(mcMutex);
     mbLoopActive = false;
-    mcLoopEnded.wakeAll();
+    mcLoopEnded.notify_all();
 }
 
 void tcIMAQThread::reportFrameRate(uint32_t anBuffer)
@@ -174,7 +174,7 @@ void tcIMAQThread::reportFrameRate(uint32_t anBuffer)
 void tcIMAQThread::queueFrame(const tcCameraBackend::tcGreyImage& arImage)
 {
     {
-        QMutexLocker cLock(&gcImageMutex);
+        std::unique_lock<std::mutex> cLock(gcImageMutex);
         if (mpCamData->mvImages.size() >= mpCamData->mnMaxImages)
         {
             // the consumer fell behind: it gets a fresh start
@@ -208,7 +208,7 @@ void tcIMAQThread::queueFrame(const tcCameraBackend::tcGreyImage& arImage)
                     size_t(nWidth));
     }
     {
-        QMutexLocker cLock(&gcImageMutex);
+        std::unique_lock<std::mutex> cLock(gcImageMutex);
         mpCamData->mvImages.append(cFrame);
     }
     // Announced after the lock is released: a receiver connected directly takes the
@@ -221,7 +221,7 @@ void tcIMAQThread::queueFrame(const tcCameraBackend::tcGreyImage& arImage)
 bool tcIMAQThread::stop()
 {
     {
-        QMutexLocker cLock(&mcMutex);
+        std::unique_lock<std::mutex> cLock(mcMutex);
         mbRun = false;
     }
     if (QThread::currentThread() == thread())
@@ -232,15 +232,12 @@ bool tcIMAQThread::stop()
     // a loop waiting for the display ends at this event; a fetch in progress ends its frame
     // wait within a fraction of a second once the run flag is clear
     QMetaObject::invokeMethod(this, &tcIMAQThread::endLoop, Qt::QueuedConnection);
-    QMutexLocker cLock(&mcMutex);
-    QDeadlineTimer cDeadline(knStopTimeoutMs);
-    while (mbLoopActive.load())
+    std::unique_lock<std::mutex> cLock(mcMutex);
+    const auto cDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(knStopTimeoutMs);
+    if (!mcLoopEnded.wait_until(cLock, cDeadline, [this] { return !mbLoopActive.load(); }))
     {
-        if (!mcLoopEnded.wait(&mcMutex, cDeadline))
-        {
-            qWarning() << "tcIMAQThread::stop" << "Acquire thread not finishing";
-            return false;
-        }
+        qWarning() << "tcIMAQThread::stop" << "Acquire thread not finishing";
+        return false;
     }
     return true;
 }
@@ -248,7 +245,7 @@ bool tcIMAQThread::stop()
 void tcIMAQThread::continueAcq()
 {
     {
-        QMutexLocker cLock(&mcMutex);
+        std::unique_lock<std::mutex> cLock(mcMutex);
         mbWakePending = true;
     }
     QMetaObject::invokeMethod(this, &tcIMAQThread::onWake, Qt::QueuedConnection);

@@ -1,10 +1,10 @@
 #ifndef TCIMAQTHREAD_H
 #define TCIMAQTHREAD_H
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <atomic>
 
 #include "tcCameraBackend.h"
@@ -14,7 +14,7 @@ class QTimer;
 class tcCameraData;
 
 // The frame lock: guards the camera data's frame queue and its dropped-frame count.
-extern QMutex gcImageMutex;
+extern std::mutex gcImageMutex;
 
 // Takes the frames of a running acquisition in the acquisition thread: one frame per
 // continueAcq (at the latest one a second), converted to 8-bit grey, into the camera
@@ -57,8 +57,8 @@ private:
     tcCameraData* mpCamData;
     std::atomic<bool> mbRun;
     std::atomic<bool> mbLoopActive;
-    QMutex mcMutex;
-    QWaitCondition mcLoopEnded;   // signalled when the loop ends; guarded by mcMutex
+    std::mutex mcMutex;
+    std::condition_variable mcLoopEnded;  // signalled when the loop ends; guarded by mcMutex
     bool mbWakePending;           // a continueAcq not yet answered; guarded by mcMutex
     QTimer* mpPaceTimer;          // made by start, in the acquisition thread
     tcCameraBackend::tcGreyImage mcImage;  // reused for every frame

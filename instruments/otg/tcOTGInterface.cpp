@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QHostAddress>
-#include <QMutexLocker>
 #include <QTimerEvent>
 #include <QtEndian>
 #include <cstring>
@@ -193,7 +192,7 @@ QString tcOTGInterface::libraryVersion()
 
 QString tcOTGInterface::unitInfoText()
 {
-    QMutexLocker lcLock(&mcLock);
+    std::lock_guard<std::mutex> lcLock(mcLock);
     return tr("<br>Device Model: %1<br>Device Serial No: %2<br>Instrument FW Version: %3"
               "<br>Instrument ARM Version: %4<br>Instrument DSP Version: %5")
         .arg(deviceText(mcUnitInfo.model, sizeof(mcUnitInfo.model)))
@@ -349,13 +348,13 @@ void tcOTGInterface::setChannelGain(int anChannel, float anGain)
 
 QString tcOTGInterface::address() const
 {
-    QMutexLocker lcLock(&mcLock);
+    std::lock_guard<std::mutex> lcLock(mcLock);
     return QHostAddress(mnGaugeAddress).toString();
 }
 
 ushort tcOTGInterface::port() const
 {
-    QMutexLocker lcLock(&mcLock);
+    std::lock_guard<std::mutex> lcLock(mcLock);
     return mnGaugePort;
 }
 
@@ -417,7 +416,7 @@ void tcOTGInterface::onUnitInfo(void*, const CLUnitInfo* apInfo)
     {
         return;
     }
-    QMutexLocker lcLock(&lpThis->mcLock);
+    std::lock_guard<std::mutex> lcLock(lpThis->mcLock);
     lpThis->mbGaugeReady.store(true);
     std::memcpy(&lpThis->mcUnitInfo, apInfo, sizeof(CLUnitInfo));
 }
@@ -429,7 +428,7 @@ void tcOTGInterface::onCommunicationsConfig(void*, const CLCommInfo* apInfo)
     {
         return;
     }
-    QMutexLocker lcLock(&lpThis->mcLock);
+    std::lock_guard<std::mutex> lcLock(lpThis->mcLock);
     lpThis->mnGaugePort = apInfo->port;
     lpThis->mnGaugeAddress = apInfo->ip_address;
 }
@@ -457,7 +456,7 @@ void tcOTGInterface::setRecordFile(const QString& arName)
 {
     QString lcError;
     {
-        QMutexLocker lcLock(&mcLock);
+        std::lock_guard<std::mutex> lcLock(mcLock);
         closeRecordFileLocked();
         if (arName.isEmpty())
         {
@@ -480,13 +479,13 @@ void tcOTGInterface::setRecordFile(const QString& arName)
 
 void tcOTGInterface::closeRecordFile()
 {
-    QMutexLocker lcLock(&mcLock);
+    std::lock_guard<std::mutex> lcLock(mcLock);
     closeRecordFileLocked();
 }
 
 bool tcOTGInterface::isRecording() const
 {
-    QMutexLocker lcLock(&mcLock);
+    std::lock_guard<std::mutex> lcLock(mcLock);
     return mpRecordFile != nullptr;
 }
 
@@ -509,7 +508,7 @@ void tcOTGInterface::appendToRecordFile(const CLOtgData& arRecord)
 {
     QString lcError;
     {
-        QMutexLocker lcLock(&mcLock);
+        std::lock_guard<std::mutex> lcLock(mcLock);
         if (!mpRecordFile)
         {
             return;

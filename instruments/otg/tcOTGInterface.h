@@ -1,7 +1,7 @@
 #ifndef TCOTGINTERFACE_H
 #define TCOTGINTERFACE_H
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
@@ -138,7 +138,7 @@ private:
     QThreadPool mcConnectorPool;
     std::atomic<bool> mbSLEDOn { false };
     // Guards the unit info, the gauge address and port, and the record file.
-    mutable QMutex mcLock;
+    mutable std::mutex mcLock;
 
     std::unique_ptr<QFile> mpRecordFile;
     qint64 mnRecordFileSize = 0;

@@ -1,4 +1,5 @@
 #include "tcXyCtlrWorker.h"
+
 #include "tcSerialPort.h"
 #include "utilities.h"
 
@@ -7,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace {
 
@@ -65,7 +67,7 @@ void tcXyCtlrWorker::start()
 {
     QUOR_DEBUG(0) << "tcXyCtlrWorker::start" << mnCtlrIndex;
     {
-        QMutexLocker lcLock(&mcQueueMutex);
+        std::lock_guard<std::mutex> lcLock(mcQueueMutex);
         if (mbStopped)
             return;
         mbRunning = true;
@@ -77,36 +79,30 @@ void tcXyCtlrWorker::stop()
 {
     QUOR_DEBUG(0) << "tcXyCtlrWorker::stop" << mnCtlrIndex;
     emit connected(false);
-    QMutexLocker lcLock(&mcQueueMutex);
+    std::lock_guard<std::mutex> lcLock(mcQueueMutex);
     mbStopped = true;
     mbRunning = false;
-    mcWakeUp.wakeAll();
+    mcWakeUp.notify_all();
 }
 
 int tcXyCtlrWorker::writeCommand(QString arCmd)
 {
-    QMutexLocker lcLock(&mcQueueMutex);
+    std::lock_guard<std::mutex> lcLock(mcQueueMutex);
     if (!mbRunning) {
         qWarning() << "tcXyCtlrWorker::writeCommand" << "Not running:" << arCmd;
         return -1;
     }
     mvQueue.append(arCmd);
     QUOR_DEBUG(2) << "tcXyCtlrWorker::writeCommand" << arCmd;
-    mcWakeUp.wakeAll();
+    mcWakeUp.notify_all();
     return 0;
 }
 
 bool tcXyCtlrWorker::pause(int anMs)
 {
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    QMutexLocker lcLock(&mcQueueMutex);
-    while (mbRunning) {
-        const qint64 lnLeft = anMs - lcTimer.elapsed();
-        if (lnLeft <= 0)
-            break;
-        mcWakeUp.wait(&mcQueueMutex, static_cast<unsigned long>(lnLeft));
-    }
+    const auto lcDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(anMs);
+    std::unique_lock<std::mutex> lcLock(mcQueueMutex);
+    mcWakeUp.wait_until(lcLock, lcDeadline, [this] { return !mbRunning; });
     return mbRunning;
 }
 
@@ -470,9 +466,9 @@ void tcXyCtlrWorker::runMethod()
         QStringList lvBatch;
         bool lbWoken = false;
         {
-            QMutexLocker lcLock(&mcQueueMutex);
+            std::unique_lock<std::mutex> lcLock(mcQueueMutex);
             if (mvQueue.isEmpty() && mbRunning)
-                mcWakeUp.wait(&mcQueueMutex, cnIdleWaitMs);
+                mcWakeUp.wait_for(lcLock, std::chrono::milliseconds(cnIdleWaitMs));
             if (!mbRunning)
                 break;
             lbWoken = !mvQueue.isEmpty();

@@ -5,11 +5,11 @@
 #include "tcXYCtrlConfig.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QRunnable>
 #include <QStringList>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <atomic>
 #include <memory>
 
@@ -139,8 +139,8 @@ private:
     // A read timed out in the middle of a reply: the next line begins with its rest.
     bool mbMidLine = false;
     QStringList mvQueue;
-    QMutex mcQueueMutex;        // guards the queue and the running flag's changes
-    QWaitCondition mcWakeUp;    // woken by writeCommand and stop
+    std::mutex mcQueueMutex;            // guards the queue and the running flag's changes
+    std::condition_variable mcWakeUp;   // woken by writeCommand and stop
 };
 
 #endif // TCXYCTLRWORKER_H

@@ -1,6 +1,5 @@
 #include "tcMccDevData.h"
 
-#include <QMutexLocker>
 
 tcMccDevData::tcMccDevData()
     : tcTempMonitorData("MCCDev")
@@ -11,13 +10,13 @@ tcMccDevData::~tcMccDevData() = default;
 
 void tcMccDevData::setBoardName(const QString& arName)
 {
-    QMutexLocker lock(&mcInfoMutex);
+    std::lock_guard<std::mutex> lock(mcInfoMutex);
     mcBoardName = arName;
 }
 
 QString tcMccDevData::boardName() const
 {
-    QMutexLocker lock(&mcInfoMutex);
+    std::lock_guard<std::mutex> lock(mcInfoMutex);
     return mcBoardName;
 }
 
@@ -46,7 +45,7 @@ int tcMccDevData::openDevice()
             info += tr("MAC: %1<br>").arg(mcLibrary.uniqueId());
         if (!mcLibrary.firmware().isEmpty())
             info += tr("F/W: %1<br>").arg(mcLibrary.firmware());
-        QMutexLocker lock(&mcInfoMutex);
+        std::lock_guard<std::mutex> lock(mcInfoMutex);
         mcInfo = info;
     }
     int scale = 0;
@@ -60,7 +59,7 @@ int tcMccDevData::openDevice()
 
 QString tcMccDevData::deviceInfo()
 {
-    QMutexLocker lock(&mcInfoMutex);
+    std::lock_guard<std::mutex> lock(mcInfoMutex);
     return mcInfo;
 }
 

@@ -1,7 +1,7 @@
 #ifndef TCMCCDEVDATA_H
 #define TCMCCDEVDATA_H
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include "tcMccUlLibrary.h"
@@ -32,7 +32,7 @@ protected:
 private:
     tcMccUlLibrary mcLibrary;   // used on the monitor's thread only
     bool mbMissingReported = false;
-    mutable QMutex mcInfoMutex;
+    mutable std::mutex mcInfoMutex;
     QString mcBoardName;        // given by the starter; not used by the acquisition
     QString mcInfo;             // board name, MAC and firmware of the connected board
 };

@@ -1,7 +1,5 @@
 #include "tcTempMonitorData.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -19,43 +17,43 @@ tcTempMonitorData::~tcTempMonitorData() = default;
 
 void tcTempMonitorData::setEnabled(bool abEnabled)
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     mbEnabled = abEnabled;
 }
 
 bool tcTempMonitorData::isEnabled() const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     return mbEnabled;
 }
 
 void tcTempMonitorData::setEnabledChannels(const QList<int>& alChannels)
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     mlEnabledChannels = alChannels;
 }
 
 QList<int> tcTempMonitorData::enabledChannels() const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     return mlEnabledChannels;
 }
 
 void tcTempMonitorData::setChannelTable(const QVector<tcTempChannelCfg>& alTable)
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     mvChannels = alTable;
 }
 
 QVector<tcTempChannelCfg> tcTempMonitorData::channelTable() const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     return mvChannels;
 }
 
 QString tcTempMonitorData::channelLabel(int anChannel) const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     for (const tcTempChannelCfg& cfg : mvChannels)
         if (cfg.mnChannel == anChannel)
             return cfg.mcLabel;
@@ -64,7 +62,7 @@ QString tcTempMonitorData::channelLabel(int anChannel) const
 
 float tcTempMonitorData::channelOffset(int anChannel, float anFallback) const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     for (const tcTempChannelCfg& cfg : mvChannels)
         if (cfg.mnChannel == anChannel)
             return cfg.mnOffset;
@@ -73,45 +71,45 @@ float tcTempMonitorData::channelOffset(int anChannel, float anFallback) const
 
 void tcTempMonitorData::setUnit(int anUnit)
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     mnUnit = anUnit;
 }
 
 int tcTempMonitorData::unit() const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     return mnUnit;
 }
 
 void tcTempMonitorData::setPeriod(int anMs)
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     mnPeriodMs = anMs;
 }
 
 int tcTempMonitorData::period() const
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     return mnPeriodMs;
 }
 
 void tcTempMonitorData::setKeep(bool abKeep)
 {
-    QMutexLocker lock(&mcConfigMutex);
+    std::lock_guard<std::mutex> lock(mcConfigMutex);
     mbKeep = abKeep;
 }
 
 void tcTempMonitorData::arm()
 {
-    QMutexLocker lock(&mcRunMutex);
+    std::lock_guard<std::mutex> lock(mcRunMutex);
     mbRun = true;
 }
 
 void tcTempMonitorData::requestStop()
 {
-    QMutexLocker lock(&mcRunMutex);
+    std::lock_guard<std::mutex> lock(mcRunMutex);
     mbRun = false;
-    mcRunWake.wakeAll();
+    mcRunWake.notify_all();
 }
 
 void tcTempMonitorData::start()
@@ -128,10 +126,9 @@ void tcTempMonitorData::stop()
 
 bool tcTempMonitorData::pause(int anMs)
 {
-    QMutexLocker lock(&mcRunMutex);
-    QDeadlineTimer deadline(anMs);
-    while (mbRun && !deadline.hasExpired())
-        mcRunWake.wait(&mcRunMutex, deadline);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(anMs);
+    std::unique_lock<std::mutex> lock(mcRunMutex);
+    mcRunWake.wait_until(lock, deadline, [this] { return !mbRun; });
     return mbRun;
 }
 

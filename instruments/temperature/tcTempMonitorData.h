@@ -2,10 +2,10 @@
 #define TCTEMPMONITORDATA_H
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QVector>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <atomic>
 
 #include "tcDebugSource.h"
@@ -74,7 +74,7 @@ protected:
     void publish(const QVector<double>& alValues);
 
 private:
-    mutable QMutex mcConfigMutex;
+    mutable std::mutex mcConfigMutex;
     bool mbEnabled = false;
     QList<int> mlEnabledChannels;
     QVector<tcTempChannelCfg> mvChannels;
@@ -82,8 +82,8 @@ private:
     int mnUnit = 0;
     int mnPeriodMs = 1000;
 
-    QMutex mcRunMutex;
-    QWaitCondition mcRunWake;
+    std::mutex mcRunMutex;
+    std::condition_variable mcRunWake;
     std::atomic<bool> mbRun{true};
 };
 
