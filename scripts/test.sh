@@ -2,7 +2,8 @@
 # Installs what the project needs, builds it and runs every test:
 #   1. the check of the library layers (scripts/check-layers.sh), a normal build and its tests,
 #   2. the same with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the gauge library with ThreadSanitizer,
+#   3. the gauge library, the device interfaces with their workers and the engine with
+#      ThreadSanitizer (tests/tsan.supp: Qt's own hand-overs only),
 #   4. the libFuzzer targets, each for a bounded time.
 # Usage: scripts/test.sh [all|plain|asan|tsan|fuzz]...   (default: all)
 set -euo pipefail
@@ -41,7 +42,7 @@ if want asan; then
     -DQUOR_SANITIZE=address -DQUOR_BUILD_BENCH=OFF
 fi
 if want tsan; then
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
   run_suite build-tsan "thread sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUOR_SANITIZE=thread -DQUOR_BUILD_BENCH=OFF
 fi
