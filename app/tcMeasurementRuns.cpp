@@ -342,12 +342,17 @@ void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
     setMeasuring(false);
     if (apMeasurement)
         apMeasurement->setComment(mcParts.mpWidgetWR->comments());
-    slot_saveMeasurement();
+    // The final result arrives after its computation, when the engine may already have
+    // ended the run: the files take the run that delivered it.
+    tcRunContext lcRun = lastRun();
+    if (apMeasurement)
+        lcRun.setFinalResult(apMeasurement);
+    saveMeasurementFile(lcRun);
     if (mcParts.mpAutoSaveTrend && mcParts.mpAutoSaveTrend->isChecked())
-        mcParts.mpLogger->saveTrend(mcParts.mpEngine);
+        mcParts.mpLogger->saveTrend(lcRun);
     if (mcParts.mpAutoSaveWaveform && mcParts.mpAutoSaveWaveform->isChecked())
-        mcParts.mpLogger->saveWaveform(mcParts.mpEngine);
-    mcParts.mpWidgetWR->addRecord(mcParts.mpEngine);
+        mcParts.mpLogger->saveWaveform(lcRun);
+    mcParts.mpWidgetWR->addRecord(lcRun);
     mcParts.mpSpot->closeLogFile();
     // Only a run started from the work-request page measures its lens.
     if (meRun == eRunMeasure)
@@ -355,6 +360,11 @@ void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
 }
 
 void tcMeasurementRuns::slot_saveMeasurement()
+{
+    saveMeasurementFile(lastRun());
+}
+
+void tcMeasurementRuns::saveMeasurementFile(const tcRunContext& arRun)
 {
     const QString lcFolder = mcParts.mpWidgetWR->workingFolder();
     if (lcFolder.isEmpty())
@@ -370,7 +380,7 @@ void tcMeasurementRuns::slot_saveMeasurement()
     }
     QFile::setPermissions(lcFolder, QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser);
     const QString lcFile = lcFolder + "/WR_" + mcParts.mpWidgetWR->workRequestName() + "_measurements.csv";
-    mcParts.mpLogger->saveMeasurement(lcFile, mcParts.mpEngine);
+    mcParts.mpLogger->saveMeasurement(lcFile, arRun);
 }
 
 void tcMeasurementRuns::slot_saveTrend()

@@ -142,6 +142,7 @@ signals:
     void sig_cuvetteRoiChanged(QRectF acRoi);
 
 private:
+    void saveMeasurementFile(const tcRunContext& arRun);
     void logLine(const QString& acText);
     void setState(const QString& acText);
     void lockInputs(bool abLocked);

@@ -578,6 +578,12 @@ void tcWidgetWR::addRecord(tcCalcEngine* apEngine)
         mpWorkRequest->addRecord(apEngine);
 }
 
+void tcWidgetWR::addRecord(const tcRunContext& arRun)
+{
+    if (mpWorkRequest)
+        mpWorkRequest->addRecord(arRun);
+}
+
 void tcWidgetWR::updateHeader(tcCalcEngine* apEngine)
 {
     if (mpWorkRequest)

@@ -12,6 +12,7 @@
 #include "tnSystem.h"
 
 class QComboBox;
+class tcRunContext;
 class QCompleter;
 class QGroupBox;
 class QLabel;
@@ -39,6 +40,7 @@ public:
     void setInputDisabled(bool abDisabled);
     void closeWorkRequestIfOpen();
     void addRecord(tcCalcEngine* apEngine);
+    void addRecord(const tcRunContext& arRun);
     void updateHeader(tcCalcEngine* apEngine);
     void recordMeasuredLens();
 

@@ -154,7 +154,9 @@ TEST_F(tcOTGInterfaceTest, AnotherAddressWhileConnectedMovesToTheNewGauge)
     ASSERT_TRUE(lcOther.start(0, "127.0.0.1"));
     connectGauge();
     mpOtg->ConnectTCP(QStringLiteral("127.0.0.1"), lcOther.port());
-    ASSERT_TRUE(waitUntil([&] { return lcOther.connections() == 1 && mpOtg->isConnected() && mpOtg->isGaugeReady(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        return lcOther.connections() == 1 && mpOtg->isGaugeReady() && mpReceiver->mvConnected.size() >= 3;
+    }, 30000));
     ASSERT_TRUE(waitUntil([&] { return mpOtg->port() == lcOther.port(); }));
     EXPECT_EQ(mpReceiver->mvConnected, (QList<bool>{ true, false, true }));
     EXPECT_EQ(mcGauge.connections(), 1);   // no reconnection to the old address
