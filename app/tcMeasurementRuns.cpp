@@ -77,6 +77,7 @@ void tcMeasurementRuns::beginRun(teRun aeRun)
 {
     meRun = aeRun;
     mbResultFiled = false;
+    mbBookWhenFiled = false;
 }
 
 void tcMeasurementRuns::setMeasuring(bool abMeasuring)
@@ -357,6 +358,11 @@ void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
     // Only a run started from the work-request page measures its lens.
     if (meRun == eRunMeasure)
         mbResultFiled = true;
+    else if (mbBookWhenFiled)
+    {
+        mbBookWhenFiled = false;
+        mcParts.mpWidgetWR->recordMeasuredLens();
+    }
 }
 
 void tcMeasurementRuns::slot_saveMeasurement()
@@ -405,6 +411,8 @@ void tcMeasurementRuns::onMeasureComplete()
     }
     const bool lbBook = mbResultFiled;
     const teRun leRun = meRun;
+    // The final result is computed after the run's last step and may still be on its way.
+    mbBookWhenFiled = leRun == eRunMeasure && !lbBook;
     meRun = eRunNone;
     setMeasuring(false);
     if (mcParts.mpProgress)

@@ -167,6 +167,8 @@ private:
     teRun meRun;
     bool mbMeasuring;
     bool mbResultFiled;
+    // A measure run completed before its final result was filed: the lens is booked when it is.
+    bool mbBookWhenFiled = false;
     bool mbShowCompleteBox;
     QRectF mcCuvetteROI;
     QDateTime mcRunStart;

@@ -247,9 +247,14 @@ TEST_F(EndToEndCameraMap, KvtRunFindsTheDrawnLensAndFilesItsGeometry)
     // The record in the work request carries the drawn lens's geometry.
     tcWorkRequest* lpWR = lrParts.mpWidgetWR->workRequest();
     ASSERT_TRUE(lpWR);
+    // The final result may be filed just after the run's completion.
     QList<tcRecordData*> lvRecords;
-    for (tcLotData* lpLot : lpWR->lots())
-        lvRecords += lpLot->records();
+    ASSERT_TRUE(waitUntil([&] {
+        lvRecords.clear();
+        for (tcLotData* lpLot : lpWR->lots())
+            lvRecords += lpLot->records();
+        return !lvRecords.isEmpty();
+    }, 20000));
     ASSERT_EQ(lvRecords.size(), 1);
     const tcRecordData& r = *lvRecords.first();
     const double lnDiameter = (lnMajor + lnMinor) / 2 * cnMmPerPixel;
