@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "programStartRig.h"
+#include "readBackTools.h"
 #include "tcCalcEngine.h"
 #include "tcCamInterface.h"
 #include "tcDemoRun.h"
@@ -63,21 +63,6 @@ CLOtgData gaugeRecord(const std::vector<double>& avPeaksMm)
     return lcRecord;
 }
 
-// Rows of a file as Python's csv module reads them: one line per row, fields joined by "|".
-QStringList csvRows(const QString& arPath)
-{
-    const QString lcScript = QStringLiteral(
-        "import csv, sys\n"
-        "with open(sys.argv[1], newline='') as f:\n"
-        "    for row in csv.reader(f):\n"
-        "        print('|'.join(row))\n");
-    QProcess lcPython;
-    lcPython.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), lcScript, arPath});
-    if (!lcPython.waitForFinished(60000) || lcPython.exitCode() != 0)
-        return {QStringLiteral("FAILED: ") + QString::fromUtf8(lcPython.readAllStandardError())};
-    return QString::fromUtf8(lcPython.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
 // The value after the label in the rows "label|value|..." of a file read by csvRows.
 QString valueOf(const QStringList& avRows, const QString& arLabel, int anOccurrence = 0)
 {
@@ -88,22 +73,6 @@ QString valueOf(const QStringList& avRows, const QString& arLabel, int anOccurre
             return lvFields.value(1);
     }
     return QString();
-}
-
-// Every sheet's cells as openpyxl reads them: one line per row, "sheet|v1|v2|...".
-QStringList workbookRows(const QString& arPath)
-{
-    const QString lcScript = QStringLiteral(
-        "import sys, openpyxl\n"
-        "wb = openpyxl.load_workbook(sys.argv[1])\n"
-        "for ws in wb.worksheets:\n"
-        "    for row in ws.iter_rows(values_only=True):\n"
-        "        print('|'.join([ws.title] + ['' if v is None else str(v) for v in row]))\n");
-    QProcess lcPython;
-    lcPython.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), lcScript, arPath});
-    if (!lcPython.waitForFinished(60000) || lcPython.exitCode() != 0)
-        return {QStringLiteral("FAILED: ") + QString::fromUtf8(lcPython.readAllStandardError())};
-    return QString::fromUtf8(lcPython.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 class EndToEndCameraMap : public tcProgramStartFixture

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +28,7 @@
 
 #include "appTestSupport.h"
 #include "programStartRig.h"
+#include "readBackTools.h"
 #include "tcCalcEngine.h"
 #include "tcClock.h"
 #include "tcDemoRun.h"
@@ -109,35 +109,6 @@ struct tsScene
 bool near(double anA, double anB)
 {
     return std::fabs(anA - anB) < 0.0005;
-}
-
-QString runTool(const QString& acProgram, const QStringList& avArgs)
-{
-    QProcess lcProc;
-    lcProc.start(acProgram, avArgs);
-    if (!lcProc.waitForFinished(120000) || lcProc.exitStatus() != QProcess::NormalExit || lcProc.exitCode() != 0)
-        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
-    return QString::fromUtf8(lcProc.readAllStandardOutput());
-}
-
-// Every cell of every sheet, read by openpyxl: one line per row, "sheet|v1|v2|...".
-QStringList workbookRows(const QString& acPath)
-{
-    const QString lcScript = QStringLiteral(
-        "import sys, openpyxl\n"
-        "wb = openpyxl.load_workbook(sys.argv[1])\n"
-        "for ws in wb.worksheets:\n"
-        "    for row in ws.iter_rows(values_only=True):\n"
-        "        print('|'.join([ws.title] + ['' if v is None else str(v) for v in row]))\n");
-    return runTool("/usr/bin/python3", {"-c", lcScript, acPath}).split('\n', Qt::SkipEmptyParts);
-}
-
-QStringList csvLines(const QString& acPath)
-{
-    QFile lcFile(acPath);
-    if (!lcFile.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(lcFile.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 // The engine's own result on the scene's records, without window or devices: every move
