@@ -41,10 +41,10 @@
 #include "tcMeasurementRuns.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcOTGInterface.h"
-#include "tcOperatorPrompt.h"
 #include "tcProgram.h"
 #include "tcPtyPair.h"
 #include "tcRecordData.h"
+#include "tcRecordingPrompt.h"
 #include "tcScanGenerator.h"
 #include "tcSimEsp301.h"
 #include "tcSimGauge.h"
@@ -69,23 +69,6 @@ public:
     QDateTime now() const override { return mcNow; }
     void advanceSecs(int anSecs) { mcNow = mcNow.addSecs(anSecs); }
     QDateTime mcNow = QDateTime(QDate(2026, 2, 3), QTime(9, 0, 0));
-};
-
-// Answers every question of the engine with No and remembers it.
-class tcNoPrompt : public tcOperatorPrompt
-{
-public:
-    bool askYesNo(const QString& acTitle, const QString& acText) override
-    {
-        mvAsked << acTitle + "|" + acText;
-        return false;
-    }
-    bool askAbortRestart(const QString& acTitle, const QString& acText) override
-    {
-        mvAsked << acTitle + "|" + acText;
-        return false;
-    }
-    QStringList mvAsked;
 };
 
 // What the gauge sees along its beam, noise-free, so that every record at a position is the
@@ -117,7 +100,7 @@ bool near(double anA, double anB)
 tpMeasurement offlineResult(const tcRunContext& arRun, const tsScene& arScene, QStringList* apQuestions)
 {
     tcCalcEngine lcEngine;
-    auto lpPrompt = std::make_shared<tcNoPrompt>();
+    auto lpPrompt = std::make_shared<tcRecordingPrompt>();
     lcEngine.setOperatorPrompt(lpPrompt);
     lcEngine.setChannel(0);
     lcEngine.setLensType(arRun.lensType());

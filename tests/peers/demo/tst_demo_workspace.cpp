@@ -22,7 +22,7 @@
 #include "tcDemoWorkspace.h"
 #include "tcLensType.h"
 #include "tcOTGInterface.h"
-#include "tcOperatorPrompt.h"
+#include "tcRecordingPrompt.h"
 #include "tcSettings.h"
 #include "tcXYCtrlInterface.h"
 #include "testWait.h"
@@ -30,23 +30,6 @@
 
 namespace
 {
-// Answers every question of the engine with No / Abort and remembers it.
-class tcRecordingPrompt : public tcOperatorPrompt
-{
-public:
-    bool askYesNo(const QString& acTitle, const QString& acText) override
-    {
-        mvAsked << acTitle + "|" + acText;
-        return false;
-    }
-    bool askAbortRestart(const QString& acTitle, const QString& acText) override
-    {
-        mvAsked << acTitle + "|" + acText;
-        return false;
-    }
-    QStringList mvAsked;
-};
-
 class DemoWorkspaceTest : public ::testing::Test
 {
 protected:
