@@ -6,13 +6,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 
 #include "tcInputDialog.h"
 #include "tcMainWindow.h"
@@ -23,6 +21,7 @@
 #include "tcSelectCuvetteDlg.h"
 #include "tcSettings.h"
 #include "tcWidgetWR.h"
+#include "testWait.h"
 
 tcDemoRun::tcDemoRun(tcMainWindow* apWindow) : mpWindow(apWindow)
 {
@@ -78,20 +77,6 @@ void tcDemoRun::answer()
         lpDialog->reject();
     else
         lpModal->close();
-}
-
-bool tcDemoRun::waitUntil(const std::function<bool()>& afDone, int anTimeoutMs)
-{
-    QElapsedTimer lcTimer;
-    lcTimer.start();
-    while (!afDone())
-    {
-        if (lcTimer.elapsed() > anTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 bool tcDemoRun::openWorkRequest(const tsLens& arLens)

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
 
 #include "tcMeasurement.h"
 
@@ -59,7 +58,6 @@ public:
 private:
     void answer();
     void chooseRecordingAgain();
-    bool waitUntil(const std::function<bool()>& afDone, int anTimeoutMs);
 
     tcMainWindow* mpWindow;
     QTimer mcPoll;
