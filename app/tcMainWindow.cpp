@@ -49,6 +49,20 @@
 #include "tcXYCtrlInterface.h"
 #include "tnShutdown.h"
 
+namespace
+{
+// The log window's plain-text entry: where the parts' debug and log texts go.
+const auto cfLogText = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
+
+// Deletes a part the window owns and forgets it, so that nothing released later reaches it.
+template <class tPart>
+void deleteAndClear(tPart*& apPart)
+{
+    delete apPart;
+    apPart = nullptr;
+}
+} // namespace
+
 tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
     : QMainWindow(apParent)
     , tcDebugSource("quor")
@@ -528,24 +542,21 @@ void tcMainWindow::connectComponents()
     connectActions();
     tcWindowMessages* lpMessages = mcParts.mpMessages;
     tcLogWidget* lpLog = mcParts.mpLogWidget;
-    connect(mcParts.mpDataLogger, &tcDataLogger::logString, lpLog,
-            static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage));
+    connect(mcParts.mpDataLogger, &tcDataLogger::logString, lpLog, cfLogText);
     connect(mcParts.mpDataLogger, &tcDataLogger::errString, lpMessages, &tcWindowMessages::flashError);
     mcUi.alignControls->setCamera(mcParts.mpCamera);
     tcPlatformData* lpPlatform = tcPlatformData::instance();
     connect(lpPlatform, &tcPlatformData::calibrationChanged, this, &tcMainWindow::onImageCalChanged);
-    connect(lpPlatform, &tcPlatformData::debug, lpLog,
-            static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage));
+    connect(lpPlatform, &tcPlatformData::debug, lpLog, cfLogText);
     connect(lpPlatform, &tcPlatformData::error, lpMessages, &tcWindowMessages::flashError);
     connect(lpPlatform, &tcPlatformData::alert, lpMessages, &tcWindowMessages::showAlert);
 }
 
 void tcMainWindow::connectDevices()
 {
-    auto lfLog = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
     tcLogWidget* lpLog = mcParts.mpLogWidget;
-    connect(mcParts.mpCamera, &tcCamInterface::debug, lpLog, lfLog);
-    connect(mcParts.mpOTG, &tcOTGInterface::debug, lpLog, lfLog);
+    connect(mcParts.mpCamera, &tcCamInterface::debug, lpLog, cfLogText);
+    connect(mcParts.mpOTG, &tcOTGInterface::debug, lpLog, cfLogText);
     connect(mcParts.mpOTG, &tcOTGInterface::otg_data_available, mcParts.mpWidgetGraph,
             &tcWidgetGraph::slot_onChannelUpdate);
     connect(this, &tcMainWindow::otg_update, mcParts.mpCalcEngine, &tcCalcEngine::onNewOtgData);
@@ -553,19 +564,17 @@ void tcMainWindow::connectDevices()
 
 void tcMainWindow::connectEngine()
 {
-    auto lfLog = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
     tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
-    connect(lpEngine, &tcCalcEngine::logString, mcParts.mpLogWidget, lfLog);
+    connect(lpEngine, &tcCalcEngine::logString, mcParts.mpLogWidget, cfLogText);
     connect(lpEngine, &tcCalcEngine::errString, mcParts.mpMessages, &tcWindowMessages::flashError);
     connect(lpEngine, &tcCalcEngine::mapBlockDone, this, &tcMainWindow::mapBlockComplete);
 }
 
 void tcMainWindow::connectImageView()
 {
-    auto lfLog = static_cast<void (tcLogWidget::*)(const QString&)>(&tcLogWidget::LogMessage);
     tcImageFrame* lpFrame = mcUi.frameAlignImg;
     tcWindowMessages* lpMessages = mcParts.mpMessages;
-    connect(lpFrame, &tcImageFrame::debug, mcParts.mpLogWidget, lfLog);
+    connect(lpFrame, &tcImageFrame::debug, mcParts.mpLogWidget, cfLogText);
     connect(lpFrame, &tcImageFrame::error, lpMessages, &tcWindowMessages::flashError);
     connect(lpFrame, &tcImageFrame::alert, lpMessages, &tcWindowMessages::showAlert);
     connect(lpFrame, &tcImageFrame::info, lpMessages, &tcWindowMessages::flashMessage);
@@ -714,47 +723,32 @@ void tcMainWindow::initialize()
 
 void tcMainWindow::releaseChildren()
 {
-    delete mcParts.mpPlaybackControls;
-    mcParts.mpPlaybackControls = nullptr;
-    delete mcParts.mpLogWidget;
-    mcParts.mpLogWidget = nullptr;
+    deleteAndClear(mcParts.mpPlaybackControls);
+    deleteAndClear(mcParts.mpLogWidget);
     // Messages still arriving during the release go to the program log only.
     mcParts.mpMessages->detachLog();
 
     mcParts.mpXYCtrl->reconnect(false);
-    delete mcParts.mpXYCtrl;
-    mcParts.mpXYCtrl = nullptr;
+    deleteAndClear(mcParts.mpXYCtrl);
 
     // The thermocouple monitor delivers the readings its loop still had on their way as it
     // stops, and the device handling hands them to the spot page: it goes before the pages.
-    delete mcParts.mpTempMonitor;
-    mcParts.mpTempMonitor = nullptr;
+    deleteAndClear(mcParts.mpTempMonitor);
 
-    delete mcParts.mpWidgetWR;
-    delete mcParts.mpWidgetGraph;
-    delete mcParts.mpWidgetData;
-    delete mcParts.mpWidgetCuvMap;
-    delete mcParts.mpWidgetSpotMeas;
-    mcParts.mpWidgetWR = nullptr;
-    mcParts.mpWidgetGraph = nullptr;
-    mcParts.mpWidgetData = nullptr;
-    mcParts.mpWidgetCuvMap = nullptr;
-    mcParts.mpWidgetSpotMeas = nullptr;
-    delete mcParts.mpPeakOptimizer;
-    mcParts.mpPeakOptimizer = nullptr;
+    deleteAndClear(mcParts.mpWidgetWR);
+    deleteAndClear(mcParts.mpWidgetGraph);
+    deleteAndClear(mcParts.mpWidgetData);
+    deleteAndClear(mcParts.mpWidgetCuvMap);
+    deleteAndClear(mcParts.mpWidgetSpotMeas);
+    deleteAndClear(mcParts.mpPeakOptimizer);
 
     // The engine goes before the devices that feed it, the temperature controllers and the
     // data logger with the window (their ports and files are closed by their destructors).
-    delete mcParts.mpCalcEngine;
-    mcParts.mpCalcEngine = nullptr;
-    delete mcParts.mpTempCtrlCuvette;
-    delete mcParts.mpTempCtrlVial;
-    delete mcParts.mpTempCtrlWetCell;
-    mcParts.mpTempCtrlCuvette = nullptr;
-    mcParts.mpTempCtrlVial = nullptr;
-    mcParts.mpTempCtrlWetCell = nullptr;
-    delete mcParts.mpDataLogger;
-    mcParts.mpDataLogger = nullptr;
+    deleteAndClear(mcParts.mpCalcEngine);
+    deleteAndClear(mcParts.mpTempCtrlCuvette);
+    deleteAndClear(mcParts.mpTempCtrlVial);
+    deleteAndClear(mcParts.mpTempCtrlWetCell);
+    deleteAndClear(mcParts.mpDataLogger);
 
     // The process-wide devices: stream and laser off, files closed, camera closed, pool
     // runnables finished and the gauge library's threads joined.
