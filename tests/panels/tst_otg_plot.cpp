@@ -242,21 +242,10 @@ TEST(OtgPlot, ContextMenuOffersAutoscaleAndZoomOut)
 {
     tcOtgPlot lcPlot;
     lcPlot.show();
-    QStringList lvTexts;
-    QTimer lcPoll;
-    lcPoll.setInterval(10);
-    QObject::connect(&lcPoll, &QTimer::timeout, [&] {
-        if (QMenu* lpMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-        {
-            for (QAction* lpAction : lpMenu->actions())
-                lvTexts << lpAction->text();
-            lpMenu->close();
-            lcPoll.stop();
-        }
+    const QStringList lvTexts = popupMenuTexts([&] {
+        QContextMenuEvent lcEvent(QContextMenuEvent::Mouse, QPoint(10, 10), lcPlot.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(&lcPlot, &lcEvent);
     });
-    lcPoll.start();
-    QContextMenuEvent lcEvent(QContextMenuEvent::Mouse, QPoint(10, 10), lcPlot.mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(&lcPlot, &lcEvent);
     EXPECT_EQ(lvTexts, QStringList({ "Vertical Autoscale", "Zoom out Full", "Zoom out Step" }));
 }
 

@@ -216,20 +216,7 @@ TEST(StripChart, ContextMenuListsTheChartActionsThenTheExtraOnes)
     lcChart.show();
     QAction lcPause("Pause Temp Chart", nullptr);
     lcChart.setExtraActions({ &lcPause });
-    QStringList lvTexts;
-    QTimer lcPoll;
-    lcPoll.setInterval(10);
-    QObject::connect(&lcPoll, &QTimer::timeout, [&] {
-        if (QMenu* lpMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-        {
-            for (QAction* lpAction : lpMenu->actions())
-                lvTexts << lpAction->text();
-            lpMenu->close();
-            lcPoll.stop();
-        }
-    });
-    lcPoll.start();
-    lcChart.slot_CustomContextMenu(QPoint(20, 20));
+    const QStringList lvTexts = popupMenuTexts([&] { lcChart.slot_CustomContextMenu(QPoint(20, 20)); });
     EXPECT_EQ(lvTexts, QStringList({ "Grid", "Minor Grid", "Zoom Out", "AutoScale Y", "Show X Axis", "Pause Temp Chart" }));
 }
 

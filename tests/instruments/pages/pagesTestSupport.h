@@ -1,11 +1,13 @@
 #ifndef PAGESTESTSUPPORT_H
 #define PAGESTESTSUPPORT_H
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QEvent>
+#include <QMenu>
 #include <QSettings>
 #include <QStringList>
 #include <QThread>
@@ -95,6 +97,27 @@ inline void answerNextModal(const std::function<void(QWidget*)>& arHandler)
     }
     arAnswers.mvHandlers.push_back(arHandler);
     arAnswers.mpPoll->start();
+}
+
+// The entries of the popup menu that afOpen shows and runs (a context menu), read while it
+// is open; the menu is closed then, so afOpen returns.
+inline QStringList popupMenuTexts(const std::function<void()>& afOpen)
+{
+    QStringList lvTexts;
+    QTimer lcPoll;
+    lcPoll.setInterval(10);
+    QObject::connect(&lcPoll, &QTimer::timeout, [&] {
+        if (QMenu* lpMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        {
+            for (QAction* lpAction : lpMenu->actions())
+                lvTexts << lpAction->text();
+            lpMenu->close();
+            lcPoll.stop();
+        }
+    });
+    lcPoll.start();
+    afOpen();
+    return lvTexts;
 }
 
 // Every key of an ini file ("group/key"), read by a reader of its own.
