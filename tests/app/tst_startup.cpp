@@ -15,6 +15,7 @@
 #include "tcCommandLine.h"
 #include "tnResources.h"
 #include "tnStartup.h"
+#include "testEnv.h"
 #include "tnSystem.h"
 
 namespace
@@ -51,25 +52,6 @@ private:
     QStringList mvLines;
 };
 tcMessageCapture* tcMessageCapture::gpCapture = nullptr;
-
-// Restores an environment variable when the test ends.
-class tcEnvGuard
-{
-public:
-    explicit tcEnvGuard(const char* apName) : mpName(apName), mbWasSet(qEnvironmentVariableIsSet(apName)), mcValue(qgetenv(apName)) {}
-    ~tcEnvGuard()
-    {
-        if (mbWasSet)
-            qputenv(mpName, mcValue);
-        else
-            qunsetenv(mpName);
-    }
-
-private:
-    const char* mpName;
-    bool mbWasSet;
-    QByteArray mcValue;
-};
 
 // Restores the program's settings file when the test ends.
 class tcSettingsFileGuard

@@ -24,28 +24,10 @@
 #include "tcSelectCuvetteDlg.h"
 #include "tcWidgetWR.h"
 #include "tcWorkRequest.h"
+#include "testEnv.h"
 
 namespace
 {
-    // Restores an environment variable when it goes.
-    class tcEnvScope
-    {
-    public:
-        explicit tcEnvScope(const char* apName) : mpName(apName), mbSet(qEnvironmentVariableIsSet(apName)), mcValue(qgetenv(apName)) {}
-        ~tcEnvScope()
-        {
-            if (mbSet)
-                qputenv(mpName, mcValue);
-            else
-                qunsetenv(mpName);
-        }
-
-    private:
-        const char* mpName;
-        bool mbSet;
-        QByteArray mcValue;
-    };
-
     void writeGroups(const QString& arFile, const QStringList& arGroups)
     {
         QSettings lcIni(arFile, QSettings::IniFormat);
@@ -158,7 +140,7 @@ namespace
 
 TEST(tcWidgetWRLogin, OperatorNameFallsBackThroughTheEnvironmentToTheAccount)
 {
-    tcEnvScope a("USERNAME"), b("USER"), c("LOGNAME");
+    tcEnvGuard a("USERNAME"), b("USER"), c("LOGNAME");
     qputenv("USERNAME", "winname");
     qputenv("USER", "user");
     qputenv("LOGNAME", "logname");

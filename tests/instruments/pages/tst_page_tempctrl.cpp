@@ -24,6 +24,7 @@
 #include "tcTempCtlSim.h"
 #include "tcTempCtrlInterface.h"
 #include "tcTempCtrlWidget.h"
+#include "testEnv.h"
 
 namespace
 {
@@ -331,15 +332,10 @@ TEST_F(TempCtrlPageTest, ShowSettingsUsesAPrivateFileThatIsRemoved)
     setIniValue(gsSettingsFile, "TempCtrlCuvette/enabled", true);   // a controller in use
     ASSERT_TRUE(mcCtrl->setPort(QString::fromStdString(mcSim->portPath())));
     // A temporary folder of the test's own, so no other process's files are counted.
-    const QByteArray oldTmp = qgetenv("TMPDIR");
+    tcEnvGuard restore("TMPDIR");
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     qputenv("TMPDIR", tmp.path().toLocal8Bit());
-    struct tsRestore
-    {
-        QByteArray mcValue;
-        ~tsRestore() { mcValue.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", mcValue); }
-    } restore{ oldTmp };
     ASSERT_TRUE(QDir(QDir::tempPath()) == QDir(tmp.path()));
     tcTempCtrlWidget& page = makePage();
     tcTempCtrlWidget second(mcCtrl.get(), true);
