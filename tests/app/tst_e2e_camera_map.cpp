@@ -24,6 +24,7 @@
 #include <cstring>
 #include <vector>
 
+#include "demoStartRig.h"
 #include "programStartRig.h"
 #include "readBackTools.h"
 #include "tcCalcEngine.h"
@@ -75,16 +76,14 @@ QString valueOf(const QStringList& avRows, const QString& arLabel, int anOccurre
     return QString();
 }
 
-class EndToEndCameraMap : public tcProgramStartFixture
+class EndToEndCameraMap : public tcDemoStartFixture
 {
 protected:
     void SetUp() override
     {
-        tcProgramStartFixture::SetUp();
+        tcDemoStartFixture::SetUp();
         if (HasFatalFailure())
             return;
-        mpDemo.reset(new tcDemoWorkspace(path("demo")));
-        ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
         mcGauge.setRecordRate(100.0);
         ASSERT_TRUE(mcGauge.start(0, "127.0.0.1"));
         // The workspace's settings with the simulated gauge in the instrument's place.
@@ -95,23 +94,9 @@ protected:
         lcIni.setValue("refractiveIndex", cnMediumIndex);
     }
 
-    void TearDown() override
-    {
-        mpRun.reset();
-        tcProgramStartFixture::TearDown();
-    }
-
     void setIni(const QString& arKey, const QVariant& arValue)
     {
         QSettings(mpDemo->settingsFile(), QSettings::IniFormat).setValue(arKey, arValue);
-    }
-
-    tcMainWindow* startWindow(const QStringList& arMore = {})
-    {
-        tcMainWindow* lpWindow = start(QStringList{"-inifile", mpDemo->settingsFile()} + arMore);
-        if (lpWindow)
-            mpRun.reset(new tcDemoRun(lpWindow));
-        return lpWindow;
     }
 
     // The lens typed in and Start pressed, live (the demo driver's start plays its recording).
@@ -130,8 +115,6 @@ protected:
 
     static constexpr double cnMediumIndex = 1.336;
     tcSimGauge mcGauge;
-    std::unique_ptr<tcDemoWorkspace> mpDemo;
-    std::unique_ptr<tcDemoRun> mpRun;
 };
 
 // The demo workspace's camera-to-stage calibration: camera pixels (100, 100), (100, 1100)
@@ -178,7 +161,7 @@ TEST_F(EndToEndCameraMap, KvtRunFindsTheDrawnLensAndFilesItsGeometry)
     setIni("CircleFinder/MIN_RAD", 3.0);
     setIni("CircleFinder/MAX_RAD", 6.0);
 
-    tcMainWindow* lpWindow = startWindow();
+    tcMainWindow* lpWindow = startOnDemo();
     ASSERT_TRUE(lpWindow);
     ASSERT_EQ(gnAppMode, 1);
     const tcMainWindowParts& lrParts = lpWindow->parts();
@@ -272,7 +255,7 @@ TEST_F(EndToEndCameraMap, SmallCuvetteMapFromItsPageWritesItsThreeFiles)
     const double lnXS = 1.25;
     mcGauge.setOtgTemplate(gaugeRecord({0.5, 2.0, 2.0 + lnXS}));
     setIni("logAll", true);
-    tcMainWindow* lpWindow = startWindow({"-internal"});
+    tcMainWindow* lpWindow = startOnDemo({"-internal"});
     ASSERT_TRUE(lpWindow);
     const tcMainWindowParts& lrParts = lpWindow->parts();
     ASSERT_TRUE(waitUntil([&] { return lrParts.mpOTG->isConnected(); }, 20000));

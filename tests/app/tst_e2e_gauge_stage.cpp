@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "appTestSupport.h"
+#include "demoStartRig.h"
 #include "programStartRig.h"
 #include "readBackTools.h"
 #include "tcCalcEngine.h"
@@ -53,6 +54,7 @@
 #include "tcWorkRequest.h"
 #include "tcXYCtrlInterface.h"
 #include "tcXyCtlrWorker.h"
+#include "testEnv.h"
 #include "testWait.h"
 #include "tnStartup.h"
 
@@ -142,17 +144,15 @@ tpMeasurement offlineResult(const tcRunContext& arRun, const tsScene& arScene, Q
     return lpResult;
 }
 
-class GaugeStageRun : public tcProgramStartFixture
+class GaugeStageRun : public tcDemoStartFixture
 {
 protected:
     void SetUp() override
     {
-        tcProgramStartFixture::SetUp();
-        mcSavedScript = qgetenv("FAKEDAQ_SCRIPT");
+        tcDemoStartFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         qputenv("FAKEDAQ_SCRIPT", path("daq.script").toUtf8());   // none: 20 degrees on channel 0
-        mpDemo.reset(new tcDemoWorkspace(path("demo")));
-        ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
-
         ASSERT_TRUE(mcStage.start(tcPtyPair::makeTempDir() + "/ttyESP"));
         mcGauge.setRecordRate(100.0);
         mcGauge.setRecordSource([this](int, CLOtgData& arRecord) { arRecord = *sceneRecord(); });
@@ -162,12 +162,10 @@ protected:
 
     void TearDown() override
     {
-        mpRun.reset();
-        tcProgramStartFixture::TearDown();
+        tcDemoStartFixture::TearDown();
         mcGauge.stop();
         mcStage.stop();
         EXPECT_TRUE(waitUntil([] { return tcXyCtlrWorker::liveCount() == 0; }, 15000));
-        qputenv("FAKEDAQ_SCRIPT", mcSavedScript);
     }
 
     // The record the gauge sees now: on the lens at position 1, beside it at position 2,
@@ -220,12 +218,11 @@ protected:
     // connected, the stage stands at home and the shown temperature has come.
     tcMainWindow* startWindow()
     {
-        tcMainWindow* lpWindow = start({"-inifile", mpDemo->settingsFile()});
+        tcMainWindow* lpWindow = startOnDemo();
         if (!lpWindow)
             return nullptr;
         mpClock = std::make_shared<tcHeldClock>();
         lpWindow->stageMoves()->setClock(mpClock);
-        mpRun.reset(new tcDemoRun(lpWindow));
         const tcMainWindowParts& lrParts = lpWindow->parts();
         const bool lbReady = waitUntil(
             [&] {
@@ -258,11 +255,6 @@ protected:
             if (lvLines[i].find("PA") != std::string::npos)
                 lvMoves << QString::fromStdString(lvLines[i]);
         return lvMoves;
-    }
-
-    QString summaryFile(const QString& acWR) const
-    {
-        return mpDemo->dataFolder() + "/working/WR_" + acWR + "/WR_" + acWR + "_measurements.csv";
     }
 
     static QStringList logLines(tcMainWindow* apWindow)
@@ -309,12 +301,10 @@ protected:
         EXPECT_EQ(lcAsked, cpCancelQuestion);
     }
 
-    QByteArray mcSavedScript;
+    tcEnvGuard mcScript{"FAKEDAQ_SCRIPT"};
     tsScene mcScene;
     tcSimEsp301 mcStage;
     tcSimGauge mcGauge;
-    std::unique_ptr<tcDemoWorkspace> mpDemo;
-    std::unique_ptr<tcDemoRun> mpRun;
     std::shared_ptr<tcHeldClock> mpClock;
 };
 } // namespace

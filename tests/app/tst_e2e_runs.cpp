@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "appTestSupport.h"
+#include "demoStartRig.h"
 #include "programStartRig.h"
 #include "readBackTools.h"
 #include "tcCalcEngine.h"
@@ -43,41 +44,21 @@
 namespace
 {
 // The program started on the demo workspace made in the rig's temporary folder.
-class EndToEnd : public tcProgramStartFixture
+class EndToEnd : public tcDemoStartFixture
 {
 protected:
-    void SetUp() override
-    {
-        tcProgramStartFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        mpDemo.reset(new tcDemoWorkspace(path("demo")));
-        ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
-    }
-
-    void TearDown() override
-    {
-        mpRun.reset();
-        tcProgramStartFixture::TearDown();
-    }
-
     // The demo path: main's steps on the workspace's settings and recording, fast playback.
     tcMainWindow* startDemo()
     {
-        tcMainWindow* lpWindow = start({"-inifile", mpDemo->settingsFile(), "-internal", "-pbfile", mpDemo->playbackFile()});
+        tcMainWindow* lpWindow = startOnDemo({"-internal", "-pbfile", mpDemo->playbackFile()});
         if (!lpWindow)
             return nullptr;
-        mpRun.reset(new tcDemoRun(lpWindow));
         QCheckBox* lpFast = lpWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback");
         if (lpFast && !lpFast->isChecked())
             lpFast->click();
         return lpWindow;
     }
 
-    QString summaryFile(const QString& acWR) const
-    {
-        return mpDemo->dataFolder() + "/working/WR_" + acWR + "/WR_" + acWR + "_measurements.csv";
-    }
     int recordCount(tcMainWindow* apWindow) const
     {
         int lnCount = 0;
@@ -86,9 +67,6 @@ protected:
                 lnCount += lpLot->recordCount();
         return lnCount;
     }
-
-    std::unique_ptr<tcDemoWorkspace> mpDemo;
-    std::unique_ptr<tcDemoRun> mpRun;
 };
 } // namespace
 

@@ -1,0 +1,53 @@
+// The program started as main starts it on the demo workspace, which is made in the rig's
+// temporary folder, with the demo driver answering the window's boxes as an operator would.
+#ifndef DEMOSTARTRIG_H
+#define DEMOSTARTRIG_H
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "programStartRig.h"
+#include "tcDemoRun.h"
+#include "tcDemoWorkspace.h"
+
+class tcDemoStartFixture : public tcProgramStartFixture
+{
+protected:
+    void SetUp() override
+    {
+        tcProgramStartFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mpDemo.reset(new tcDemoWorkspace(path("demo")));
+        ASSERT_TRUE(mpDemo->create()) << mpDemo->errorString().toStdString();
+    }
+
+    void TearDown() override
+    {
+        mpRun.reset();
+        tcProgramStartFixture::TearDown();
+    }
+
+    // main's steps on the workspace's settings and these further arguments; the driver
+    // follows the window started.
+    tcMainWindow* startOnDemo(const QStringList& arMore = {})
+    {
+        tcMainWindow* lpWindow = start(QStringList{"-inifile", mpDemo->settingsFile()} + arMore);
+        if (lpWindow)
+            mpRun.reset(new tcDemoRun(lpWindow));
+        return lpWindow;
+    }
+
+    // The measurement summary of a work request in the workspace's data folder.
+    QString summaryFile(const QString& acWR) const
+    {
+        return mpDemo->dataFolder() + "/working/WR_" + acWR + "/WR_" + acWR + "_measurements.csv";
+    }
+
+    std::unique_ptr<tcDemoWorkspace> mpDemo;
+    std::unique_ptr<tcDemoRun> mpRun;
+};
+
+#endif // DEMOSTARTRIG_H
