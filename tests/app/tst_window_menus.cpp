@@ -2,7 +2,6 @@
 // box, the debug-level window and the test image, with their boxes answered by a driver.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -27,16 +26,8 @@
 #include "tcTempCtrlInterface.h"
 #include "tcTempMonitor.h"
 #include "tcWindowMenus.h"
+#include "tcUrlRecorder.h"
 #include "tcXYCtrlInterface.h"
-
-class tcUrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> mvUrls;
-public slots:
-    void open(const QUrl& arUrl) { mvUrls.append(arUrl); }
-};
 
 namespace
 {
@@ -193,7 +184,6 @@ TEST_F(tcWindowMenusTest, OpenEntriesPassLocalPathsAndMissingLogsSayWhy)
     QString lcLogFile;
     lcMenus.setLogFileSource([&lcLogFile] { return lcLogFile; });
     tcUrlRecorder lcViewer;
-    QDesktopServices::setUrlHandler("file", &lcViewer, "open");
     lcMenus.on_actionOpen_WR_Folder_triggered();
     lcMenus.on_actionOpen_Data_Files_Folder_triggered();
     lcMenus.on_actionOpen_INI_file_triggered();
@@ -210,7 +200,6 @@ TEST_F(tcWindowMenusTest, OpenEntriesPassLocalPathsAndMissingLogsSayWhy)
     qApp->setProperty("logFile", mcDir.filePath("logs"));
     lcMenus.on_actionOpen_Debug_Log_Folder_triggered();
     qApp->setProperty("logFile", lcSaved);
-    QDesktopServices::unsetUrlHandler("file");
 
     ASSERT_EQ(lcViewer.mvUrls.size(), 6);
     EXPECT_EQ(lcViewer.mvUrls[0], QUrl::fromLocalFile(mcDir.filePath("wr dir")));
@@ -343,4 +332,3 @@ TEST_F(tcWindowMenusTest, StageCalibrationIsOneDialogAtATimeAndMilSettingsAWindo
     EXPECT_EQ(mcDriver.seen().size(), 0);
 }
 
-#include "tst_window_menus.moc"

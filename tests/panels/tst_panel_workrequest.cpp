@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
-#include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 #include <QFile>
@@ -22,6 +21,7 @@
 #include "tcLotData.h"
 #include "tcRunContext.h"
 #include "tcSelectCuvetteDlg.h"
+#include "tcUrlRecorder.h"
 #include "tcWidgetWR.h"
 #include "tcWorkRequest.h"
 #include "testEnv.h"
@@ -40,15 +40,6 @@ namespace
             lcIni.setValue(lcGroup + "/diameterMM", 14.0);
         }
     }
-
-    class tcUrlRecorder : public QObject
-    {
-        Q_OBJECT
-    public:
-        QList<QUrl> mvUrls;
-    public slots:
-        void open(const QUrl& arUrl) { mvUrls.append(arUrl); }
-    };
 
     // Types a name into the next input dialog and accepts it.
     tcModalDriver::tfHandler typeName(const QString& arName)
@@ -363,10 +354,8 @@ TEST_F(tcWidgetWRTest, CloseWithReportsThenSignalThenClearedState)
     QObject::connect(mpPanel.get(), &tcWidgetWR::sig_workRequestClosed, [&lvOrder](const QString& arName) { lvOrder.append("closed " + arName); });
     // The written PDF is handed to the desktop's viewer: recorded here instead.
     tcUrlRecorder lcViewer;
-    QDesktopServices::setUrlHandler("file", &lcViewer, "open");
     mcDriver.thenButton(QMessageBox::Yes);
     mpPanel->closeWorkRequestIfOpen();
-    QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(mcDriver.seen().size(), 2) << "the name of the new work request, then the question";
     EXPECT_EQ(mcDriver.seen().at(1).msText, "Would you like to run a report?");
     EXPECT_EQ(mcDriver.seen().at(1).mvButtons, QStringList({ "Yes", "No" }));
@@ -395,4 +384,3 @@ TEST_F(tcWidgetWRTest, InputFontFollowsTheWidth)
     EXPECT_EQ(child<QGroupBox>("groupBoxInput")->font().pointSize(), 12);
 }
 
-#include "tst_panel_workrequest.moc"

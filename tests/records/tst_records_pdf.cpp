@@ -1,6 +1,5 @@
 // PDF reports read back with pdftotext and pdfinfo.
 #include <QDate>
-#include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +10,7 @@
 #include "recordsTestSupport.h"
 #include "tcFileIOPdf.h"
 #include "tcRecordData.h"
+#include "tcUrlRecorder.h"
 #include "tcWorkRequest.h"
 
 using namespace tnRecordsTest;
@@ -38,23 +38,11 @@ QString pageText(const QString& acPdf, int anPage)
     return tool("pdftotext", { "-layout", "-f", n, "-l", n, acPdf, "-" });
 }
 
-// Records the files handed to the desktop's viewer.
-class tcOpenRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> mvUrls;
-public slots:
-    void open(const QUrl& acUrl) { mvUrls.append(acUrl); }
-};
-
 class tcPdfTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { QDesktopServices::setUrlHandler("file", &mcOpened, "open"); }
-    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
     QTemporaryDir mcDir;
-    tcOpenRecorder mcOpened;
+    tcUrlRecorder mcOpened;   // the files handed to the desktop's viewer
 };
 } // namespace
 
@@ -164,4 +152,3 @@ TEST_F(tcPdfTest, NumberingAndFailures)
     EXPECT_FALSE(lcWriter.write("/dev/full", &lcWR));
 }
 
-#include "tst_records_pdf.moc"
