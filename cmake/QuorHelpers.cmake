@@ -33,8 +33,10 @@ function(quor_add_gtest name)
     add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
   else()
+    # The list is read when ctest starts; a sanitizer build on a busy machine can take longer
+    # than the default five seconds to start and print it.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_LIST ${name}_TESTS
-      PROPERTIES TIMEOUT ${T_TIMEOUT})
+      DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${T_TIMEOUT})
     # List-valued properties do not survive gtest_discover_tests' PROPERTIES, so they are
     # set by a file CTest reads after the discovered tests (generator expressions allowed).
     set(_props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
