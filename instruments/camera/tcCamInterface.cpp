@@ -20,12 +20,28 @@ const char* const kcExposureAuto = "CameraAttributes::AcquisitionControl::Exposu
 const char* const kcExposure = "CameraAttributes::AcquisitionControl::ExposureTime";
 const char* const kcReverseX = "CameraAttributes::ImageFormatControl::ReverseX";
 const int knAutoOn = 2;  // enumeration value "Continuous" of GainAuto and ExposureAuto
+
+// The program's camera (instance()); made and destroyed in the GUI thread.
+tcCamInterface* gpInstance = nullptr;
 } // namespace
 
 tcCamInterface* tcCamInterface::instance()
 {
-    static tcCamInterface* spInstance = new tcCamInterface();
-    return spInstance;
+    if (!gpInstance)
+    {
+        gpInstance = new tcCamInterface();
+        // The camera's threads must have ended before the application object is gone: a
+        // thread still running then would start or run its event loop without one.
+        qAddPostRoutine(&tcCamInterface::destroyInstance);
+    }
+    return gpInstance;
+}
+
+void tcCamInterface::destroyInstance()
+{
+    tcCamInterface* pInstance = gpInstance;
+    gpInstance = nullptr;
+    delete pInstance;
 }
 
 tcCamInterface::tcCamInterface()

@@ -26,6 +26,8 @@ class tcCamInterface : public tcQuorDevice
 {
     Q_OBJECT
 public:
+    // The program's camera, made at the first call. It is destroyed as the application object
+    // goes (before it is gone), so the acquisition thread and the pool have ended by then.
     static tcCamInterface* instance();
 
     tcCamInterface();
@@ -98,6 +100,7 @@ private:
     void finishConnect(int anStatus);
     void finishAutoConnect(quint64 anAttempt, const tcCameraData::tsOpenResult& arOpen);
     void cancelAutoConnect();
+    static void destroyInstance();
 
     tcCameraData* mpCamData;
     QThreadPool mcPool;

@@ -337,7 +337,11 @@ bool tcCameraData::startAcquire()
     mpAcqThread->start();
     if (!QObject::connect(mpWorker, SIGNAL(error(QString)), mpOwner, SIGNAL(error(QString))))
         qWarning() << "tcCameraData::startAcquire" << "Error connecting tcIMAQThread::error";
-    QTimer::singleShot(10, mpWorker, &tcIMAQThread::start);
+    // the loop starts 10 ms later; its timer is made in the acquisition thread, so a thread
+    // that ends before it fires takes the timer with it
+    tcIMAQThread* pWorker = mpWorker;
+    QMetaObject::invokeMethod(mpWorker, [pWorker] { QTimer::singleShot(10, pWorker, &tcIMAQThread::start); },
+                              Qt::QueuedConnection);
     QUOR_DEBUG(1) << "tcCameraData::startAcquire" << "finished... mpWorker->startAcquire called";
     return true;
 }

@@ -8,7 +8,9 @@
 #include <QMutexLocker>
 #include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
@@ -23,6 +25,30 @@ inline QList<QImage> takeAll(tcCamInterface* apCam)
     for (QImage lcImage = apCam->takeImage(); !lcImage.isNull(); lcImage = apCam->takeImage())
         lvFrames.append(lcImage);
     return lvFrames;
+}
+
+// Waits until the camera's acquisition thread has handled everything queued for it before
+// this call: a let-go worker's frame wait in progress has ended, and nothing of the thread
+// still uses the camera layer. Then delivers what it sent to this thread.
+inline bool flushAcquisitionThread(tcCamInterface* apCam)
+{
+    auto* lpThread = apCam->findChild<QThread*>(QStringLiteral("CameraAcquisition"));
+    if (!lpThread || !lpThread->isRunning())
+    {
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+    auto pDone = std::make_shared<std::atomic<bool>>(false);
+    auto* lpProbe = new QObject;
+    lpProbe->moveToThread(lpThread);
+    QMetaObject::invokeMethod(lpProbe, [pDone, lpProbe] {
+        *pDone = true;
+        lpProbe->deleteLater();
+    }, Qt::QueuedConnection);
+    const bool lbDone = waitUntil([pDone] { return pDone->load(); });
+    // and what the thread sent to this one before (frame announcements) has been delivered
+    QCoreApplication::sendPostedEvents();
+    return lbDone;
 }
 
 // Collects the messages of every thread while it lives; they still reach the previous handler.

@@ -39,7 +39,7 @@ protected:
         mpDisplay.reset();
         mpCam->cameraData()->disconnect();
         mpCam->setFlipY(false);
-        spinFor(20);
+        EXPECT_TRUE(flushAcquisitionThread(mpCam));  // nothing of the let-go worker still in the layer
         takeAll(mpCam);
         tcCameraBackend::setInstance(nullptr);
         delete mpLayer;

@@ -44,10 +44,11 @@ protected:
     {
         QObject::disconnect(mcDrive);
         if (mpCam)
+        {
             mpCam->cameraData()->disconnect();
-        spinFor(20);
-        if (mpCam)
+            EXPECT_TRUE(flushAcquisitionThread(mpCam));  // nothing of the let-go worker still in the layer
             takeAll(mpCam);
+        }
         tcCameraBackend::setInstance(nullptr);
         delete mpLayer;
         mcFake.stop();

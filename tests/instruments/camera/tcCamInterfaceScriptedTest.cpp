@@ -128,7 +128,8 @@ protected:
         mpCam->setAutoConnect(false);
         mpCam->cameraData()->disconnect();
         mpCam->setFlipY(false);
-        spinFor(20);
+        // a worker that gave up its stop may still be in the layer: it goes first
+        EXPECT_TRUE(flushAcquisitionThread(mpCam));
         takeAll(mpCam);
         B::setInstance(nullptr);
         delete mpLayer;

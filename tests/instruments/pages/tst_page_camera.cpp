@@ -12,10 +12,11 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include <QRunnable>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <atomic>
 #include <memory>
 
 #include "pagesTestSupport.h"
@@ -29,6 +30,15 @@
 
 namespace
 {
+// Waits until the jobs started in the camera's pool so far (the pages' scans) have ended:
+// the pool runs one job at a time, in the order they came, so a job started now runs last.
+bool waitForCameraJobs(tcCamInterface* apCam)
+{
+    auto lpDone = std::make_shared<std::atomic<bool>>(false);
+    apCam->startJob(QRunnable::create([lpDone] { *lpDone = true; }));
+    return waitUntil([lpDone] { return lpDone->load(); });
+}
+
 class CameraPagesTest : public ::testing::Test
 {
 protected:
@@ -46,7 +56,8 @@ protected:
 
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        // a scan still running uses the layer
+        EXPECT_TRUE(waitForCameraJobs(mpCam));
         QCoreApplication::processEvents();
         if (mpCam->isAcquiring())
             mpCam->stopAcquisition();
@@ -172,7 +183,7 @@ TEST_F(CameraPagesTest, InterfaceGivesThePageAndAListAfterThePageIsGoneIsDropped
     std::unique_ptr<tcSettingsWidget> page(mpCam->createSettingsWidget(true, nullptr));
     ASSERT_NE(qobject_cast<tcCameraSettings*>(page.get()), nullptr);
     page.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(waitForCameraJobs(mpCam));
     QCoreApplication::processEvents();
 }
 
@@ -245,8 +256,9 @@ TEST_F(CameraPagesTest, ControlsBrowseReadAndReportTheAttributes)
     controls.refreshValues(QTreeWidgetItemIterator(tree));
     EXPECT_EQ(width->text(1), "512");
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->childCount() == 0)
+        if ((*it)->childCount() == 0) {
             EXPECT_NE((*it)->text(1), "----") << (*it)->text(0).toStdString();
+        }
     }
 
     QString report;
