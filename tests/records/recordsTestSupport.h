@@ -4,12 +4,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <private/qzipwriter_p.h>
 
+#include "readBackTools.h"
 #include "tcMeasurement.h"
 #include "tcCuvetteType.h"
 #include "tcLensType.h"
@@ -22,11 +22,7 @@ namespace tnRecordsTest
 // standard output, or "FAILED: <stderr>" when it exits with an error.
 inline QString runPython(const QString& acScript, const QStringList& avArgs = {})
 {
-    QProcess lcProc;
-    lcProc.start("/usr/bin/python3", QStringList{ "-c", acScript } + avArgs);
-    if (!lcProc.waitForFinished(120000) || lcProc.exitStatus() != QProcess::NormalExit || lcProc.exitCode() != 0)
-        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
-    return QString::fromUtf8(lcProc.readAllStandardOutput());
+    return runTool("/usr/bin/python3", QStringList{ "-c", acScript } + avArgs);
 }
 
 // Writes a zip archive of the given parts.

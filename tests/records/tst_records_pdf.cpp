@@ -1,12 +1,12 @@
 // PDF reports read back with pdftotext and pdfinfo.
 #include <QDate>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "readBackTools.h"
 #include "recordsTestSupport.h"
 #include "tcFileIOPdf.h"
 #include "tcRecordData.h"
@@ -17,25 +17,16 @@ using namespace tnRecordsTest;
 
 namespace
 {
-QString tool(const QString& acProgram, const QStringList& avArgs)
-{
-    QProcess lcProc;
-    lcProc.start(acProgram, avArgs);
-    if (!lcProc.waitForFinished(120000) || lcProc.exitCode() != 0)
-        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
-    return QString::fromUtf8(lcProc.readAllStandardOutput());
-}
-
 int pageCount(const QString& acPdf)
 {
-    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(tool("pdfinfo", { acPdf }));
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(runTool("pdfinfo", { acPdf }));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString pageText(const QString& acPdf, int anPage)
 {
     const QString n = QString::number(anPage);
-    return tool("pdftotext", { "-layout", "-f", n, "-l", n, acPdf, "-" });
+    return runTool("pdftotext", { "-layout", "-f", n, "-l", n, acPdf, "-" });
 }
 
 class tcPdfTest : public ::testing::Test

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -22,6 +21,7 @@
 #include <sstream>
 
 #include "panelsTestSupport.h"
+#include "readBackTools.h"
 #include "tcFindDialog.h"
 #include "tcReportForm.h"
 
@@ -44,11 +44,7 @@ std::string fileBytes(const QString& arPath)
 
 QString pdfText(const QString& arPath)
 {
-    QProcess lcProc;
-    lcProc.start("pdftotext", { "-layout", arPath, "-" });
-    if (!lcProc.waitForFinished(60000) || lcProc.exitCode() != 0)
-        return "FAILED: " + QString::fromUtf8(lcProc.readAllStandardError());
-    return QString::fromUtf8(lcProc.readAllStandardOutput());
+    return runTool("pdftotext", { "-layout", arPath, "-" });
 }
 
 // Chooses the file in the next file dialog, as typed by the operator. A file that exists is
