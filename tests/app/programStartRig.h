@@ -14,6 +14,7 @@
 #include <QSplashScreen>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -52,6 +53,16 @@ protected:
         gnAppMode = 0;
         gbInternal = false;
         spinFor(100);   // deferred deletes of the ended program
+        takeBackQuit();
+    }
+
+    // The window's Exit asks the application to quit, and until the application's own loop
+    // has run every modal box returns at once: a later test's boxes would all be rejected.
+    // The application's loop, run once and left, takes the request back.
+    static void takeBackQuit()
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     QString path(const QString& arName) const { return mcDir.filePath(arName); }

@@ -415,6 +415,13 @@ TEST_F(tcMapTest, OverlayDrawsPointsFilledWhenMeasured)
 
 TEST_F(tcMapTest, OverlayRadiusAndSettings)
 {
+    // stage millimetres on camera pixels one to one, whatever an earlier test calibrated
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    lpPlatform->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 100));
+    lpPlatform->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
+    lpPlatform->setCalibrationPoint(2, QPoint(100, 0), QPointF(100, 0));
+    lpPlatform->recalculate();
+    ASSERT_EQ(lpPlatform->mapToCamera(QPointF(10, 10)), QPointF(10, 10));
     tcImageFrame lcFrame;
     lcFrame.setZoomFactor(1.0);
     tcMapDecorator lcOverlay(map(), &lcFrame);

@@ -496,7 +496,9 @@ TEST_F(CameraScripted, ContinueAcqPacesAndAnEarlyWakeIsNotLost)
 
 TEST_F(CameraScripted, FullQueueIsDroppedAndCounted)
 {
-    // the display asks for twelve frames but never takes one
+    // the display asks for twelve frames but never takes one; the count runs for the
+    // program's camera, so earlier tests' drops are in it
+    const int nDroppedBefore = mpCam->cameraData()->droppedFrames();
     QMetaObject::Connection cDrive = QObject::connect(mpCam, &tcCamInterface::sig_imageReady, mpCam, [this] {
         if (mpLayer->framesServed() < 12)
             mpCam->continueAcq();
@@ -510,7 +512,7 @@ TEST_F(CameraScripted, FullQueueIsDroppedAndCounted)
     EXPECT_LE(vFrames.size(), 10);
     // frames 0-9 were dropped, frame 10 went with them, frame 11 starts afresh
     EXPECT_EQ(vFrames.first().constScanLine(0)[0], 11);
-    EXPECT_EQ(mpCam->cameraData()->droppedFrames(), 10);
+    EXPECT_EQ(mpCam->cameraData()->droppedFrames() - nDroppedBefore, 10);
 }
 
 TEST_F(CameraScripted, FramesAreGreyPaddedAndMirroredOnRequest)
