@@ -1,7 +1,8 @@
 // Imaging figures on drawn frames: the whole lens search of one 5-megapixel frame (wrap,
 // search, results, as the finder runs it), the distortion correction of a full frame with
-// its maps built, and a calibration from a 50 x 40 circle grid. Each prints its median and,
-// for the search, its 95th percentile over the repetitions.
+// its position grid built (its cell and size printed), and a calibration from a 50 x 40
+// circle grid. Each prints its median and, for the search and the correction, its 95th
+// percentile over the repetitions.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -118,6 +119,8 @@ void BM_Correct5MP(benchmark::State& state)
     const auto t0 = std::chrono::steady_clock::now();
     lcCorrector.correct(m, lensFrame());
     state.counters["maps_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["cell_px"] = lcCorrector.cellSize();
+    state.counters["table_kB"] = double(lcCorrector.tableBytes()) / 1024;
     // Wall time per frame and the CPU time of the whole process (the correction's worker
     // threads included), per frame.
     std::vector<double> lvMs;

@@ -3,12 +3,16 @@
 // file, and the calibration object with its settings and files.
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "tcCalibrationModel.h"
@@ -328,6 +332,112 @@ TEST_F(tcVisionCalibrationTest, FixedPointCorrectionEqualsTheExactSampleWithinOn
             }
         EXPECT_GT(lnInside, w * h / 2) << "most pixels see the source";
         EXPECT_LE(lnWorst, k.tolerance);
+    }
+    // Grey pixels take a vectorised path of their own; the colour channels of the same
+    // picture must come out identical to it.
+    tcImageCorrector lcCorrector;
+    const QImage lcGreyOut = lcCorrector.correct(m, lcGrey);
+    const QImage lcColourOut = lcCorrector.correct(m, lcGrey.convertToFormat(QImage::Format_RGB32));
+    ASSERT_FALSE(lcGreyOut.isNull());
+    ASSERT_FALSE(lcColourOut.isNull());
+    long lnDiffer = 0;
+    for (int v = 0; v < lcGreyOut.height(); ++v)
+    {
+        const QRgb* lpColour = reinterpret_cast<const QRgb*>(lcColourOut.constScanLine(v));
+        for (int u = 0; u < lcGreyOut.width(); ++u)
+        {
+            const int g = lcGreyOut.constScanLine(v)[u];
+            lnDiffer += qRed(lpColour[u]) != g || qGreen(lpColour[u]) != g || qBlue(lpColour[u]) != g;
+        }
+    }
+    EXPECT_EQ(lnDiffer, 0);
+}
+
+namespace
+{
+struct tsCameraNumbers
+{
+    const char* name;
+    QSize size;
+    QPoint origin;   // of the corrected crop in the full frame
+    double f, cx, cy;
+    double dist[5];  // k1, k2, p1, p2, k3
+    double rvec[3];
+    double tvec[3];
+};
+
+// A model with the given camera numbers, read the way a stored model is read.
+bool modelOf(const tsCameraNumbers& k, tcCalibrationModel* apModel)
+{
+    QJsonObject o = QJsonDocument::fromJson(tcCalibrationModel().toJson()).object();
+    o["imageWidth"] = k.size.width() + k.origin.x();
+    o["imageHeight"] = k.size.height() + k.origin.y();
+    o["camera"] = QJsonArray{k.f, k.f, k.cx, k.cy};
+    o["distortion"] = QJsonArray{k.dist[0], k.dist[1], k.dist[2], k.dist[3], k.dist[4]};
+    o["rotation"] = QJsonArray{k.rvec[0], k.rvec[1], k.rvec[2]};
+    o["translation"] = QJsonArray{k.tvec[0], k.tvec[1], k.tvec[2]};
+    QString lcMessage;
+    return tcCalibrationModel::fromJson(QJsonDocument(o).toJson(), apModel, &lcMessage);
+}
+} // namespace
+
+// The corrector interpolates the source positions between exactly computed ones. Over every
+// pixel of the frame, each position it samples is within 1/64 pixel of the exact one, and
+// it gives 0 exactly where the exact position has no source pixel (up to that margin), for
+// mild, strong barrel and pincushion, tangential, tilted and wide-angle cameras and a crop.
+TEST_F(tcVisionCalibrationTest, InterpolatedSourcePositionsStayWithinASixtyFourthOfAPixel)
+{
+    const QSize lc5MP(2448, 2048);
+    const tsCameraNumbers lvCases[] = {
+        {"test camera", QSize(1280, 1024), QPoint(), 2400, 639.5, 511.5, {-0.08, 0.02, 0, 0, 0}, {0.05, -0.04, 0.03}, {-8, -6, 40}},
+        {"5 MP mild", lc5MP, QPoint(), 4800, 1223.5, 1023.5, {-0.08, 0.02, 0, 0, 0}, {0.02, 0.01, 0.01}, {-10, -8, 45}},
+        {"5 MP strong barrel", lc5MP, QPoint(), 4800, 1223.5, 1023.5, {-0.6, 0.3, 0, 0, 0}, {0.02, 0.01, 0.01}, {-10, -8, 45}},
+        {"5 MP strong pincushion", lc5MP, QPoint(), 4800, 1223.5, 1023.5, {0.6, 0.3, 0, 0, 0}, {0.02, 0.01, 0.01}, {-10, -8, 45}},
+        {"tangential and k3", lc5MP, QPoint(), 4800, 1180, 1070, {-0.2, 0.1, 0.004, -0.003, 0.5}, {0, 0, 0}, {-10, -8, 45}},
+        {"tilted plane", lc5MP, QPoint(), 4800, 1223.5, 1023.5, {-0.1, 0, 0, 0, 0}, {0.35, -0.3, 0.6}, {-10, -8, 45}},
+        {"wide angle", lc5MP, QPoint(), 1500, 1223.5, 1023.5, {-0.3, 0.05, 0, 0, 0}, {0.02, 0.01, 0.01}, {-25, -20, 30}},
+        {"crop", QSize(1000, 800), QPoint(700, 600), 4800, 1223.5, 1023.5, {-0.6, 0.3, 0, 0, 0}, {0.02, 0.01, 0.01}, {-10, -8, 45}},
+    };
+    const double lnBound = 1.0 / 64;
+    for (const tsCameraNumbers& k : lvCases)
+    {
+        SCOPED_TRACE(k.name);
+        tcCalibrationModel m;
+        ASSERT_TRUE(modelOf(k, &m));
+        tcImageCorrector lcCorrector;
+        const tcCorrectionFrame f = tcImageCorrector::frameFor(m, k.size, k.origin);
+        ASSERT_TRUE(f.isValid());
+        const int w = k.size.width(), h = k.size.height();
+        double lnWorst = 0;
+        long lnInside = 0, lnWrongSide = 0;
+        for (int v = 0; v < h; ++v)
+        {
+            const QVector<QPointF> lvRow = lcCorrector.sourceRow(m, k.size, k.origin, v);
+            ASSERT_EQ(lvRow.size(), w);
+            for (int u = 0; u < w; ++u)
+            {
+                const QPointF e = m.worldToPixel(f.pixelToWorld(QPointF(u, v))) - QPointF(k.origin);
+                // Inside: some neighbour of the position is a source pixel.
+                const bool lbInside = e.x() > -1 && e.y() > -1 && e.x() < w && e.y() < h;
+                const bool lbClearlyIn = e.x() > -1 + lnBound && e.y() > -1 + lnBound && e.x() < w - lnBound
+                                         && e.y() < h - lnBound;
+                const bool lbClearlyOut = e.x() <= -1 - lnBound || e.y() <= -1 - lnBound || e.x() >= w + lnBound
+                                          || e.y() >= h + lnBound;
+                const bool lbSampled = !std::isnan(lvRow[u].x());
+                if (lbSampled && lbInside)
+                {
+                    lnWorst = std::max(lnWorst, std::hypot(lvRow[u].x() - e.x(), lvRow[u].y() - e.y()));
+                    ++lnInside;
+                }
+                else if ((lbSampled && lbClearlyOut) || (!lbSampled && lbClearlyIn))
+                    ++lnWrongSide;
+            }
+        }
+        std::printf("%-24s cell %2d px, table %7lld bytes, worst position error %.5f px (1/%.0f)\n", k.name,
+                    lcCorrector.cellSize(), qlonglong(lcCorrector.tableBytes()), lnWorst, 1 / std::max(lnWorst, 1e-9));
+        EXPECT_GT(lnInside, long(w) * h / 2);
+        EXPECT_EQ(lnWrongSide, 0);
+        EXPECT_LE(lnWorst, lnBound);
     }
 }
 
