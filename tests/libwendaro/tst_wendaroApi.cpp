@@ -464,9 +464,11 @@ TEST_F(WendaroApi, DestroyWhileStreaming)
     const auto reasons = mcRec.reasons();
     ASSERT_EQ(reasons.size(), 1u) << reasons.front();
     EXPECT_EQ(reasons.back(), "destructor");
+    // No callback after destruction: the gauge streams on until it sees the connection
+    // gone, and nothing it sent meanwhile reaches the callbacks.
     const int after = mcRec.mnOtg;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(mcRec.mnOtg, after);   // no callback after destruction
+    ASSERT_TRUE(waitUntil([&] { return !mcGauge.isClientConnected(); }));
+    EXPECT_EQ(mcRec.mnOtg, after);
 }
 
 TEST_F(WendaroApi, SendsFromSeveralThreadsNeverInterleave)

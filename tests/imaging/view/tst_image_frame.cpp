@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -161,7 +162,14 @@ TEST_F(tcImageFrameTest, FramesAreTakenOnlyAfterThePreviousOneWasPainted)
     EXPECT_TRUE(lcFrame.ellipses().isEmpty()) << "a captioned frame drops the old ellipses";
 
     // Once painted, the re-check says ready a second time, and the next frame is taken.
-    EXPECT_FALSE(lcReady.wait(150)) << "not painted: no second ready";
+    // Not painted: the re-check has run (the first of two ticks handled in full) and kept still.
+    auto* lpCheck = lcFrame.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(lpCheck, nullptr);
+    tcTimerEventCounter lcChecks;
+    lpCheck->installEventFilter(&lcChecks);
+    ASSERT_TRUE(waitUntil([&] { return lcChecks.mnEvents >= 2; }));
+    EXPECT_EQ(lcReady.count(), 1) << "not painted: no second ready";
+    lpCheck->removeEventFilter(&lcChecks);
     lcFrame.grab();
     EXPECT_TRUE(waitUntil([&] { return lcReady.count() == 2; }));
     EXPECT_TRUE(lcFrame.setImage(filledImage(40, 30, 11), QString()));
@@ -169,7 +177,8 @@ TEST_F(tcImageFrameTest, FramesAreTakenOnlyAfterThePreviousOneWasPainted)
     EXPECT_EQ(lcNew.count(), 2);
     lcFrame.grab();
     EXPECT_TRUE(waitUntil([&] { return lcReady.count() == 4; }));
-    spinFor(250);
+    // every re-check has ended with its one ready: nothing is left to say it again
+    EXPECT_TRUE(waitUntil([&] { return lcFrame.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); }));
     EXPECT_EQ(lcReady.count(), 4) << "ready comes once per frame and once per paint of it";
 }
 

@@ -323,6 +323,8 @@ TEST_F(AdvIllum, SplitRepliesAreReadWhole)
     EXPECT_EQ(mpIface->output2Ids(), QStringLiteral("ID2=x00 ID1=xff"));
     tick(*mpIface);
     EXPECT_EQ(mpIface->brightness(), 250);
+    // every reply (four identity queries and the poll) reached the port in two parts
+    EXPECT_GE(mcSim.splitReplies(), 5);
 }
 
 // With a reply time-out of an hour, every exchange that waited for its time-out

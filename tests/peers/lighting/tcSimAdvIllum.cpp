@@ -1,9 +1,7 @@
 #include "tcSimAdvIllum.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 tcSimAdvIllum::tcSimAdvIllum()
     : mcIds("\x01\x2a\x00\xff", 4)
@@ -119,6 +117,8 @@ void tcSimAdvIllum::reply(const std::string& arBytes)
     }
     const size_t lnHalf = lcBytes.size() / 2;
     send(lcBytes.substr(0, lnHalf));
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // the port reads the first part and waits for more before the rest is written
+    if (waitUntilPortHasRead())
+        ++mnSplitReplies;
     send(lcBytes.substr(lnHalf));
 }

@@ -31,8 +31,10 @@ public:
     void setSilentFor(const std::string& arCommand);
     // "R0" answered with text that is not a number.
     void setMalformed(bool abMalformed) { mbMalformed = abMalformed; }
-    // Each reply is written in two parts, about 40 ms apart.
+    // Each reply is written in two parts, the second once the port has read the first.
     void setSplit(bool abSplit) { mbSplit = abSplit; }
+    // Replies written so, their first part read by the port before the second was written.
+    int splitReplies() const { return mnSplitReplies; }
     // The next reply is held back and written together with the one after it.
     void holdNextReply() { mbHoldNext = true; }
 
@@ -59,6 +61,7 @@ private:
     std::atomic<bool> mbMalformed{false};
     std::atomic<bool> mbSplit{false};
     std::atomic<bool> mbHoldNext{false};
+    std::atomic<int> mnSplitReplies{0};
 };
 
 #endif // TCSIMADVILLUM_H

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -83,4 +84,14 @@ int tcPtyPair::waitingAtTerminal() const
     if (mnSlaveFd < 0 || ioctl(mnSlaveFd, FIONREAD, &lnWaiting) != 0)
         return 0;
     return lnWaiting;
+}
+
+int tcPtyPair::waitingAtTerminalAfterArrival() const
+{
+    if (mnSlaveFd < 0)
+        return 0;
+    // A poll that finds nothing to read first waits for the writes still on their way.
+    struct pollfd lsPoll = {mnSlaveFd, POLLIN, 0};
+    poll(&lsPoll, 1, 0);
+    return waitingAtTerminal();
 }

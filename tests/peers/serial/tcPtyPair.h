@@ -30,6 +30,9 @@ public:
     const std::string &terminalPath() const { return mcSlavePath; }
     // Bytes the device end sent that wait, unread, in the terminal side's input.
     int waitingAtTerminal() const;
+    // The same once everything the device end wrote so far has reached that input (the
+    // kernel passes writes on in the background): 0 means the port has read it all.
+    int waitingAtTerminalAfterArrival() const;
     void unplug();
 
     // A fresh directory under $TMPDIR (or /tmp) for link paths; empty on failure.

@@ -1,6 +1,7 @@
 #include "tcSimSerialPeer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
@@ -61,6 +62,20 @@ int tcSimSerialPeer::waitingAtPort() const
 {
     std::lock_guard<std::mutex> lcLock(mcMutex);
     return mcPair ? mcPair->waitingAtTerminal() : 0;
+}
+
+bool tcSimSerialPeer::waitUntilPortHasRead(int anLimitMs) const
+{
+    const auto ltEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(anLimitMs);
+    while (mbRunning && std::chrono::steady_clock::now() < ltEnd) {
+        {
+            std::lock_guard<std::mutex> lcLock(mcMutex);
+            if (!mcPair || mcPair->waitingAtTerminalAfterArrival() == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void tcSimSerialPeer::send(const std::string &arBytes)

@@ -45,6 +45,9 @@ public:
     void send(const std::string &arBytes);
     // Bytes sent that the port has not read yet (in its input, not on the way).
     int waitingAtPort() const;
+    // Waits until the port has read everything sent so far (also from onBytes); false
+    // when the peer stops or the limit passes first (a port that no longer reads).
+    bool waitUntilPortHasRead(int anLimitMs = 30000) const;
 
 protected:
     virtual void onBytes(const char *apData, size_t anLength) = 0;
