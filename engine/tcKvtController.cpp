@@ -13,6 +13,7 @@
 #include "tcControllerViews.h"
 #include "tcPlatformData.h"
 #include "utilities.h"
+#include "tnThreadSanitizer.h"
 
 tcKvtController::tcKvtController(tcCalcEngine* apEngine)
     : tcMeasurementController(apEngine),
@@ -118,6 +119,7 @@ void tcKvtController::processImage(QImage acImage)
     // The finder reports in world millimetres exactly when its image is a corrected one.
     mbEllipsesInWorld = milImageHasCalibration(mpFinder->mcImage);
     mpFinder->setBusy(true);
+    tnThreadSanitizer::release(mpFinder);
     mcFinderPool.start(mpFinder, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "tcLogRotator.h"
+#include "tnThreadSanitizer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -287,7 +288,7 @@ void tcLogRotator::start()
     if (mpThread)
         mpThread->start(QThread::InheritPriority);
     else
-        QTimer::singleShot(0, this, &tcLogRotator::initialize);
+        QTimer::singleShot(0, this, tnThreadSanitizer::handOver([this] { initialize(); }));
 }
 
 void tcLogRotator::stop()
@@ -303,8 +304,11 @@ void tcLogRotator::stop()
     const bool lbOwnThreadRuns = mpThread && mpThread->isRunning();
     if (mpThread && !lbOwnThreadRuns)
         return;   // not started, or already ended: no timer runs
-    QMetaObject::invokeMethod(this, &tcLogRotator::stopTimer,
-                              lbOwnThreadRuns ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([this] {
+        stopTimer();
+        tnThreadSanitizer::release(this);
+    }), lbOwnThreadRuns ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    tnThreadSanitizer::acquire(this);
 }
 
 void tcLogRotator::stopTimer()

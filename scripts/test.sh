@@ -3,7 +3,9 @@
 #   1. the check of the library layers (scripts/check-layers.sh), a normal build and its tests,
 #   2. the same with AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the gauge library, the device interfaces with their workers and the engine with
-#      ThreadSanitizer (tests/tsan.supp: Qt's own hand-overs only),
+#      ThreadSanitizer (Qt's hand-overs between threads made visible by tests/support/
+#      qtHandOverSanitizer.cpp and foundation/tnThreadSanitizer.h; tests/tsan.supp names
+#      Qt functions only),
 #   4. the libFuzzer targets, each for a bounded time.
 # Usage: scripts/test.sh [all|plain|asan|tsan|fuzz]...   (default: all)
 set -euo pipefail

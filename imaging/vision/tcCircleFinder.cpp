@@ -10,6 +10,7 @@
 #include "tcMilApplication.h"
 #include "tcPlatformData.h"
 #include "tcSettings.h"
+#include "tnThreadSanitizer.h"
 
 namespace
 {
@@ -100,6 +101,7 @@ bool tcCircleFinder::debugFlag(const QString& acName) const
 
 void tcCircleFinder::run()
 {
+    tnThreadSanitizer::acquire(this);   // what the controller set before starting the search
     mbRunning.store(true);
     tsSearch s;
     {

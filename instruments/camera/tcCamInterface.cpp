@@ -5,6 +5,7 @@
 
 #include "tcCameraData.h"
 #include "tcIMAQThread.h"
+#include "tnThreadSanitizer.h"
 
 #include <QDebug>
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ tcCamInterface::~tcCamInterface()
 
 void tcCamInterface::startJob(QRunnable* apJob)
 {
+    tnThreadSanitizer::release(apJob);
     mcPool.start(apJob);
 }
 
@@ -125,11 +127,12 @@ void tcCamInterface::slot_autoConnect()
     mbAttemptPending = true;
     const quint64 nAttempt = ++mnAttempt;
     const QString cGuid = mpCamData->mcGuid;
-    mcPool.start([this, nAttempt, cGuid] {
+    mcPool.start(tnThreadSanitizer::handOver([this, nAttempt, cGuid] {
         const tcCameraData::tsOpenResult cOpen = tcCameraData::openSession(cGuid);
-        QMetaObject::invokeMethod(this, [this, nAttempt, cOpen] { finishAutoConnect(nAttempt, cOpen); },
-                                  Qt::QueuedConnection);
-    });
+        QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([this, nAttempt, cOpen] {
+            finishAutoConnect(nAttempt, cOpen);
+        }), Qt::QueuedConnection);
+    }));
 }
 
 void tcCamInterface::finishAutoConnect(quint64 anAttempt, const tcCameraData::tsOpenResult& arOpen)

@@ -1,6 +1,7 @@
 #include "tcCameraData.h"
 
 #include "tcIMAQThread.h"
+#include "tnThreadSanitizer.h"
 
 #include <QDebug>
 #include <QObject>
@@ -217,6 +218,7 @@ void tcCameraData::releaseWorker()
         return;
     mpWorker->stop();
     // deleted in its own thread, after anything still queued for it
+    tnThreadSanitizer::release(mpWorker);
     mpWorker->deleteLater();
     mpWorker = nullptr;
 }
@@ -340,8 +342,9 @@ bool tcCameraData::startAcquire()
     // the loop starts 10 ms later; its timer is made in the acquisition thread, so a thread
     // that ends before it fires takes the timer with it
     tcIMAQThread* pWorker = mpWorker;
-    QMetaObject::invokeMethod(mpWorker, [pWorker] { QTimer::singleShot(10, pWorker, &tcIMAQThread::start); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mpWorker, tnThreadSanitizer::handOver([pWorker] {
+        QTimer::singleShot(10, pWorker, &tcIMAQThread::start);
+    }), Qt::QueuedConnection);
     QUOR_DEBUG(1) << "tcCameraData::startAcquire" << "finished... mpWorker->startAcquire called";
     return true;
 }

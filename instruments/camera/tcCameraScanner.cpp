@@ -1,6 +1,7 @@
 #include "tcCameraScanner.h"
 
 #include "tcCamInterface.h"
+#include "tnThreadSanitizer.h"
 
 tcCameraScanner::tcCameraScanner(tcCamInterface* apCamera, QObject* apParent)
     : QObject(apParent)
@@ -12,5 +13,6 @@ tcCameraScanner::~tcCameraScanner() = default;
 
 void tcCameraScanner::run()
 {
+    tnThreadSanitizer::acquire(this);
     emit cameraList(mpCamera ? mpCamera->cameraList() : QVector<tcCameraInfo>());
 }

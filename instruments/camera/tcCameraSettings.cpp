@@ -13,6 +13,7 @@
 
 #include "tcCamInterface.h"
 #include "tcCameraScanner.h"
+#include "tnThreadSanitizer.h"
 
 namespace
 {
@@ -213,8 +214,10 @@ void tcCameraSettings::slot_pushButtonScan_clicked()
     // the scan reaches the camera: it runs in the camera's pool, which the camera waits for
     if (mpCamera)
         mpCamera->startJob(lpScanner);
-    else
+    else {
+        tnThreadSanitizer::release(lpScanner);
         QThreadPool::globalInstance()->start(lpScanner);
+    }
 }
 
 void tcCameraSettings::slot_cameraListAvailable(QVector<tcCameraInfo> avList)

@@ -2,6 +2,7 @@
 
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
+#include "tnThreadSanitizer.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -91,7 +92,7 @@ void tcIMAQThread::awaitNext()
         mbWakePending = false;
     }
     if (bWoken)
-        QMetaObject::invokeMethod(this, &tcIMAQThread::fetch, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([this] { fetch(); }), Qt::QueuedConnection);
     else
         mpPaceTimer->start();
 }
@@ -231,7 +232,7 @@ bool tcIMAQThread::stop()
     }
     // a loop waiting for the display ends at this event; a fetch in progress ends its frame
     // wait within a fraction of a second once the run flag is clear
-    QMetaObject::invokeMethod(this, &tcIMAQThread::endLoop, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([this] { endLoop(); }), Qt::QueuedConnection);
     std::unique_lock<std::mutex> cLock(mcMutex);
     const auto cDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(knStopTimeoutMs);
     if (!mcLoopEnded.wait_until(cLock, cDeadline, [this] { return !mbLoopActive.load(); }))
@@ -248,5 +249,5 @@ void tcIMAQThread::continueAcq()
         std::unique_lock<std::mutex> cLock(mcMutex);
         mbWakePending = true;
     }
-    QMetaObject::invokeMethod(this, &tcIMAQThread::onWake, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([this] { onWake(); }), Qt::QueuedConnection);
 }

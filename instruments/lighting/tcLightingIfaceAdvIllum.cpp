@@ -4,6 +4,7 @@
 
 #include "tcSerialPort.h"
 #include "tcSettings.h"
+#include "tnThreadSanitizer.h"
 
 tcLightingIfaceAdvIllum::tcLightingIfaceAdvIllum(QObject* apParent)
     : tcLightingIface(apParent)
@@ -37,13 +38,13 @@ tcLightingIfaceAdvIllum::~tcLightingIfaceAdvIllum()
 template <typename J, typename D> void tcLightingIfaceAdvIllum::post(J ajJob, D adDone)
 {
     ++mnPending;
-    QMetaObject::invokeMethod(mpWorker, [this, ajJob, adDone] {
+    QMetaObject::invokeMethod(mpWorker, tnThreadSanitizer::handOver([this, ajJob, adDone] {
         const auto result = ajJob();
-        QMetaObject::invokeMethod(this, [this, adDone, result] {
+        QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([this, adDone, result] {
             --mnPending;
             adDone(result);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+        }), Qt::QueuedConnection);
+    }), Qt::QueuedConnection);
 }
 
 // A new connection generation: results of work for the old one are dropped.
@@ -205,7 +206,8 @@ void tcLightingIfaceAdvIllum::close()
     emit sig_lightingConnected();
     changeGeneration();
     tcLightingAdvIllumWorker* lpWorker = mpWorker;
-    QMetaObject::invokeMethod(mpWorker, [lpWorker] { lpWorker->closePort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mpWorker, tnThreadSanitizer::handOver([lpWorker] { lpWorker->closePort(); }),
+                              Qt::QueuedConnection);
     mnOpenResult = 0;
     emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
 }

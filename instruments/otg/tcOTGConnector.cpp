@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "tcOTGInterface.h"
+#include "tnThreadSanitizer.h"
 
 tcOTGConnector::tcOTGConnector(tcOTGInterface* apInterface, const QString& arHost, int anPort)
     : mpInterface(apInterface)
@@ -15,6 +16,7 @@ tcOTGConnector::tcOTGConnector(tcOTGInterface* apInterface, const QString& arHos
 
 void tcOTGConnector::run()
 {
+    tnThreadSanitizer::acquire(this);
     const int lnResult = mpInterface->openTcp(mcHost.toLatin1(), static_cast<ushort>(mnPort));
     // The interface may be destroyed as soon as it is no longer connecting: touch it no more.
     mpInterface->setConnecting(false);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tcOTGConnector.h"
+#include "tnThreadSanitizer.h"
 
 const int tcOTGInterface::cnBasePlaybackIntervalMs = 50;
 const int tcOTGInterface::cnLongestPlaybackIntervalMs = tcOTGInterface::cnBasePlaybackIntervalMs;
@@ -239,7 +240,9 @@ void tcOTGInterface::ConnectTCP(const QString& arHost, ushort anPort)
     mcOpenedHost = arHost;
     mnOpenedPort = anPort;
     emit debug(QStringLiteral("Connecting to %1 / %2").arg(arHost).arg(anPort));
-    mcConnectorPool.start(new tcOTGConnector(this, arHost, anPort));
+    auto* lpConnector = new tcOTGConnector(this, arHost, anPort);
+    tnThreadSanitizer::release(lpConnector);
+    mcConnectorPool.start(lpConnector);
 }
 
 // Leaves the connection to the old address: the stream is stopped and the instance destroyed

@@ -2,6 +2,7 @@
 #include "tcConexWorker.h"
 #include "tcESP301Worker.h"
 #include "tcXYCtrlConfig.h"
+#include "tnThreadSanitizer.h"
 
 #include <QDebug>
 #include <QFile>
@@ -440,8 +441,10 @@ void tcXYCtrlInterface::startWorkers()
         mvOpenings.insert(lpWorker, 0);
     }
     mvCheckReference[0] = mvCheckReference[1] = false;
-    for (tcXyCtlrWorker *lpWorker : qAsConst(lvMade))
+    for (tcXyCtlrWorker *lpWorker : qAsConst(lvMade)) {
+        tnThreadSanitizer::release(lpWorker);
         workerPool()->start(lpWorker);
+    }
 }
 
 void tcXYCtrlInterface::stopWorkers()

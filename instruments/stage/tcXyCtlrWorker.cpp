@@ -2,6 +2,7 @@
 
 #include "tcSerialPort.h"
 #include "utilities.h"
+#include "tnThreadSanitizer.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -57,6 +58,7 @@ int tcXyCtlrWorker::liveCount()
 
 void tcXyCtlrWorker::run()
 {
+    tnThreadSanitizer::acquire(this);
     QThread::currentThread()->setObjectName(QStringLiteral("xyWorker%1").arg(mnCtlrIndex));
     if (!mbStopped)
         start();

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "tcSerialPort.h"
+#include "tnThreadSanitizer.h"
 
 namespace
 {
@@ -91,7 +92,11 @@ tcTempCtrlInterface::~tcTempCtrlInterface()
 template <typename F> auto tcTempCtrlInterface::onWorker(F afJob) -> decltype(afJob())
 {
     decltype(afJob()) result {};
-    QMetaObject::invokeMethod(mpWorker, afJob, Qt::BlockingQueuedConnection, &result);
+    QMetaObject::invokeMethod(mpWorker, tnThreadSanitizer::handOver([&result, &afJob] {
+        result = afJob();
+        tnThreadSanitizer::release(&result);
+    }), Qt::BlockingQueuedConnection);
+    tnThreadSanitizer::acquire(&result);
     return result;
 }
 
@@ -99,10 +104,11 @@ template <typename F> auto tcTempCtrlInterface::onWorker(F afJob) -> decltype(af
 // controller's destructor waits for its thread, so a result never reaches a deleted object.
 template <typename J, typename D> void tcTempCtrlInterface::post(J ajJob, D adDone)
 {
-    QMetaObject::invokeMethod(mpWorker, [this, ajJob, adDone] {
+    QMetaObject::invokeMethod(mpWorker, tnThreadSanitizer::handOver([this, ajJob, adDone] {
         const auto result = ajJob();
-        QMetaObject::invokeMethod(this, [adDone, result] { adDone(result); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, tnThreadSanitizer::handOver([adDone, result] { adDone(result); }),
+                                  Qt::QueuedConnection);
+    }), Qt::QueuedConnection);
 }
 
 const tcTempCtrlInterface::tsRegister& tcTempCtrlInterface::namedRegister(teRegister aeRegister)
@@ -219,7 +225,8 @@ void tcTempCtrlInterface::closePort()
 {
     changeGeneration();
     tcTempCtrlWorker* worker = mpWorker;
-    QMetaObject::invokeMethod(mpWorker, [worker] { worker->closePort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mpWorker, tnThreadSanitizer::handOver([worker] { worker->closePort(); }),
+                              Qt::QueuedConnection);
     mnPortResult = 0;
     emit status(tcDeviceStatus::eDisconnected, tr("Offline"));
     mpPollTimer->stop();

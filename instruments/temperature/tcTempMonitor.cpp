@@ -6,6 +6,7 @@
 #include "tcMccDevData.h"
 #include "tcNI9211DevData.h"
 #include "tcNITempThread.h"
+#include "tnThreadSanitizer.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ tcTempMonitor::~tcTempMonitor()
     stop();
     // The loop uses the device data until it ends.
     mcWorkerThread.wait();
+    tnThreadSanitizer::acquire(&mcWorkerThread);
 }
 
 void tcTempMonitor::loadSettings(tpSettings apSettings)

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "tcSettings.h"
+#ifdef QUOR_TSAN_QT_HANDOVER
+#include "qtHandOverSanitizer.h"
+#endif
 
 // Leaks inside system libraries that Qt pulls in; not ours to mend. Built in, because test
 // discovery runs the programs without the tests' environment.
@@ -32,6 +35,9 @@ int main(int argc, char** argv)
     QApplication lcApp(argc, argv);
 #else
     QCoreApplication lcApp(argc, argv);
+#endif
+#ifdef QUOR_TSAN_QT_HANDOVER
+    tnQtHandOver::install();
 #endif
     QTemporaryDir lcDir;
     if (!lcDir.isValid())

@@ -4,13 +4,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
@@ -57,14 +56,14 @@ class tcMessageLog
 public:
     tcMessageLog()
     {
-        QMutexLocker lcLock(&smcMutex);
+        std::lock_guard<std::mutex> lcLock(smcMutex);
         spInstance = this;
         mpPrevious = qInstallMessageHandler(&tcMessageLog::handler);
     }
 
     ~tcMessageLog()
     {
-        QMutexLocker lcLock(&smcMutex);
+        std::lock_guard<std::mutex> lcLock(smcMutex);
         qInstallMessageHandler(mpPrevious);
         spInstance = nullptr;
     }
@@ -72,7 +71,7 @@ public:
     // How many messages collected so far contain the text.
     int count(const QString& arText)
     {
-        QMutexLocker lcLock(&smcMutex);
+        std::lock_guard<std::mutex> lcLock(smcMutex);
         int lnCount = 0;
         for (const QString& lcMessage : mvMessages)
             lnCount += lcMessage.contains(arText) ? 1 : 0;
@@ -81,7 +80,7 @@ public:
 
     void clear()
     {
-        QMutexLocker lcLock(&smcMutex);
+        std::lock_guard<std::mutex> lcLock(smcMutex);
         mvMessages.clear();
     }
 
@@ -90,7 +89,7 @@ private:
     {
         QtMessageHandler lpPrevious = nullptr;
         {
-            QMutexLocker lcLock(&smcMutex);
+            std::lock_guard<std::mutex> lcLock(smcMutex);
             if (!spInstance)
                 return;
             spInstance->mvMessages.append(arMessage);
@@ -100,7 +99,7 @@ private:
             lpPrevious(aeType, arContext, arMessage);
     }
 
-    static inline QMutex smcMutex;
+    static inline std::mutex smcMutex;   // the sanitizer follows it (Qt's own mutex it cannot)
     static inline tcMessageLog* spInstance = nullptr;
     QtMessageHandler mpPrevious = nullptr;
     QStringList mvMessages;
