@@ -163,6 +163,7 @@ tcLogRotator::~tcLogRotator()
     {
         mpThread->quit();
         mpThread->wait();   // the thread releases its timer as it finishes
+        tnThreadSanitizer::acquire(mpThread);
         delete mpThread;
         mpThread = nullptr;
     }

@@ -39,6 +39,7 @@ tcCameraData::~tcCameraData()
     // the thread ends here; released workers waiting for deletion go with it
     mpAcqThread->quit();
     mpAcqThread->wait();
+    tnThreadSanitizer::acquire(mpAcqThread);
     delete mpAcqThread;
     std::lock_guard<std::mutex> cLock(gcImageMutex);
     mvImages.clear();

@@ -29,6 +29,7 @@ tcLightingIfaceAdvIllum::~tcLightingIfaceAdvIllum()
     changeGeneration();
     mcThread.quit();
     mcThread.wait();
+    tnThreadSanitizer::acquire(&mcThread);
     mpWorker = nullptr;
 }
 

@@ -84,6 +84,7 @@ tcTempCtrlInterface::~tcTempCtrlInterface()
     mpWorker->requestStop();
     mcThread.quit();
     mcThread.wait();
+    tnThreadSanitizer::acquire(&mcThread);
     mpWorker = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
 #include "testWait.h"
+#include "tnThreadSanitizer.h"
 
 namespace tnCameraTest
 {
@@ -40,10 +41,10 @@ inline bool flushAcquisitionThread(tcCamInterface* apCam)
     auto pDone = std::make_shared<std::atomic<bool>>(false);
     auto* lpProbe = new QObject;
     lpProbe->moveToThread(lpThread);
-    QMetaObject::invokeMethod(lpProbe, [pDone, lpProbe] {
+    QMetaObject::invokeMethod(lpProbe, tnThreadSanitizer::handOver([pDone, lpProbe] {
         *pDone = true;
         lpProbe->deleteLater();
-    }, Qt::QueuedConnection);
+    }), Qt::QueuedConnection);
     const bool lbDone = waitUntil([pDone] { return pDone->load(); });
     // and what the thread sent to this one before (frame announcements) has been delivered
     QCoreApplication::sendPostedEvents();
