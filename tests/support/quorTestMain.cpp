@@ -8,12 +8,15 @@
 #include <QCoreApplication>
 #endif
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "tcSettings.h"
 #ifdef QUOR_TSAN_QT_HANDOVER
 #include "qtHandOverSanitizer.h"
 #endif
+#include "tcTestAnimationDriver.h"
+#include "testWait.h"
 
 // Leaks inside system libraries that Qt pulls in; not ours to mend. Built in, because test
 // discovery runs the programs without the tests' environment.
@@ -43,8 +46,16 @@ int main(int argc, char** argv)
     if (!lcDir.isValid())
         return 2;
     tcSettings::setSettingsFile(lcDir.filePath(QStringLiteral("quor.ini")));
+    tcTestAnimationDriver lcAnimations;
+    lcAnimations.install();
 
     const int lnResult = RUN_ALL_TESTS();
+    // Animations start their timer through a queued call. One whose widget has gone stops at
+    // its next step and deletes itself later.
+    tnTestWait::settleOnce();
+    if (!waitUntil([&] { return !lcAnimations.isRunning(); }))
+        std::fprintf(stderr, "animations still running at exit\n");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 #ifdef QUOR_TEST_GUI
     // The offscreen platform never frees its screens; remove them so the leak checker
     // reports only what the tests leak.
