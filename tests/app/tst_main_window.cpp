@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplashScreen>
@@ -41,6 +43,27 @@ namespace
 // A start of the program inside the test's application object (the shared rig).
 class ProgramStart : public tcProgramStartFixture
 {
+};
+
+// Every tooltip a widget of the test's thread is given, in order: a light's report of a
+// connection is replaced by its first poll's reading, which may come before the test looks.
+class tcToolTipLog : public QObject
+{
+public:
+    tcToolTipLog() { qApp->installEventFilter(this); }
+    ~tcToolTipLog() override { qApp->removeEventFilter(this); }
+    QStringList of(const QObject* apWidget) const { return mvTips.value(apWidget); }
+
+protected:
+    bool eventFilter(QObject* apWatched, QEvent* apEvent) override
+    {
+        if (apEvent->type() == QEvent::ToolTipChange && apWatched->isWidgetType())
+            mvTips[apWatched] << static_cast<QWidget*>(apWatched)->toolTip();
+        return false;
+    }
+
+private:
+    QHash<const QObject*, QStringList> mvTips;
 };
 
 QStringList tabTitles(tcMainWindow* apWindow)
@@ -316,6 +339,7 @@ TEST_F(ProgramStart, TemperatureControllersConnectWithoutHoldingUpTheWindow)
     setIniValue(lcIni, "TempCtrlVial/enabled", true);
     setIniValue(lcIni, "TempCtrlVial/port", QString::fromStdString(lcVial.portPath()));
 
+    tcToolTipLog lcTips;
     tcMainWindow* lpWindow = start({"-inifile", lcIni, "-internal"});
     ASSERT_TRUE(lpWindow);
     const tcMainWindowParts& lrParts = lpWindow->parts();
@@ -328,10 +352,10 @@ TEST_F(ProgramStart, TemperatureControllersConnectWithoutHoldingUpTheWindow)
     ASSERT_TRUE(waitUntil([&] { return !lcTipMeanwhile.isEmpty(); }));
     EXPECT_EQ(lcTipMeanwhile, lcVialConnecting);
 
-    EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndTB->toolTip() == "Connect to Cuvette Temp Controller Success"; }))
-        << lrParts.mpIndTB->toolTip().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndVW->toolTip() == "Connect to Vial Temp Controller Failed: Invalid device"; }))
-        << lrParts.mpIndVW->toolTip().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return lcTips.of(lrParts.mpIndTB).contains("Connect to Cuvette Temp Controller Success"); }))
+        << lcTips.of(lrParts.mpIndTB).join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return lcTips.of(lrParts.mpIndVW).contains("Connect to Vial Temp Controller Failed: Invalid device"); }))
+        << lcTips.of(lrParts.mpIndVW).join(" | ").toStdString();
     EXPECT_EQ(lrParts.mpTempCtrlCuvette->portResult(), 1);
     EXPECT_EQ(lrParts.mpTempCtrlVial->portResult(), 0);
     EXPECT_TRUE(lrParts.mpIndVW->isFailed());
