@@ -3,6 +3,9 @@
 // dialog writes is read back from the file by a reader of its own.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -602,52 +605,71 @@ void answerPassword(tcModalDriver& arDriver, const QString& arOld, const QString
     });
 }
 
-TEST_F(SettingsDlg, ExpertPasswordIsCheckedOnlyThroughTheStoredHashes)
+// One case a test: each opens the dialog and hashes several passwords, which is slow under
+// the sanitizers on a busy machine.
+struct tsPasswordCase
 {
-    struct tsCase
-    {
-        const char* mpWhat;
-        QString mcDefault;   // the installation's password, stored hashed (empty: none)
-        QString mcOwn;       // the operator's, stored hashed (empty: none)
-        QString mcTyped;
-        bool mbAccepted;
-    };
-    const tsCase lvCases[] = {
-        { "installation default while none is set", "factory1", "", "factory1", true },
-        { "no password anywhere", "", "", "factory1", false },
-        { "own password set: the default is refused", "factory1", "mine22", "factory1", false },
-        { "own password set", "factory1", "mine22", "mine22", true },
-        { "case matters", "factory1", "", "Factory1", false },
-    };
-    for (const tsCase& lcCase : lvCases)
-    {
-        QFile::remove(msIni);
-        tpSettings lpSettings = getSettings();
-        lpSettings->remove("Password");
-        lpSettings->remove("defaultPassword");
-        if (!lcCase.mcDefault.isEmpty())
-            lpSettings->setPassword(tcExpertAccess::cpDefaultPasswordKey, lcCase.mcDefault);
-        if (!lcCase.mcOwn.isEmpty())
-            lpSettings->setPassword(tcExpertAccess::cpPasswordKey, lcCase.mcOwn);
-        lpSettings->sync();
-        // A hashed password reads as an empty text: nothing may fall back on that.
-        EXPECT_TRUE(lpSettings->encodedValue("Password").isEmpty()) << lcCase.mpWhat;
-        EXPECT_EQ(tcExpertAccess::checkPassword(getSettings(), lcCase.mcTyped), lcCase.mbAccepted) << lcCase.mpWhat;
+    const char* mpWhat;
+    QString mcDefault;   // the installation's password, stored hashed (empty: none)
+    QString mcOwn;       // the operator's, stored hashed (empty: none)
+    QString mcTyped;
+    bool mbAccepted;
+};
 
-        open();
-        tcModalDriver lcDriver;
-        bool lbOk = false;
-        answerPassword(lcDriver, lcCase.mcTyped, "brandnew9", &lbOk);
-        ui()->pushButtonSetPassword->click();
-        EXPECT_EQ(lbOk, lcCase.mbAccepted) << lcCase.mpWhat;
-        EXPECT_EQ(tcExpertAccess::checkPassword(getSettings(), "brandnew9"), lcCase.mbAccepted) << lcCase.mpWhat;
-        if (lcCase.mbAccepted)
-        {
-            EXPECT_TRUE(stored("Password").toString().startsWith("pbkdf2-sha256$")) << lcCase.mpWhat;
-            EXPECT_FALSE(tcExpertAccess::checkPassword(getSettings(), lcCase.mcTyped)) << lcCase.mpWhat;
-        }
+void PrintTo(const tsPasswordCase& arCase, std::ostream* apOut)
+{
+    *apOut << arCase.mpWhat;
+}
+
+std::string passwordCaseName(const ::testing::TestParamInfo<tsPasswordCase>& arInfo)
+{
+    static const char* const cvNames[] = { "DefaultWhileNoneIsSet", "NoPasswordAnywhere", "OwnSetDefaultRefused",
+                                           "OwnSet", "CaseMatters" };
+    return cvNames[arInfo.index];
+}
+
+class SettingsDlgPassword : public SettingsDlg, public ::testing::WithParamInterface<tsPasswordCase>
+{
+};
+
+TEST_P(SettingsDlgPassword, ExpertPasswordIsCheckedOnlyThroughTheStoredHashes)
+{
+    const tsPasswordCase& lcCase = GetParam();
+    QFile::remove(msIni);
+    tpSettings lpSettings = getSettings();
+    lpSettings->remove("Password");
+    lpSettings->remove("defaultPassword");
+    if (!lcCase.mcDefault.isEmpty())
+        lpSettings->setPassword(tcExpertAccess::cpDefaultPasswordKey, lcCase.mcDefault);
+    if (!lcCase.mcOwn.isEmpty())
+        lpSettings->setPassword(tcExpertAccess::cpPasswordKey, lcCase.mcOwn);
+    lpSettings->sync();
+    // A hashed password reads as an empty text: nothing may fall back on that.
+    EXPECT_TRUE(lpSettings->encodedValue("Password").isEmpty()) << lcCase.mpWhat;
+    EXPECT_EQ(tcExpertAccess::checkPassword(getSettings(), lcCase.mcTyped), lcCase.mbAccepted) << lcCase.mpWhat;
+
+    open();
+    tcModalDriver lcDriver;
+    bool lbOk = false;
+    answerPassword(lcDriver, lcCase.mcTyped, "brandnew9", &lbOk);
+    ui()->pushButtonSetPassword->click();
+    EXPECT_EQ(lbOk, lcCase.mbAccepted) << lcCase.mpWhat;
+    EXPECT_EQ(tcExpertAccess::checkPassword(getSettings(), "brandnew9"), lcCase.mbAccepted) << lcCase.mpWhat;
+    if (lcCase.mbAccepted)
+    {
+        EXPECT_TRUE(stored("Password").toString().startsWith("pbkdf2-sha256$")) << lcCase.mpWhat;
+        EXPECT_FALSE(tcExpertAccess::checkPassword(getSettings(), lcCase.mcTyped)) << lcCase.mpWhat;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsDlgPassword,
+    ::testing::Values(
+        tsPasswordCase{ "installation default while none is set", "factory1", "", "factory1", true },
+        tsPasswordCase{ "no password anywhere", "", "", "factory1", false },
+        tsPasswordCase{ "own password set: the default is refused", "factory1", "mine22", "factory1", false },
+        tsPasswordCase{ "own password set", "factory1", "mine22", "mine22", true },
+        tsPasswordCase{ "case matters", "factory1", "", "Factory1", false }),
+    passwordCaseName);
 
 TEST_F(SettingsDlg, TheSamePasswordAgainOrACancelWritesNothing)
 {
