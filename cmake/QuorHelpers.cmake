@@ -21,11 +21,6 @@ function(quor_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # The shared test helpers (the one wait helper, testWait.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  if(QUOR_SANITIZE STREQUAL "thread" AND name IN_LIST QUOR_TSAN_PENDING)
-    # Not yet run by the thread sanitizer (tests/CMakeLists.txt says why): not built, not run.
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-    return()
-  endif()
   set(_env QT_QPA_PLATFORM=offscreen LC_ALL=C ${QUOR_TEST_ENV} ${T_ENVIRONMENT})
   list(REMOVE_ITEM _env "")
   if(T_WRAPPER)

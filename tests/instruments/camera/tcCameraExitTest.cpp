@@ -15,6 +15,9 @@
 #include "tcCamInterface.h"
 #include "tcScriptedCameraBackend.h"
 #include "tcSettings.h"
+#ifdef QUOR_TSAN_QT_HANDOVER
+#include "qtHandOverSanitizer.h"
+#endif
 
 namespace
 {
@@ -56,6 +59,9 @@ void noteWhatIsLeft()
 // program reaches when a test ends right after starting the acquisition on a busy machine.
 TEST(CameraExit, TheProgramsCameraEndsItsThreadsBeforeTheApplicationObjectIsGone)
 {
+#ifdef QUOR_TSAN_QT_HANDOVER
+    tnQtHandOver::install();
+#endif
     QTemporaryDir lcDir;
     ASSERT_TRUE(lcDir.isValid());
     tcSettings::setSettingsFile(lcDir.filePath(QStringLiteral("quor.ini")));
