@@ -233,6 +233,9 @@ TEST_F(XYPageTest, ConsoleSendsConexCommandsToTheirControllerAndShowsTheReply)
 {
     tcSimConex x(false), y(true);
     connectConex(x, y);
+    // The X worker is past its start-up queries (the version query among them) once it has
+    // sent its unhomed controller home: a start-up reply can no longer pass for the console's.
+    ASSERT_TRUE(waitUntil([&] { return x.countReceived("1OR4") >= 1; }));
     auto* console = new tcXYDebug(mpStage.get());
     EXPECT_EQ(console->windowTitle(), "XY Controller Debug");
     EXPECT_EQ(console->comboBoxHistory->count(), 1);
