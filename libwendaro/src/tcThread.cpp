@@ -4,6 +4,13 @@
 
 #include <system_error>
 
+namespace
+{
+// The tcThread whose body runs on this thread. The running thread learns who it is from
+// here, not from the std::thread member, which its starter may still be assigning.
+thread_local const tcThread* tpCurrentThread = nullptr;
+}
+
 tcThread::tcThread(const char* apName) : mcName(apName ? apName : "") {}
 
 tcThread::~tcThread() { join(); }
@@ -25,16 +32,18 @@ int tcThread::start()
 
 void tcThread::join()
 {
-    if (mcThread.joinable() && mcThread.get_id() != std::this_thread::get_id())
+    if (!isCurrentThread() && mcThread.joinable())
         mcThread.join();
 }
 
-bool tcThread::isCurrentThread() const { return mcThread.get_id() == std::this_thread::get_id(); }
+bool tcThread::isCurrentThread() const { return tpCurrentThread == this; }
 
 void tcThread::body()
 {
     // Linux limits thread names to 15 characters.
     ::pthread_setname_np(::pthread_self(), mcName.substr(0, 15).c_str());
+    tpCurrentThread = this;
     run();
+    tpCurrentThread = nullptr;
     mbRunning = false;
 }
