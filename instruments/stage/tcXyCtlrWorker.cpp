@@ -62,6 +62,7 @@ void tcXyCtlrWorker::run()
     QThread::currentThread()->setObjectName(QStringLiteral("xyWorker%1").arg(mnCtlrIndex));
     if (!mbStopped)
         start();
+    tnThreadSanitizer::release(this);   // deleted in the thread it belongs to
     deleteLater();
 }
 
