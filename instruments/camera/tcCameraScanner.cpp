@@ -7,6 +7,7 @@ tcCameraScanner::tcCameraScanner(tcCamInterface* apCamera, QObject* apParent)
     : QObject(apParent)
     , mpCamera(apCamera)
 {
+    setAutoDelete(false);
 }
 
 tcCameraScanner::~tcCameraScanner() = default;
@@ -14,5 +15,7 @@ tcCameraScanner::~tcCameraScanner() = default;
 void tcCameraScanner::run()
 {
     tnThreadSanitizer::acquire(this);
-    emit cameraList(mpCamera ? mpCamera->cameraList() : QVector<tcCameraInfo>());
+    emit cameraList(mpCamera->cameraList());
+    tnThreadSanitizer::release(this);   // deleted in the thread it belongs to
+    deleteLater();
 }

@@ -9,8 +9,10 @@
 
 class tcCamInterface;
 
-// Lists the cameras on the system on a thread of the global pool and hands the list
-// back through a (queued) signal. Deleted by the pool after its run.
+// Lists the cameras through the camera (not null) on a thread of the camera's pool and
+// hands the list back through a (queued) signal. It lives in the thread that made it and
+// is deleted there once its run has ended: a sender deleted on the pool thread while its
+// receiver goes on the GUI thread can leave the connection behind.
 class tcCameraScanner : public QObject, public QRunnable
 {
     Q_OBJECT

@@ -9,11 +9,9 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSpinBox>
-#include <QThreadPool>
 
 #include "tcCamInterface.h"
 #include "tcCameraScanner.h"
-#include "tnThreadSanitizer.h"
 
 namespace
 {
@@ -208,16 +206,15 @@ void tcCameraSettings::slot_pushButtonScan_clicked()
     ui.comboBoxCameraList->setEnabled(false);
     ui.comboBoxCameraList->clear();
     ui.comboBoxCameraList->addItem(tr("Looking for cameras..."), QString());
-    auto* lpScanner = new tcCameraScanner(mpCamera);
-    connect(lpScanner, &tcCameraScanner::cameraList, this, &tcCameraSettings::slot_cameraListAvailable);
-    lpScanner->setAutoDelete(true);
-    // the scan reaches the camera: it runs in the camera's pool, which the camera waits for
-    if (mpCamera)
-        mpCamera->startJob(lpScanner);
-    else {
-        tnThreadSanitizer::release(lpScanner);
-        QThreadPool::globalInstance()->start(lpScanner);
+    if (!mpCamera) {
+        QMetaObject::invokeMethod(this, [this] { slot_cameraListAvailable({}); }, Qt::QueuedConnection);
+        return;
     }
+    // The scan reaches the camera: it runs in the camera's pool, which the camera waits for
+    // before it deletes its children, a scanner whose deletion is still queued among them.
+    auto* lpScanner = new tcCameraScanner(mpCamera, mpCamera);
+    connect(lpScanner, &tcCameraScanner::cameraList, this, &tcCameraSettings::slot_cameraListAvailable);
+    mpCamera->startJob(lpScanner);
 }
 
 void tcCameraSettings::slot_cameraListAvailable(QVector<tcCameraInfo> avList)

@@ -22,6 +22,9 @@
 
 namespace
 {
+// An answering controller gets a limit no load can reach; the short one is set only
+// where a test makes the controller leave exchanges unanswered.
+constexpr int kAnsweredReplyMs = 5000;
 constexpr int kShortReplyMs = 300;
 
 struct tsStatus
@@ -59,7 +62,7 @@ protected:
     {
         mcCtrl.reset(new tcTempCtrlInterface(aeType));
         mcCtrl->setModel(arModel);
-        mcCtrl->setReplyTimeoutMs(kShortReplyMs);
+        mcCtrl->setReplyTimeoutMs(kAnsweredReplyMs);
         QObject::connect(mcCtrl.get(), &tcQuorDevice::status,
                          [this](tcDeviceStatus::teStatus aeStatus, QString arMsg) { mvStatus.push_back({ int(aeStatus), arMsg }); });
         QObject::connect(mcCtrl.get(), &tcTempCtrlInterface::sig_updateTempCtrl_status,
@@ -76,6 +79,9 @@ protected:
         mcSim->clearLog();
         return ctrl;
     }
+
+    // For the exchanges a test leaves unanswered: each fails after the short limit.
+    static void expectUnanswered(tcTempCtrlInterface& arCtrl) { arCtrl.setReplyTimeoutMs(kShortReplyMs); }
 
     // The poll timer stopped, so only the test's own polls read the controller.
     static void stopPollTimer(tcTempCtrlInterface& arCtrl)
@@ -243,6 +249,7 @@ TEST_F(TempCtrlTest, PortFailuresAreReported)
     EXPECT_EQ(ctrl.statusText(), "Device not found");
     EXPECT_EQ(ctrl.infoText(), "Not connected.");
 
+    expectUnanswered(ctrl);
     for (auto fault : { tcTempCtlSim::eSilent, tcTempCtlSim::eNoStar, tcTempCtlSim::eShortReply }) {
         mcSim->setFault(fault, 1);
         EXPECT_FALSE(ctrl.setPort(QString::fromStdString(mcSim->portPath()))) << fault;
@@ -346,6 +353,7 @@ TEST_F(TempCtrlTest, SixFailedExchangesCloseThePortWithoutFalseReadings)
     mnUpdates = 0;
     mcSim->clearLog();
 
+    expectUnanswered(ctrl);
     mcSim->setFault(tcTempCtlSim::eSilent);
     ASSERT_TRUE(waitUntil([&] { return ctrl.portResult() == 0; }, 10000));
     EXPECT_EQ(mcSim->requests().size(), 6u);
@@ -421,6 +429,8 @@ TEST_F(TempCtrlTest, ClosingDuringASilentPollDropsItAndTheNextConnectionFollows)
 TEST_F(TempCtrlTest, MalformedRepliesAreFailuresAndAValidReplyResetsTheCount)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
+    stopPollTimer(ctrl); // each fault is meant for the test's own exchange
+    expectUnanswered(ctrl);
     for (auto fault : { tcTempCtlSim::eSilent, tcTempCtlSim::eShortReply, tcTempCtlSim::eNoCaret,
                         tcTempCtlSim::eNoStar, tcTempCtlSim::eGarbageValue }) {
         mcSim->setFault(fault, 1);
@@ -441,6 +451,8 @@ TEST_F(TempCtrlTest, MalformedRepliesAreFailuresAndAValidReplyResetsTheCount)
 TEST_F(TempCtrlTest, ALateReplyIsNotTakenForTheNextAnswer)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
+    stopPollTimer(ctrl); // so no poll can read the late reply first
+    expectUnanswered(ctrl);
     mcSim->holdNextReply();
     EXPECT_EQ(ctrl.readCmd("40"), 0);
     mcSim->releaseHeldReply();
@@ -473,6 +485,7 @@ TEST_F(TempCtrlTest, ChecksumErrorAnswersKeepThePortOpenButCarryNoValue)
 TEST_F(TempCtrlTest, WritesSucceedOnlyWhenTheControllerEchoesTheValue)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
+    stopPollTimer(ctrl); // each fault is meant for the test's own exchange
     EXPECT_TRUE(ctrl.writeCmd("10", 2510));
     EXPECT_EQ(mcSim->registerValue(0x10), 2510);
     EXPECT_TRUE(ctrl.setTemp(37.3));
@@ -483,6 +496,7 @@ TEST_F(TempCtrlTest, WritesSucceedOnlyWhenTheControllerEchoesTheValue)
     EXPECT_TRUE(ctrl.setOutputEnable(7));
     EXPECT_EQ(ctrl.getOutputEnable(), 1);
 
+    expectUnanswered(ctrl);
     for (auto fault : { tcTempCtlSim::eSilent, tcTempCtlSim::eWrongEcho, tcTempCtlSim::eChecksumError,
                         tcTempCtlSim::eShortReply }) {
         mcSim->setFault(fault, 1);
@@ -563,8 +577,10 @@ TEST_F(TempCtrlTest, RegisterDumpReplaysAsTheSameWrites)
 TEST_F(TempCtrlTest, RegisterDumpLeavesOutRegistersThatCouldNotBeRead)
 {
     tcTempCtrlInterface& ctrl = connectedCtrl();
+    stopPollTimer(ctrl);
     const QString path = mcDir.filePath("dump.ini");
     writeFile("dump.ini", "[InitializationSettings]\n10=1\n11=1\n");
+    expectUnanswered(ctrl);
     mcSim->setFault(tcTempCtlSim::eSilent, 1); // the first read, set temperature, goes unanswered
     ctrl.saveRegistersToFile(path);
     const std::map<QString, QString> dump = readDump(path);
