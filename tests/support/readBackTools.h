@@ -19,6 +19,12 @@ inline QString runTool(const QString& acProgram, const QStringList& avArgs)
     return QString::fromUtf8(lcProc.readAllStandardOutput());
 }
 
+// The lines a Python script printed about one file, empty ones left out.
+inline QStringList pythonLines(const QString& acScript, const QString& acPath)
+{
+    return runTool("/usr/bin/python3", {"-c", acScript, acPath}).split('\n', Qt::SkipEmptyParts);
+}
+
 // Every cell of every sheet, read by openpyxl: one line per row, "sheet|v1|v2|...".
 inline QStringList workbookRows(const QString& acPath)
 {
@@ -28,7 +34,7 @@ inline QStringList workbookRows(const QString& acPath)
         "for ws in wb.worksheets:\n"
         "    for row in ws.iter_rows(values_only=True):\n"
         "        print('|'.join([ws.title] + ['' if v is None else str(v) for v in row]))\n");
-    return runTool("/usr/bin/python3", {"-c", lcScript, acPath}).split('\n', Qt::SkipEmptyParts);
+    return pythonLines(lcScript, acPath);
 }
 
 // Rows of a file as Python's csv module reads them: one line per row, fields joined by "|".
@@ -39,7 +45,7 @@ inline QStringList csvRows(const QString& acPath)
         "with open(sys.argv[1], newline='') as f:\n"
         "    for row in csv.reader(f):\n"
         "        print('|'.join(row))\n");
-    return runTool("/usr/bin/python3", {"-c", lcScript, acPath}).split('\n', Qt::SkipEmptyParts);
+    return pythonLines(lcScript, acPath);
 }
 
 // The file's lines as they stand, empty ones left out; none when it cannot be read.
