@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QRunnable>
+#include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -23,6 +24,7 @@
 #include "tcAravisBackend.h"
 #include "tcCamInterface.h"
 #include "tcCameraData.h"
+#include "tcCameraScanner.h"
 #include "tcCameraControls.h"
 #include "tcCameraSettings.h"
 #include "tcReportForm.h"
@@ -178,13 +180,22 @@ TEST_F(CameraPagesTest, NotEditablePageDoesNotWriteEnabledAndConnectNeedsAName)
     EXPECT_EQ(mpCam->sessionId(), 0u);
 }
 
+// The page's scan is held in the pool until the page has gone: its list is dropped, and the
+// scanner is deleted on this thread once it has run, never by the pool thread.
 TEST_F(CameraPagesTest, InterfaceGivesThePageAndAListAfterThePageIsGoneIsDropped)
 {
+    auto lpRelease = std::make_shared<std::atomic<bool>>(false);
+    mpCam->startJob(QRunnable::create([lpRelease] {
+        while (!*lpRelease)
+            QThread::yieldCurrentThread();
+    }));
     std::unique_ptr<tcSettingsWidget> page(mpCam->createSettingsWidget(true, nullptr));
     ASSERT_NE(qobject_cast<tcCameraSettings*>(page.get()), nullptr);
+    EXPECT_EQ(mpCam->findChildren<tcCameraScanner*>().size(), 1);
     page.reset();
+    *lpRelease = true;
     ASSERT_TRUE(waitForCameraJobs(mpCam));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return mpCam->findChildren<tcCameraScanner*>().isEmpty(); }));
 }
 
 QStringList* gpWarnings = nullptr;
