@@ -7,7 +7,11 @@
 //   callback). Everything the emitter did before emitting thus happens before the slot, as
 //   Qt's own locks guarantee.
 // - The copies of the signal's arguments are made after that release, into memory only the
-//   queued call owns: tests/tsan.supp names the Qt function that makes them.
+//   queued call owns. The emitter releases again when the emission ends (the spy's end
+//   callback), so a slot that runs after that sees the copies as handed over, however long
+//   ago they were made. A slot that runs while the emission is still under way can be
+//   reported on them; tests/tsan.supp names the Qt function that makes them, which such a
+//   report can always name, since the copy is then recent in the emitter's history.
 // - Memory Qt itself allocates, copies and frees (events, argument storage, its containers):
 //   the sanitizer leaves accesses made by uninstrumented libraries unchecked
 //   (ignore_noninstrumented_modules, set below); the pthread locks they take it still follows.
@@ -77,7 +81,15 @@ void onSignalBegin(QObject* apSender, int, void**)
         __tsan_release(apSender);   // started() or finished(): see above
 }
 
-QSignalSpyCallbackSet scCallbacks = { onSignalBegin, nullptr, nullptr, nullptr };
+// Again once Qt has queued the calls, with their copies of the arguments: a slot that runs
+// after this sees those copies as handed over too. (The sender is not touched: a slot run
+// directly may have deleted it.)
+void onSignalEnd(QObject* apSender, int)
+{
+    __tsan_release(senderKey(apSender));
+}
+
+QSignalSpyCallbackSet scCallbacks = { onSignalBegin, nullptr, onSignalEnd, nullptr };
 }
 
 void tnQtHandOver::install()
