@@ -50,6 +50,7 @@
 #include "tcSimEsp301.h"
 #include "tcSimGauge.h"
 #include "tcStageMoves.h"
+#include "tcToolTipLog.h"
 #include "tcWidgetWR.h"
 #include "tcWorkRequest.h"
 #include "tcXYCtrlInterface.h"
@@ -512,6 +513,7 @@ TEST_F(GaugeStageRun, StagePortGoneMidMoveTimesOutAndCancelWorks)
     tcDemoRun::tsLens lcLens;
     lcLens.msWorkRequest = "PORT";
     ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
+    tcToolTipLog lcTips;
     const size_t lnLinesBefore = mcStage.received().size();
     // The stage's time stands still: it stays on its way to position 2 as long as the test needs.
     mcStage.clock().hold();
@@ -528,7 +530,9 @@ TEST_F(GaugeStageRun, StagePortGoneMidMoveTimesOutAndCancelWorks)
     ASSERT_TRUE(waitUntil([&] { return lpWindow->form().labelCurrentState->text() == cpTimeout; }, 30000))
         << lpWindow->form().labelCurrentState->text().toStdString();
     EXPECT_FALSE(lpWindow->stageMoves()->isMovePending());
-    EXPECT_EQ(lrParts.mpIndXY->toolTip(), cpTimeout);
+    // The light is given the time-out; the port's next failed reopening may already have
+    // replaced it.
+    EXPECT_TRUE(lcTips.of(lrParts.mpIndXY).contains(cpTimeout)) << lcTips.of(lrParts.mpIndXY).join(" | ").toStdString();
     EXPECT_TRUE(lpWindow->parts().mpLogWidget->text().contains(cpTimeout));
     // The run waits, as the operator decides what to do.
     EXPECT_TRUE(lpWindow->measurementRuns()->isRunning());

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplashScreen>
@@ -35,6 +33,7 @@
 #include "tcStageMoves.h"
 #include "tcTempCtlSim.h"
 #include "tcTempCtrlInterface.h"
+#include "tcToolTipLog.h"
 #include "tcXYCtrlInterface.h"
 #include "tnStartup.h"
 
@@ -43,27 +42,6 @@ namespace
 // A start of the program inside the test's application object (the shared rig).
 class ProgramStart : public tcProgramStartFixture
 {
-};
-
-// Every tooltip a widget of the test's thread is given, in order: a light's report of a
-// connection is replaced by its first poll's reading, which may come before the test looks.
-class tcToolTipLog : public QObject
-{
-public:
-    tcToolTipLog() { qApp->installEventFilter(this); }
-    ~tcToolTipLog() override { qApp->removeEventFilter(this); }
-    QStringList of(const QObject* apWidget) const { return mvTips.value(apWidget); }
-
-protected:
-    bool eventFilter(QObject* apWatched, QEvent* apEvent) override
-    {
-        if (apEvent->type() == QEvent::ToolTipChange && apWatched->isWidgetType())
-            mvTips[apWatched] << static_cast<QWidget*>(apWatched)->toolTip();
-        return false;
-    }
-
-private:
-    QHash<const QObject*, QStringList> mvTips;
 };
 
 QStringList tabTitles(tcMainWindow* apWindow)
