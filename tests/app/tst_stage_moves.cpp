@@ -221,6 +221,11 @@ TEST_F(StageMoves, ALensCentreFoundLeadsTheOptimiserAndEndsWithTheOptimisedMove)
 {
     connectEsp301(10);
     tcStageMoves& lrMoves = *mpRig->mpMoves;
+    // The stage stands at the lens centre already. Any position report while no motor runs
+    // settles the optimiser, also one from a poll made before its first move: that position
+    // must lie within the optimiser's search distance too.
+    lrMoves.OnMoveRequested(QPointF(2.0, 3.0));
+    ASSERT_TRUE(waitUntil([&] { return !lrMoves.isMovePending(); }, 15000));
     const QVector<QPointF> cvPeaks = {{0.5, 20000}, {1.5, 18000}, {2.5, 15000}, {3.5, 12000}};
     lrMoves.onNewPeaks(cvPeaks);
     mcSim.clearReceived();
