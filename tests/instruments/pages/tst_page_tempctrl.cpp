@@ -297,12 +297,20 @@ TEST_F(TempCtrlPageTest, RegistersAreReadAndWrittenWithValidatedAddresses)
     EXPECT_EQ(page.lineEditRegVal->text(), "2510");
     EXPECT_EQ(mcSim->registerValue(0x10), 2510);
 
-    // Upper-case digits are sent in the protocol's lower case.
+    // Upper-case digits are sent in the protocol's lower case. The page's own refresh may
+    // read the same register meanwhile, so the count is a lower bound.
     mcSim->clearLog();
+    mcSim->setRegister(0x1d, 1234);   // read back as 4d
     page.lineEditRegAddr->setText("4D");
     page.pushButtonRegRead->click();
     settle(page);
-    EXPECT_EQ(mcSim->readCount(0x4d), 1);
+    EXPECT_EQ(page.lineEditRegVal->text(), "1234");
+    EXPECT_GE(mcSim->readCount(0x4d), 1);
+    for (const std::string& request : mcSim->requests()) {
+        const size_t star = request.rfind('*');
+        ASSERT_NE(star, std::string::npos) << request;
+        EXPECT_NE(request.substr(star + 3, 2), "4D") << request;
+    }
 
     // Addresses that are not two hexadecimal digits are refused without an exchange.
     for (const char* bad : { "4", "", " 4" }) {
