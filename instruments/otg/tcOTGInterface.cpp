@@ -450,7 +450,11 @@ void tcOTGInterface::otg_data_CB(void*, const CLOtgData* apData)
     tpDataOtg lpRecord(new CLOtgData(*apData));
     lpThis->appendToRecordFile(*lpRecord);
     QUOR_DEBUG_OF(*lpThis, 2) << "tcOTGInterface::otg_data_CB" << "Scan" << lpRecord->scan_index;
-    emit lpThis->otg_data_available(lpRecord);
+    // Announced from the interface's own thread, in the order the gauge sent the records: the
+    // record travels in a marked functor rather than as a queued signal's argument copy.
+    QMetaObject::invokeMethod(
+        lpThis, tnThreadSanitizer::handOver([lpThis, lpRecord] { emit lpThis->otg_data_available(lpRecord); }),
+        Qt::QueuedConnection);
 }
 
 // ---- recording --------------------------------------------------------------------------------

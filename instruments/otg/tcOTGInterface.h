@@ -77,6 +77,7 @@ public:
     void playOTGData();
 
 signals:
+    // Every record, from the gauge or played back, announced on the interface's own thread.
     void otg_data_available(tpDataOtg apData);
     void connected(bool abConnected);
     void otgStarted();
