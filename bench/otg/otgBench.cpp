@@ -112,6 +112,13 @@ namespace
         {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+        if (!lpOtg->isGaugeReady())
+        {
+            arState.SkipWithError("the simulated gauge did not connect within 15 s");
+            delete lpOtg;
+            lcGauge.stop();
+            return;
+        }
         const int lnCount = static_cast<int>(arState.range(0));
         for (auto _ : arState)
         {
@@ -162,6 +169,11 @@ BENCHMARK(BM_GaugeToGuiLatency)->Arg(1000)->Iterations(1)->UseManualTime()->Unit
 
 int main(int argc, char** argv)
 {
+    // The gauge library of this build, unless the caller names another.
+    if (qEnvironmentVariableIsEmpty("QUOR_WENDARO_LIBRARY"))
+    {
+        qputenv("QUOR_WENDARO_LIBRARY", QUOR_WENDARO_FILE);
+    }
     QCoreApplication lcApp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
