@@ -14,6 +14,7 @@
 #include "tcIMAQThread.h"
 #include "tcScriptedCameraBackend.h"
 #include "tcSettings.h"
+#include "tnThreadSanitizer.h"
 
 using namespace tnCameraTest;
 using B = tcCameraBackend;
@@ -92,7 +93,7 @@ private:
 void flushWorkerAndTest(tcIMAQThread* apWorker)
 {
     std::atomic<bool> bWorker{false};
-    QMetaObject::invokeMethod(apWorker, [&bWorker] { bWorker = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(apWorker, tnThreadSanitizer::handOver([&bWorker] { bWorker = true; }), Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return bWorker.load(); }));
     bool bHere = false;
     QTimer::singleShot(0, [&bHere] { bHere = true; });
@@ -622,7 +623,8 @@ TEST_F(CameraScripted, TheWorkersThreadAnswersItsEventsBetweenFrames)
     ASSERT_TRUE(connectAndWaitForWorker(QStringLiteral("01a2b")));
     ASSERT_TRUE(waitUntil([&] { return mpCam->cameraData()->worker()->isLoopActive(); }));
     std::atomic<bool> bRan{false};
-    QMetaObject::invokeMethod(mpCam->cameraData()->worker(), [&bRan] { bRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mpCam->cameraData()->worker(), tnThreadSanitizer::handOver([&bRan] { bRan = true; }),
+                              Qt::QueuedConnection);
     EXPECT_TRUE(waitUntil([&] { return bRan.load(); }));
     EXPECT_TRUE(mpCam->cameraData()->worker()->isLoopActive());  // the loop goes on
 }
