@@ -8,8 +8,12 @@
 #include <QCoreApplication>
 #endif
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "tcSettings.h"
 #ifdef QUOR_TSAN_QT_HANDOVER
@@ -25,8 +29,50 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgobject\nleak:libqoffscreen\n";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOR_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOR_TEST_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef QUOR_TEST_LEAK_CHECK
+namespace
+{
+// Threads of this process, the main thread included; 0 when they cannot be counted.
+int threadCount()
+{
+    DIR* lpDir = opendir("/proc/self/task");
+    if (!lpDir)
+        return 0;
+    int lnCount = 0;
+    while (const dirent* lpEntry = readdir(lpDir))
+        lnCount += lpEntry->d_name[0] != '.';
+    closedir(lpDir);
+    return lnCount;
+}
+
+// The leak checker stops every thread at exit and reads its stacks and thread-local storage.
+// A QThread counts as finished while its system thread is still ending (Qt does not join
+// it), and a thread caught half way through its end can crash the checker ("Tracer caught
+// signal 11"). Registered first, this runs after the library globals (the thread pools among
+// them) are gone and just before the check: it waits for ending threads to be gone. Threads
+// that live to the end (a vision library's worker pool) only cost the bound.
+void waitForEndingThreads()
+{
+    const auto lcLimit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (threadCount() > 1 && std::chrono::steady_clock::now() < lcLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef QUOR_TEST_LEAK_CHECK
+    std::atexit(waitForEndingThreads);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no application object.
     if (::testing::GTEST_FLAG(list_tests))
