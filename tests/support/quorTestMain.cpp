@@ -8,12 +8,10 @@
 #include <QCoreApplication>
 #endif
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "tcSettings.h"
 #ifdef QUOR_TSAN_QT_HANDOVER
@@ -61,9 +59,7 @@ int threadCount()
 // that live to the end (a vision library's worker pool) only cost the bound.
 void waitForEndingThreads()
 {
-    const auto lcLimit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (threadCount() > 1 && std::chrono::steady_clock::now() < lcLimit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([] { return threadCount() <= 1; }, 2000);
 }
 }
 #endif
