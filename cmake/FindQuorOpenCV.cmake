@@ -1,6 +1,7 @@
 # OpenCV: the config file comes only with the large libopencv-dev, so fall back to plain finds
-# of the modules we use. Result: OpenCV_LIBS (targets) and OpenCV_INCLUDE_DIRS.
-set(_cv_modules core imgproc calib3d features2d flann imgcodecs)
+# of the modules we use. Result: OpenCV_LIBS (targets) and OpenCV_INCLUDE_DIRS. Only the
+# modules the vision layer calls are linked: each further one is loaded at every start.
+set(_cv_modules core imgproc calib3d features2d)
 find_package(OpenCV 4 QUIET COMPONENTS ${_cv_modules})
 if(NOT OpenCV_FOUND)
   find_path(OpenCV_INCLUDE_DIRS opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

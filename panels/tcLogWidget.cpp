@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "tcSettings.h"
@@ -27,8 +28,11 @@ tcLogWidget::tcLogWidget(QWidget* apParent, bool abEcho, Qt::WindowFlags aeFlags
     , mbAutoScroll(true)
     , mnMaxEntries(cnDefaultMax)
     , mbEcho(abEcho)
-    , mbScrollQueued(false)
+    , mpBatchTimer(new QTimer(this))
 {
+    mpBatchTimer->setSingleShot(true);
+    mpBatchTimer->setInterval(cnBatchIntervalMs);
+    connect(mpBatchTimer, &QTimer::timeout, this, &tcLogWidget::addPending);
     qRegisterMetaType<tcLogMsg>("tcLogMsg");
     setObjectName(QStringLiteral("Log Window"));
     buildForm();
@@ -148,33 +152,45 @@ void tcLogWidget::logTyped(int anType, const QString& arText)
 
 void tcLogWidget::LogMessage(const tcLogMsg& arMsg)
 {
-    mpList->addItem(arMsg.line());
+    mvPending.append(arMsg.line());
     if (mbEcho)
         qInfo() << arMsg.line(true);
-    if (mpList->count() > mnMaxEntries)
-        delete mpList->takeItem(0);
-    // Scrolling relayouts the view: done once per pass of the event loop, however many
-    // lines arrived in it.
-    if (mbAutoScroll && !mbScrollQueued)
-    {
-        mbScrollQueued = true;
-        QMetaObject::invokeMethod(this, &tcLogWidget::scrollPending, Qt::QueuedConnection);
-    }
+    // More than the cap in one batch: the oldest would be trimmed right after insertion.
+    if (mvPending.size() > mnMaxEntries)
+        mvPending.removeFirst();
+    if (!mpBatchTimer->isActive())
+        mpBatchTimer->start();
 }
 
-void tcLogWidget::scrollPending()
+void tcLogWidget::addPending()
 {
-    mbScrollQueued = false;
+    if (mvPending.isEmpty())
+        return;
+    while (mvPending.size() > mnMaxEntries)
+        mvPending.removeFirst();
+    // Room for the batch is made at the top in one removal, then the batch goes in at once.
+    const int lnRemove = qMin(mpList->count(), mpList->count() + mvPending.size() - mnMaxEntries);
+    if (lnRemove > 0)
+        mpList->model()->removeRows(0, lnRemove);
+    mpList->addItems(mvPending);
+    mvPending.clear();
     if (mbAutoScroll)
         mpList->scrollToBottom();
 }
 
 QString tcLogWidget::text() const
 {
+    // The list as it will be once the waiting lines are in: its oldest rows make room for them.
+    const int lnFirst = qMax(0, mpList->count() + mvPending.size() - mnMaxEntries);
     QString lcText;
-    for (int lnRow = 0; lnRow < mpList->count(); ++lnRow)
+    for (int lnRow = lnFirst; lnRow < mpList->count(); ++lnRow)
     {
         lcText += mpList->item(lnRow)->text();
+        lcText += QLatin1Char('\n');
+    }
+    for (const QString& lcLine : mvPending)
+    {
+        lcText += lcLine;
         lcText += QLatin1Char('\n');
     }
     return lcText;
@@ -182,12 +198,15 @@ QString tcLogWidget::text() const
 
 void tcLogWidget::trimToMax()
 {
-    while (mpList->count() > mnMaxEntries)
-        delete mpList->takeItem(0);
+    if (mpList->count() > mnMaxEntries)
+        mpList->model()->removeRows(0, mpList->count() - mnMaxEntries);
+    while (mvPending.size() > mnMaxEntries)
+        mvPending.removeFirst();
 }
 
 void tcLogWidget::on_ClearButton_clicked()
 {
+    mvPending.clear();
     mpList->clear();
 }
 

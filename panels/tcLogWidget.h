@@ -2,6 +2,7 @@
 #define TCLOGWIDGET_H
 
 #include <QSettings>
+#include <QStringList>
 #include <QWidget>
 
 #include "tcLogEvent.h"
@@ -14,7 +15,9 @@ class QSpinBox;
 
 // The log window: one line per status or debug message with sender, time and kind, capped
 // in length, with pause, copy, save and stay-on-top. Every line is also passed on to the
-// program's log (in full; the list shows at most 255 characters of a message).
+// program's log (in full; the list shows at most 255 characters of a message) as it comes;
+// the list takes the lines that came in one batch per paint interval, so a program that logs
+// line by line costs the GUI thread one insertion, trim and scroll per interval, not per line.
 class tcLogWidget : public QWidget
 {
     Q_OBJECT
@@ -25,8 +28,11 @@ public:
     QListWidget* listWidget() const { return mpList; }
     int maxEntries() const { return mnMaxEntries; }
     bool autoScroll() const { return mbAutoScroll; }
-    // Every line in list order, each followed by "\n" (what Copy and Save write).
+    // Every line in list order, each followed by "\n" (what Copy and Save write); lines still
+    // waiting for the next batch are included.
     QString text() const;
+    // Milliseconds between two batches of lines into the list.
+    static constexpr int cnBatchIntervalMs = 16;
 
 public slots:
     void LogMessage(const QString& arText);
@@ -45,7 +51,7 @@ private slots:
     void on_SaveButton_clicked();
     void on_MaxEntries_valueChanged(int anValue);
     void on_mpStayOnTop_toggled(bool abOn);
-    void scrollPending();
+    void addPending();
 
 protected:
     void closeEvent(QCloseEvent* apEvent) override;
@@ -69,7 +75,9 @@ private:
     bool mbAutoScroll;
     int mnMaxEntries;
     bool mbEcho;
-    bool mbScrollQueued;
+    // Lines that came since the last batch, at most mnMaxEntries of them.
+    QStringList mvPending;
+    class QTimer* mpBatchTimer;
 };
 
 #endif // TCLOGWIDGET_H

@@ -17,9 +17,12 @@ PACKAGES=(
   # cameras and imaging
   libaravis-dev libusb-1.0-0-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev libopencv-features2d-dev
-  libopencv-flann-dev libopencv-imgcodecs-dev
+  # TIFF files through Qt's image writer
+  qt5-image-formats-plugins
   # test peers and tools
   socat iproute2 util-linux python3 xauth xvfb fonts-dejavu-core poppler-utils python3-openpyxl
+  # the start-up benchmark watches its virtual display for the window
+  libxcb1-dev
 )
 
 missing=()

@@ -1,6 +1,10 @@
 // Lines per second into a shown log window at its largest cap (10,000 lines), with the
 // event loop turning between bursts as it does in the program (lines arrive from queued
-// signals), so scrolling and painting are part of the cost. The echo to the program's log
+// signals), so scrolling and painting are part of the cost. Bursts of 1, 10 and 100 lines
+// per pass of the event loop; one line per pass is how a program's log lines arrive.
+// longest_pass_ms is the longest single pass of the event loop while lines come in (what
+// the GUI thread is stalled by the window at worst). Target: at least 20,000 lines/s in
+// every pattern, no pass longer than 20 ms. The echo to the program's log
 // is on and goes to a counting message handler (the log file's own cost is measured by
 // bench_log_handler). Memory: resident size once the list is full and after five times the
 // cap more lines, printed (the list is bounded by the cap, so the two stay close).
@@ -11,7 +15,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <unistd.h>
 
 #include "tcLogWidget.h"
@@ -70,12 +78,17 @@ namespace
             QCoreApplication::processEvents();
             const double lnFullMiB = residentMiB();
             qint64 lnPasses = 0;
+            qint64 lnLongestNs = 0;
+            QElapsedTimer lcPass;
             for (auto _ : arState)
             {
                 addBurst(lcLog, lnBurst, lnLine);
+                lcPass.start();
                 QCoreApplication::processEvents();   // one pass of the event loop per burst
+                lnLongestNs = std::max(lnLongestNs, lcPass.nsecsElapsed());
                 ++lnPasses;
             }
+            arState.counters["longest_pass_ms"] = lnLongestNs / 1e6;
             const double lnAfterMiB = residentMiB();
             arState.SetItemsProcessed(arState.iterations() * lnBurst);
             arState.counters["lines_in_list"] = lcLog.listWidget()->count();
@@ -89,4 +102,10 @@ namespace
     BENCHMARK(BM_LogWindowAtCap)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("target: items_per_second at least 20000 for every burst size, longest_pass_ms at most 20\n");
+    return 0;
+}

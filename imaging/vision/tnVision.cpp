@@ -1,10 +1,8 @@
 #include "tnVision.h"
 
-#include <QFile>
+#include <QImageWriter>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -141,24 +139,26 @@ QImage toGray8(const QImage& acImage)
 
 bool writeTiff(const QImage& acImage, const QString& acPath)
 {
-    // The matrix views this image's pixels: it must outlive the matrix.
-    const QImage lcImage = acImage.format() == QImage::Format_Indexed8 ? toGray8(acImage) : acImage;
-    const cv::Mat lcMat = wrapConst(lcImage);
-    if (lcMat.empty())
+    if (acImage.isNull() || matType(acImage) < 0)
     {
         setLastError(QStringLiteral("writeTiff: no image to write to %1").arg(acPath));
         return false;
     }
-    bool lbWritten = false;
-    VISION_TRY("writeTiff", false, {
-        cv::Mat lcOut = lcMat;
-        if (lcMat.type() == CV_8UC4)
-            cv::cvtColor(lcMat, lcOut, cv::COLOR_BGRA2BGR);
-        const std::vector<int> lvParams{cv::IMWRITE_TIFF_COMPRESSION, 1};
-        lbWritten = cv::imwrite(QFile::encodeName(acPath).toStdString(), lcOut, lvParams);
-    })
-    if (!lbWritten)
-        setLastError(QStringLiteral("writeTiff: could not write %1").arg(acPath));
-    return lbWritten;
+    // Grey stays grey (8 or 16 bits), colour is written as 8-bit RGB without alpha.
+    QImage lcImage = acImage;
+    if (acImage.format() == QImage::Format_Indexed8)
+        lcImage = toGray8(acImage);
+    else if (matType(acImage) == CV_8UC4)
+        lcImage = acImage.convertToFormat(QImage::Format_RGB888);
+    // Qt's image writer loads its TIFF plug-in only now, so a program that never writes one
+    // never loads the TIFF library.
+    QImageWriter lcWriter(acPath, QByteArrayLiteral("tiff"));
+    lcWriter.setCompression(0);
+    if (!lcWriter.write(lcImage))
+    {
+        setLastError(QStringLiteral("writeTiff: could not write %1: %2").arg(acPath, lcWriter.errorString()));
+        return false;
+    }
+    return true;
 }
 } // namespace tnVision

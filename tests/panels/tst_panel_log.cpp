@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "panelsTestSupport.h"
 #include "tcLogWidget.h"
 
@@ -111,8 +113,9 @@ TEST_F(tcLogWidgetTest, SenderEchoAndDirectCalls)
     lcLog.LogMessage(tcLogEvent::eEvent, "typed");
     lcLog.LogJournal("journal");
 
+    EXPECT_EQ(lcLog.text().count('\n'), 4) << "lines waiting for the list are part of its text";
     QListWidget* lpList = lcLog.listWidget();
-    ASSERT_EQ(lpList->count(), 4);
+    ASSERT_TRUE(waitUntil([&] { return lpList->count() == 4; }));
     EXPECT_TRUE(lpList->item(0)->text().startsWith("Logger:"));
     EXPECT_TRUE(lpList->item(0)->text().endsWith(":DBG:direct"));
     EXPECT_TRUE(lpList->item(1)->text().startsWith("Camera:"));
@@ -121,7 +124,7 @@ TEST_F(tcLogWidgetTest, SenderEchoAndDirectCalls)
     EXPECT_TRUE(lpList->item(2)->text().endsWith(":EVT:typed"));
     EXPECT_TRUE(lpList->item(3)->text().endsWith(":JNL:journal"));
 
-    ASSERT_EQ(lcEcho.mvInfo.size(), 4);
+    ASSERT_EQ(lcEcho.mvInfo.size(), 4) << "the program's log gets each line as it comes";
     EXPECT_TRUE(lcEcho.mvInfo.at(0).startsWith("\"Logger:")) << "echoed as one quoted string";
     EXPECT_TRUE(lcEcho.mvInfo.at(1).endsWith("END\"")) << "the program's log gets the whole text";
 
@@ -139,19 +142,66 @@ TEST_F(tcLogWidgetTest, CapKeepsTheNewestLines)
     for (int i = 0; i < 2005; ++i)
         lcLog.LogMessage(QString("line %1").arg(i));
     QListWidget* lpList = lcLog.listWidget();
+    ASSERT_TRUE(waitUntil([&] { return lpList->count() > 0; }));
     ASSERT_EQ(lpList->count(), 2000) << "each line beyond the cap removes one";
     EXPECT_TRUE(lpList->item(0)->text().endsWith(":line 5"));
+    EXPECT_TRUE(lpList->item(1999)->text().endsWith(":line 2004"));
 
     lcLog.findChild<QSpinBox*>("MaxEntries")->setValue(100);
     ASSERT_EQ(lpList->count(), 100);
     EXPECT_TRUE(lpList->item(0)->text().endsWith(":line 1905"));
     EXPECT_TRUE(lpList->item(99)->text().endsWith(":line 2004"));
     lcLog.LogMessage("newest");
+    ASSERT_TRUE(waitUntil([&] { return lpList->item(99)->text().endsWith(":newest"); }));
     EXPECT_EQ(lpList->count(), 100);
     EXPECT_TRUE(lpList->item(0)->text().endsWith(":line 1906"));
 
+    lcLog.LogMessage("cleared before it was shown");
     lcLog.findChild<QPushButton*>("ClearButton")->click();
     EXPECT_EQ(lpList->count(), 0);
+    EXPECT_TRUE(lcLog.text().isEmpty()) << "Clear drops the lines still waiting too";
+    lcLog.LogMessage("after clear");
+    ASSERT_TRUE(waitUntil([&] { return lpList->count() == 1; }));
+    EXPECT_TRUE(lpList->item(0)->text().endsWith(":after clear"));
+}
+
+// Lines that arrive one per pass of the event loop, as queued signals from the threads that
+// log, reach the list complete and in order, past the cap, while it is shown.
+TEST_F(tcLogWidgetTest, LinesOneByOneFromAnotherThreadArriveCompleteAndInOrder)
+{
+    const struct { int mnCap; int mnLines; } lvCases[] = { { 100, 60 }, { 100, 250 }, { 10000, 12345 } };
+    for (const auto& lcCase : lvCases)
+    {
+        tcLogWidget lcLog(nullptr, false);
+        lcLog.findChild<QSpinBox*>("MaxEntries")->setValue(lcCase.mnCap);
+        lcLog.resize(690, 274);
+        lcLog.show();
+        tcEmitter lcWorker;
+        lcWorker.setObjectName("Worker");
+        QObject::connect(&lcWorker, &tcEmitter::say, &lcLog, QOverload<const QString&>::of(&tcLogWidget::LogMessage),
+                         Qt::QueuedConnection);
+        std::thread lcThread([&] {
+            for (int i = 0; i < lcCase.mnLines; ++i)
+                emit lcWorker.say(QString("line %1").arg(i));
+        });
+        QListWidget* lpList = lcLog.listWidget();
+        const QString lcLast = QString(":line %1").arg(lcCase.mnLines - 1);
+        const bool lbArrived = waitUntil([&] { return lpList->count() > 0 && lpList->item(lpList->count() - 1)->text().endsWith(lcLast); });
+        lcThread.join();
+        ASSERT_TRUE(lbArrived) << lcCase.mnLines;
+        const int lnExpected = qMin(lcCase.mnCap, lcCase.mnLines);
+        ASSERT_EQ(lpList->count(), lnExpected);
+        const int lnFirst = lcCase.mnLines - lnExpected;
+        int lnWrong = 0;
+        for (int lnRow = 0; lnRow < lnExpected; ++lnRow)
+        {
+            const QString lcText = lpList->item(lnRow)->text();
+            lnWrong += !(lcText.startsWith("Worker:") && lcText.endsWith(QString(":DBG:line %1").arg(lnFirst + lnRow)));
+        }
+        EXPECT_EQ(lnWrong, 0) << "rows out of order or cut, cap " << lcCase.mnCap;
+        QScrollBar* lpBar = lpList->verticalScrollBar();
+        EXPECT_TRUE(waitUntil([&] { return lpBar->value() == lpBar->maximum(); })) << "follows the newest line";
+    }
 }
 
 TEST_F(tcLogWidgetTest, PauseKeepsThePositionAndUnpauseScrollsAtTheNextLine)
@@ -169,7 +219,7 @@ TEST_F(tcLogWidgetTest, PauseKeepsThePositionAndUnpauseScrollsAtTheNextLine)
     lpBar->setValue(10);
     for (int i = 0; i < 50; ++i)
         lcLog.LogMessage(QString("paused %1").arg(i));
-    EXPECT_EQ(lcLog.listWidget()->count(), 350) << "lines keep coming in";
+    EXPECT_TRUE(waitUntil([&] { return lcLog.listWidget()->count() == 350; })) << "lines keep coming in";
     ASSERT_TRUE(waitUntil([&] { return lpBar->maximum() > 300; }));
     flushEvents();
     EXPECT_EQ(lpBar->value(), 10);
@@ -190,7 +240,7 @@ TEST_F(tcLogWidgetTest, CloseHidesAndKeepsTheLines)
     EXPECT_FALSE(lcLog.isVisible());
     lcLog.LogMessage("while hidden");
     lcLog.show();
-    EXPECT_EQ(lcLog.listWidget()->count(), 2);
+    EXPECT_TRUE(waitUntil([&] { return lcLog.listWidget()->count() == 2; }));
 }
 
 TEST_F(tcLogWidgetTest, CopyAndSaveWriteTheListAndAFailedSaveIsReported)
