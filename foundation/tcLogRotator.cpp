@@ -13,10 +13,14 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
+#include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,9 +30,11 @@ namespace
     const qint64 cnLastQuarterMs = 900000;
     const char* const cpFileTimeFormat = "yyyy-MM-dd-hh-mm-ss";
 
-    // Guards gpLogFile. Never held while standard error is written.
+    // Guards gpLogFile and gnLogFd. Never held while standard error is written.
     QBasicMutex gcLogMutex;
     QFile* gpLogFile = nullptr;
+    // The open log file's descriptor (written with write(2), one call per line); -1 when none.
+    int gnLogFd = -1;
     std::atomic<bool> gbAddThreadId { false };
 
     // Set while this thread holds gcLogMutex: a message written meanwhile (by Qt from inside
@@ -44,6 +50,53 @@ namespace
         tcLogLock& operator=(const tcLogLock&) = delete;
     };
 
+    // One line as it is formatted: on the stack up to 1 KiB, on the heap beyond.
+    class tcLineBuffer
+    {
+    public:
+        tcLineBuffer() = default;
+        tcLineBuffer(const tcLineBuffer&) = delete;
+        tcLineBuffer& operator=(const tcLineBuffer&) = delete;
+
+        void append(const char* apData, size_t anSize)
+        {
+            if (mnSize + anSize > mnCapacity)
+                grow(mnSize + anSize);
+            std::memcpy(mpData + mnSize, apData, anSize);
+            mnSize += anSize;
+        }
+        void append(const char* apText) { append(apText, std::strlen(apText)); }
+        void push_back(char c) { append(&c, 1); }
+        // Room for anSize more bytes at the end, to be filled through the returned pointer.
+        char* extend(size_t anSize)
+        {
+            if (mnSize + anSize > mnCapacity)
+                grow(mnSize + anSize);
+            char* lpAt = mpData + mnSize;
+            mnSize += anSize;
+            return lpAt;
+        }
+        void truncate(size_t anSize) { mnSize = std::min(mnSize, anSize); }
+        const char* data() const { return mpData; }
+        size_t size() const { return mnSize; }
+
+    private:
+        void grow(size_t anNeeded)
+        {
+            std::unique_ptr<char[]> lpBigger(new char[anNeeded * 2]);
+            std::memcpy(lpBigger.get(), mpData, mnSize);
+            mpHeap = std::move(lpBigger);
+            mpData = mpHeap.get();
+            mnCapacity = anNeeded * 2;
+        }
+
+        char mcStack[1024];
+        std::unique_ptr<char[]> mpHeap;
+        char* mpData = mcStack;
+        size_t mnSize = 0;
+        size_t mnCapacity = sizeof(mcStack);
+    };
+
     // Time stamps: the text of the current second is kept per thread.
     struct tcStampCache
     {
@@ -53,7 +106,7 @@ namespace
     };
     thread_local tcStampCache tlcStamp;
 
-    void appendNowStamp(QByteArray& arLine)
+    void appendNowStamp(tcLineBuffer& arLine)
     {
         timespec lcNow;
         clock_gettime(CLOCK_REALTIME, &lcNow);
@@ -64,7 +117,7 @@ namespace
             tlcStamp.mnLength = static_cast<int>(strftime(tlcStamp.mcText, sizeof(tlcStamp.mcText), "%Y-%m-%d %H:%M:%S", &lcLocal));
             tlcStamp.mnSecond = lcNow.tv_sec;
         }
-        arLine.append(tlcStamp.mcText, tlcStamp.mnLength);
+        arLine.append(tlcStamp.mcText, static_cast<size_t>(tlcStamp.mnLength));
         char lcMs[8];
         const int lnMs = static_cast<int>(lcNow.tv_nsec / 1000000);
         lcMs[0] = '.';
@@ -74,6 +127,35 @@ namespace
         lcMs[4] = ':';
         lcMs[5] = ' ';
         arLine.append(lcMs, 6);
+    }
+
+    template <typename T>
+    void appendNumber(tcLineBuffer& arLine, T anValue)
+    {
+        char lcDigits[24];
+        const std::to_chars_result lcEnd = std::to_chars(lcDigits, lcDigits + sizeof(lcDigits), anValue);
+        arLine.append(lcDigits, static_cast<size_t>(lcEnd.ptr - lcDigits));
+    }
+
+    // The text in UTF-8; plain ASCII (nearly every line) is copied without a conversion.
+    void appendUtf8(tcLineBuffer& arLine, const QString& arText)
+    {
+        const QChar* lpText = arText.constData();
+        const int lnSize = arText.size();
+        const size_t lnStart = arLine.size();
+        char* lpOut = arLine.extend(static_cast<size_t>(lnSize));
+        for (int i = 0; i < lnSize; ++i)
+        {
+            const ushort lnChar = lpText[i].unicode();
+            if (lnChar >= 0x80)
+            {
+                arLine.truncate(lnStart);
+                const QByteArray lcUtf8 = arText.toUtf8();
+                arLine.append(lcUtf8.constData(), static_cast<size_t>(lcUtf8.size()));
+                return;
+            }
+            lpOut[i] = static_cast<char>(lnChar);
+        }
     }
 
     thread_local long tlnThreadId = 0;
@@ -86,18 +168,18 @@ namespace
     }
 
     // Everything of the line after the time stamp.
-    void appendBody(QByteArray& arLine, QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg)
+    void appendBody(tcLineBuffer& arLine, QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg)
     {
         if (arContext.file)
             arLine.append(arContext.file);
-        arLine.append(':');
-        arLine.append(QByteArray::number(arContext.line));
-        arLine.append(' ');
+        arLine.push_back(':');
+        appendNumber(arLine, arContext.line);
+        arLine.push_back(' ');
         if (gbAddThreadId.load(std::memory_order_relaxed))
         {
             arLine.append("tid:");
-            arLine.append(QByteArray::number(static_cast<qulonglong>(nativeThreadId())));
-            arLine.append(' ');
+            appendNumber(arLine, static_cast<qulonglong>(nativeThreadId()));
+            arLine.push_back(' ');
         }
         switch (aeType)
         {
@@ -118,23 +200,24 @@ namespace
         default:
             return;
         }
-        arLine.append(arMsg.toUtf8());
+        appendUtf8(arLine, arMsg);
     }
 
-    // This system's stand-in for the debugger output: standard error, one write per line.
-    void writeToDebugger(const QByteArray& arLineWithEnd)
+    // The whole line with one write(2) where the descriptor takes it so (a file, a pipe).
+    void writeLine(int anFd, const tcLineBuffer& arLineWithEnd)
     {
-        const char* lpData = arLineWithEnd.constData();
-        qint64 lnLeft = arLineWithEnd.size();
+        const char* lpData = arLineWithEnd.data();
+        size_t lnLeft = arLineWithEnd.size();
         while (lnLeft > 0)
         {
-            const ssize_t lnWritten = ::write(STDERR_FILENO, lpData, static_cast<size_t>(lnLeft));
+            const ssize_t lnWritten = ::write(anFd, lpData, lnLeft);
             if (lnWritten <= 0)
                 return;
             lpData += lnWritten;
-            lnLeft -= lnWritten;
+            lnLeft -= static_cast<size_t>(lnWritten);
         }
     }
+
 }
 
 tcLogRotator::tcLogRotator(bool abOwnThread, QObject* apParent)
@@ -205,25 +288,25 @@ void tcLogRotator::closeLogFile()
         tcLogLock lcLock;
         lpFile = gpLogFile;
         gpLogFile = nullptr;
+        gnLogFd = -1;
     }
     delete lpFile;
 }
 
 void tcLogRotator::messageHandler(QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg)
 {
-    QByteArray lcLine;
-    lcLine.reserve(arMsg.size() + 64);
+    tcLineBuffer lcLine;
     appendNowStamp(lcLine);
     appendBody(lcLine, aeType, arContext, arMsg);
-    lcLine.append('\n');
+    lcLine.push_back('\n');
 
     if (!tlbHoldsLogLock)
     {
         tcLogLock lcLock;
-        if (gpLogFile && gpLogFile->isOpen() && gpLogFile->isWritable())
-            gpLogFile->write(lcLine);
+        if (gnLogFd >= 0)
+            writeLine(gnLogFd, lcLine);
     }
-    writeToDebugger(lcLine);
+    writeLine(STDERR_FILENO, lcLine);
 
     if (aeType == QtFatalMsg)
         std::abort();
@@ -232,9 +315,11 @@ void tcLogRotator::messageHandler(QtMsgType aeType, const QMessageLogContext& ar
 QByteArray tcLogRotator::formatLine(QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg,
                                     const QDateTime& arTime)
 {
+    tcLineBuffer lcBody;
+    appendBody(lcBody, aeType, arContext, arMsg);
     QByteArray lcLine = arTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
     lcLine.append(": ");
-    appendBody(lcLine, aeType, arContext, arMsg);
+    lcLine.append(lcBody.data(), static_cast<int>(lcBody.size()));
     return lcLine;
 }
 
@@ -382,6 +467,7 @@ bool tcLogRotator::openLogFile()
             return false;
         }
         gpLogFile = lpFile;
+        gnLogFd = lbOpened ? lpFile->handle() : -1;
     }
     if (lbOpened)
         emit logFileOpened(lcName);

@@ -17,8 +17,8 @@ PACKAGES=(
   # cameras and imaging
   libaravis-dev libusb-1.0-0-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev libopencv-features2d-dev
-  # TIFF files through Qt's image writer
-  qt5-image-formats-plugins
+  # TIFF files (the library is opened when one is written)
+  libtiff-dev
   # test peers and tools
   socat iproute2 util-linux python3 xauth xvfb fonts-dejavu-core poppler-utils python3-openpyxl
   # the start-up benchmark watches its virtual display for the window

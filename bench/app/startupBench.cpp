@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,6 +86,7 @@ private:
 struct tsRun
 {
     double mnMs = -1;
+    double mnCpuMs = -1;   // processor time of the process when its window mapped
     int mnLibraries = 0;
     double mnRssMiB = 0;
     QSet<QString> mcLibraries;
@@ -174,6 +176,10 @@ tsRun startOnce(xcb_connection_t* apX, const QByteArray& acDisplay, const QStrin
     {
         setenv("DISPLAY", acDisplay.constData(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The program's own messages would drown the figures.
+        const int lnNull = open("/dev/null", O_WRONLY);
+        dup2(lnNull, STDOUT_FILENO);
+        dup2(lnNull, STDERR_FILENO);
         execv(lvArgv[0], lvArgv.data());
         _exit(127);
     }
@@ -201,7 +207,10 @@ tsRun startOnce(xcb_connection_t* apX, const QByteArray& acDisplay, const QStrin
             {
                 const auto* lpMap = reinterpret_cast<xcb_map_notify_event_t*>(lpEvent);
                 if (windowTitle(apX, lpMap->window).contains(acTitle))
+                {
                     lcRun.mnMs = std::chrono::duration<double, std::milli>(lcAt - lcStart).count();
+                    lcRun.mnCpuMs = cpuTicksOf(lnPid) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+                }
             }
             free(lpEvent);
         }
@@ -244,12 +253,12 @@ struct tsProgram
     QString mcTitle;
     std::vector<tsRun> mvRuns;
 
-    double medianMs() const
+    double medianMs(double tsRun::*apField = &tsRun::mnMs) const
     {
         std::vector<double> lvMs;
         for (const tsRun& lcRun : mvRuns)
             if (lcRun.mcError.isEmpty())
-                lvMs.push_back(lcRun.mnMs);
+                lvMs.push_back(lcRun.*apField);
         return median(lvMs);
     }
     void print() const
@@ -258,8 +267,9 @@ struct tsProgram
         for (const tsRun& lcRun : mvRuns)
             std::printf(" %.0f", lcRun.mnMs);
         const tsRun& lcLast = mvRuns.back();
-        std::printf("\n  median %.0f ms; shared libraries loaded %d; resident after start-up %.1f MiB\n", medianMs(),
-                    lcLast.mnLibraries, lcLast.mnRssMiB);
+        std::printf("\n  median %.0f ms (processor time by then %.0f ms); shared libraries loaded %d; resident after "
+                    "start-up %.1f MiB\n",
+                    medianMs(), medianMs(&tsRun::mnCpuMs), lcLast.mnLibraries, lcLast.mnRssMiB);
         for (const tsRun& lcRun : mvRuns)
             if (!lcRun.mcError.isEmpty())
                 std::printf("  ERROR: %s\n", qPrintable(lcRun.mcError));
@@ -291,11 +301,11 @@ int main(int argc, char** argv)
 
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
     tsProgram lcMinimal{"minimal Qt widgets program",
-                        {QStringLiteral(QUOR_MINIMAL_WINDOW_FILE), QStringLiteral("minimal reference window")},
+                        {QString::fromUtf8(QUOR_MINIMAL_WINDOW_FILE), QStringLiteral("minimal reference window")},
                         QStringLiteral("minimal reference window"), {}};
     // The main window's title ends with the settings file: the splash screen does not count.
     tsProgram lcQuor{"quor on the demo workspace",
-                     {QStringLiteral(QUOR_PROGRAM_FILE), QStringLiteral("-inifile"), lcWorkspace.settingsFile(),
+                     {QString::fromUtf8(QUOR_PROGRAM_FILE), QStringLiteral("-inifile"), lcWorkspace.settingsFile(),
                       QStringLiteral("-internal"), QStringLiteral("-pbfile"), lcWorkspace.recording()},
                      lcWorkspace.settingsFile(), {}};
     for (int i = 0; i < lnRuns; ++i)
@@ -303,8 +313,9 @@ int main(int argc, char** argv)
             lpProgram->mvRuns.push_back(startOnce(lpX, lcDisplay.name(), lpProgram->mlCommand, lpProgram->mcTitle));
     lcMinimal.print();
     lcQuor.print();
-    std::printf("quor / minimal, median: %.2f (target at most 1.5); resident target at most 110 MiB\n",
-                lcQuor.medianMs() / lcMinimal.medianMs());
+    std::printf("quor / minimal, median: %.2f (target at most 1.5); processor time %.2f; resident target at most "
+                "110 MiB\n",
+                lcQuor.medianMs() / lcMinimal.medianMs(), lcQuor.medianMs(&tsRun::mnCpuMs) / lcMinimal.medianMs(&tsRun::mnCpuMs));
     QStringList lcBeyond = (lcQuor.mvRuns.back().mcLibraries - lcMinimal.mvRuns.back().mcLibraries).values();
     std::sort(lcBeyond.begin(), lcBeyond.end());
     std::printf("libraries quor loads beyond the minimal program (%d):\n", int(lcBeyond.size()));

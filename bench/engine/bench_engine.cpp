@@ -1,5 +1,8 @@
-// Scans per second through tcCalcEngine::onNewOtgData into a running refractive-index
-// measurement, with and without the per-run log, and the memory a default run holds.
+// Scans per second through tcCalcEngine::onNewOtgData: through whole refractive-index runs
+// (the wait before measuring, the measuring steps at both positions and the result), with
+// and without the per-run log; into the pre-measure wait alone; and the memory a default
+// run holds. Targets: whole runs at least 200,000 scans/s without the per-run log, at least
+// 100,000 with it.
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -153,6 +156,58 @@ void BM_ScansIntoRunningRI(benchmark::State& state)
 }
 BENCHMARK(BM_ScansIntoRunningRI)->Arg(0)->Arg(1)->ArgName("logAll")->Unit(benchmark::kMicrosecond);
 
+// Whole default runs, one per iteration: start, the pre-measure wait (6000 scans), the three
+// measuring steps at the lens and saline positions (1200 scans each), the moves between
+// them answered at once and the result. The scans are made beforehand; the time is the
+// engine's, from start to the run's completion.
+void BM_WholeRIRuns(benchmark::State& state)
+{
+    const bool lbLog = state.range(0) != 0;
+    tcBenchSetup lcSetup(lbLog, 6000);
+    tcCalcEngine lcEngine;
+    lcSetup.configure(lcEngine);
+    tcScanGenerator lcGen(model(), 3);
+    QVector<tpDataOtg> lvLens, lvSaline;
+    for (int i = 0; i < 600; ++i)
+    {
+        lvLens.append(lcGen.lensScan(kPos1, 1000 + i));
+        lvSaline.append(lcGen.salineScan(kPos2, 1000 + i));
+    }
+    QPointF lcTarget;
+    QObject::connect(&lcEngine, &tcCalcEngine::moveToPosition, [&](QPointF p) { lcTarget = p; });
+    int lnDone = 0;
+    QObject::connect(&lcEngine, &tcCalcEngine::RIMeasurementComplete, [&] { ++lnDone; });
+    qint64 lnScans = 0;
+    int lnIncomplete = 0;
+    for (auto _ : state)
+    {
+        const int lnDoneBefore = lnDone;
+        lcEngine.start(tcCalcEngine::eCalcRI);
+        for (int i = 0; i < 40000 && lnDone == lnDoneBefore; ++i)
+        {
+            if (lcEngine.currentPosition() != lcTarget)
+            {
+                lcEngine.setXYPosition(lcTarget);
+                QCoreApplication::sendPostedEvents();
+                continue;
+            }
+            const QVector<tpDataOtg>& lvScans = lcTarget == kPos1 ? lvLens : lvSaline;
+            lcEngine.onNewOtgData(lvScans[i % lvScans.size()]);
+            ++lnScans;
+            if (i % 60 == 0)
+                QCoreApplication::sendPostedEvents();
+        }
+        QCoreApplication::sendPostedEvents();
+        lnIncomplete += lnDone == lnDoneBefore;
+    }
+    state.SetItemsProcessed(lnScans);
+    state.counters["scans_per_s"] = benchmark::Counter(double(lnScans), benchmark::Counter::kIsRate);
+    state.counters["scans_per_run"] = double(lnScans) / double(state.iterations());
+    state.counters["runs_not_completed"] = lnIncomplete;
+    lcEngine.setLogFile(QString());
+}
+BENCHMARK(BM_WholeRIRuns)->Arg(0)->Arg(1)->ArgName("logAll")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A whole default run (6000 + 1200 + 1200 + 1200 scans, each with its own record) and the
 // memory it holds until the next start.
 void BM_DefaultRunMemory(benchmark::State& state)
@@ -194,4 +249,10 @@ void BM_DefaultRunMemory(benchmark::State& state)
 BENCHMARK(BM_DefaultRunMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("target: BM_WholeRIRuns scans_per_s at least 200000 with logAll:0, at least 100000 with logAll:1\n");
+    return 0;
+}

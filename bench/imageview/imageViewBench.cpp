@@ -1,5 +1,7 @@
-// Paint of a 5-megapixel camera frame in a 1920 x 1080 view with every overlay on, at zoom
-// 0.1, 1 and 4 (median and 95th percentile per paint), and the cost of taking a frame.
+// Paint of a 5-megapixel camera frame in a 1920 x 1080 view with every overlay on, at every
+// zoom the view offers, from 0.1 to 4 in steps of 0.1 (median and 95th percentile per
+// paint; the worst 95th percentile of the sweep is printed at the end), and the cost of
+// taking a frame. Target: 95th percentile at most 8 ms at every zoom.
 #include <QApplication>
 #include <QAction>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -21,6 +24,9 @@
 
 namespace
 {
+double gnWorstP95 = 0;
+double gnWorstZoom = 0;
+
 QApplication& app()
 {
     static int snArgc = 1;
@@ -116,11 +122,18 @@ void BM_PaintEveryOverlay(benchmark::State& state)
         benchmark::DoNotOptimize(lcDevice.constBits());
     }
     std::sort(lvMs.begin(), lvMs.end());
+    const double lnP95 = lvMs[std::min(lvMs.size() - 1, size_t(lvMs.size() * 0.95))];
     state.counters["median_ms"] = lvMs[lvMs.size() / 2];
-    state.counters["p95_ms"] = lvMs[std::min(lvMs.size() - 1, size_t(lvMs.size() * 0.95))];
+    state.counters["p95_ms"] = lnP95;
     state.SetLabel(QString("zoom %1").arg(lnZoom).toStdString());
+    if (lnP95 > gnWorstP95)
+    {
+        gnWorstP95 = lnP95;
+        gnWorstZoom = lnZoom;
+    }
 }
-BENCHMARK(BM_PaintEveryOverlay)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The zoom menu's steps, which the mouse wheel keeps to as well.
+BENCHMARK(BM_PaintEveryOverlay)->DenseRange(1, 40, 1)->Unit(benchmark::kMillisecond)->Iterations(80);
 
 void BM_FrameIntake(benchmark::State& state)
 {
@@ -140,4 +153,11 @@ void BM_FrameIntake(benchmark::State& state)
 BENCHMARK(BM_FrameIntake)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("worst 95th percentile of the paint over the zooms: %.2f ms at zoom %.1f (target at most 8 ms)\n",
+                gnWorstP95, gnWorstZoom);
+    return 0;
+}

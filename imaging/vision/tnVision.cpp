@@ -1,7 +1,5 @@
 #include "tnVision.h"
 
-#include <QImageWriter>
-
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "tnTiffFile.h"
 #include "visionMat.h"
 
 namespace
@@ -139,24 +138,20 @@ QImage toGray8(const QImage& acImage)
 
 bool writeTiff(const QImage& acImage, const QString& acPath)
 {
-    if (acImage.isNull() || matType(acImage) < 0)
+    // Grey stays grey (8 or 16 bits; a palette image is made grey through its palette),
+    // colour is written as 8-bit RGB without alpha.
+    QImage lcImage = acImage.format() == QImage::Format_Indexed8 ? toGray8(acImage) : acImage;
+    if (lcImage.isNull() || matType(lcImage) < 0)
     {
         setLastError(QStringLiteral("writeTiff: no image to write to %1").arg(acPath));
         return false;
     }
-    // Grey stays grey (8 or 16 bits), colour is written as 8-bit RGB without alpha.
-    QImage lcImage = acImage;
-    if (acImage.format() == QImage::Format_Indexed8)
-        lcImage = toGray8(acImage);
-    else if (matType(acImage) == CV_8UC4)
-        lcImage = acImage.convertToFormat(QImage::Format_RGB888);
-    // Qt's image writer loads its TIFF plug-in only now, so a program that never writes one
-    // never loads the TIFF library.
-    QImageWriter lcWriter(acPath, QByteArrayLiteral("tiff"));
-    lcWriter.setCompression(0);
-    if (!lcWriter.write(lcImage))
+    if (matType(lcImage) == CV_8UC4)
+        lcImage = lcImage.convertToFormat(QImage::Format_RGB888);
+    QString lcError;
+    if (!tnTiffFile::write(lcImage, acPath, &lcError))
     {
-        setLastError(QStringLiteral("writeTiff: could not write %1: %2").arg(acPath, lcWriter.errorString()));
+        setLastError(QStringLiteral("writeTiff: could not write %1: %2").arg(acPath, lcError));
         return false;
     }
     return true;

@@ -287,16 +287,19 @@ void tcWendaroAppClient::handleConfig(uint8_t anId, const tcWireView& w)
 void tcWendaroAppClient::handleOtg(const tcWireView& w)
 {
     mcStats.count(tcMsgRateStats::eOtg);
-    std::unique_ptr<CLOtgData> record(new (std::nothrow) CLOtgData);
+    // One record, filled anew for every frame: callbacks use it only during the call.
+    if (!mpOtgRecord)
+        mpOtgRecord.reset(new (std::nothrow) CLOtgData);
+    CLOtgData* record = mpOtgRecord.get();
     if (!record)
         return;
-    if (!readOtgData(w, record.get())) {
+    if (!readOtgData(w, record)) {
         dropped(OTG_DATA_RESP, w.length());
         return;
     }
     const CLCallbacks cb = mpOwner->callbacks();
     if (cb.otgData)
-        cb.otgData(mpOwner->user(), record.get());
+        cb.otgData(mpOwner->user(), record);
 }
 
 void tcWendaroAppClient::handleRaw(const tcWireView& w)

@@ -73,6 +73,7 @@ private:
     tcAppClientParser mcParser;
     tcTransportTransfer mcTransfer;                 // TCP thread only
     tcMsgRateStats mcStats;
+    std::unique_ptr<CLOtgData> mpOtgRecord;   // the OTG record handed to the data callback
 };
 
 #endif // TCWENDAROAPPCLIENT_H

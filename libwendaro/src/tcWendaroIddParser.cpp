@@ -24,15 +24,30 @@ void tcWendaroIddParser::reset()
 
 int tcWendaroIddParser::checkAndDispatch()
 {
+    return checkAndDispatch(mvFrame);
+}
+
+int tcWendaroIddParser::checkAndDispatch(const uint8_t* apFrame)
+{
     uint8_t major = 0;
     uint8_t minMinor = 0;
-    messageVersion(mvFrame[2], &major, &minMinor);
-    if (mvFrame[4] != major)
+    messageVersion(apFrame[2], &major, &minMinor);
+    if (apFrame[4] != major)
         return -1;
-    if (mvFrame[5] < minMinor)
+    if (apFrame[5] < minMinor)
         return -2;
-    onMessage(mvFrame);
+    onMessage(apFrame);
     return 0;
+}
+
+size_t tcWendaroIddParser::wholeFrameAt(const uint8_t* p, const uint8_t* end)
+{
+    if (size_t(end - p) < kHeaderSize || p[1] != 'H')
+        return 0;
+    const size_t payload = size_t(p[6]) | (size_t(p[7]) << 8);
+    if (payload > kMaxPayload || size_t(end - p) < kHeaderSize + payload)
+        return 0;
+    return kHeaderSize + payload;
 }
 
 void tcWendaroIddParser::frameDone()
@@ -57,7 +72,9 @@ void tcWendaroIddParser::headerComplete()
 }
 
 // Byte-wise state machine, with bulk copies where a whole run of bytes has one fate:
-// the payload is copied at once and junk before the next 'M' is skipped with memchr.
+// the payload is copied at once and junk before the next 'M' is skipped with memchr. A
+// frame that lies whole inside the bytes fed (most of them, with large receives) is
+// handed on where it lies, without a copy; the rest go through the state machine.
 void tcWendaroIddParser::feed(const uint8_t* apBytes, int anLength)
 {
     if (anLength <= 0 || !apBytes)
@@ -71,7 +88,16 @@ void tcWendaroIddParser::feed(const uint8_t* apBytes, int anLength)
             const void* m = std::memchr(p, 'M', size_t(end - p));
             if (!m)
                 return;
-            p = static_cast<const uint8_t*>(m) + 1;
+            p = static_cast<const uint8_t*>(m);
+            if (const size_t whole = wholeFrameAt(p, end)) {
+                checkAndDispatch(p);
+                p += whole;
+                // A connection closed by a handler drops the rest of this chunk.
+                if (applyPendingReset())
+                    return;
+                break;
+            }
+            ++p;
             mvFrame[0] = 'M';
             mnCount = 1;
             mnExpected = 0;

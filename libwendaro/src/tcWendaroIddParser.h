@@ -33,6 +33,10 @@ protected:
 
 private:
     bool applyPendingReset();
+    int checkAndDispatch(const uint8_t* apFrame);
+    // The size of the frame starting with 'M' at p when all of it lies before end and the
+    // state machine would take it as it is; 0 otherwise.
+    static size_t wholeFrameAt(const uint8_t* p, const uint8_t* end);
     void frameDone();
     void headerComplete();
 

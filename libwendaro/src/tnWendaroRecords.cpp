@@ -1,6 +1,7 @@
 #include "tnWendaroRecords.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -262,12 +263,15 @@ bool tnWendaroRecords::readRawData(const tcWireView& w, CLRawData* r)
 
 bool tnWendaroRecords::readOtgData(const tcWireView& w, CLOtgData* r)
 {
-    if (!start(w, kOtgHead, r))
-        return false;
     const uint32_t numSamples = w.at<uint32_t>(228);
     const uint32_t n = std::min<uint32_t>(numSamples, CL_OTG_MAX_SAMPLES);
-    if (!w.has(kOtgHead, uint64_t(n) * 2u))
+    if (!w.has(0, kOtgHead) || !w.has(kOtgHead, uint64_t(n) * 2u)) {
+        std::memset(r, 0, sizeof *r);
         return false;
+    }
+    // The record ends up as if cleared whole and then filled; only the bytes that are not
+    // written (the head's gaps, the samples not sent, the tail) are cleared.
+    std::memset(r, 0, offsetof(CLOtgData, samples));
     r->scan_index = w.at<uint16_t>(0);
     r->channel = w.at<uint16_t>(2);
     r->status = w.at<uint32_t>(4);
@@ -284,6 +288,8 @@ bool tnWendaroRecords::readOtgData(const tcWireView& w, CLOtgData* r)
     }
     r->num_samples = numSamples;
     w.copy(r->samples, kOtgHead, 2 * size_t(n));
+    std::memset(reinterpret_cast<uint8_t*>(r) + offsetof(CLOtgData, samples) + 2 * size_t(n), 0,
+                sizeof *r - offsetof(CLOtgData, samples) - 2 * size_t(n));
     return true;
 }
 

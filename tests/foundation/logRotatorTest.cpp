@@ -162,19 +162,21 @@ TEST(LogRotator, LinesFromEightThreadsAreWholeInTheDailyFile)
 
     const int lnThreads = 8;
     const int lnLines = 2000;
-    const QString lcPayload(120, QLatin1Char('x'));
+    // Short ASCII lines, and from one thread lines over a kilobyte with characters beyond ASCII.
+    const QString lvPayloads[2] = { QString(120, QLatin1Char('x')), QString::fromUtf8("\xc2\xb5m \xe2\x82\xac").repeated(180) };
     std::vector<std::thread> lvThreads;
     std::vector<long> lvTids(lnThreads, 0);
     for (int t = 0; t < lnThreads; ++t)
     {
-        lvThreads.emplace_back([t, &lcPayload, &lvTids]() {
+        lvThreads.emplace_back([t, &lvPayloads, &lvTids]() {
             lvTids[t] = static_cast<long>(syscall(SYS_gettid));
+            const QByteArray lcPayload = lvPayloads[t == 1 ? 1 : 0].toUtf8();
             for (int i = 0; i < lnLines; ++i)
             {
                 if (i % 2)
-                    qWarning("T%d L%d %s", t, i, qPrintable(lcPayload));
+                    qWarning("T%d L%d %s", t, i, lcPayload.constData());
                 else
-                    qDebug("T%d L%d %s", t, i, qPrintable(lcPayload));
+                    qDebug("T%d L%d %s", t, i, lcPayload.constData());
             }
         });
     }
@@ -187,7 +189,7 @@ TEST(LogRotator, LinesFromEightThreadsAreWholeInTheDailyFile)
     ASSERT_TRUE(lcRead.open(QIODevice::ReadOnly));
     const QList<QByteArray> lvRawLines = lcRead.readAll().split('\n');
     const QRegularExpression lcLine(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}: :0 tid:(\\d+) (WARNING: )?T(\\d) L(\\d+) (x{120})$"));
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}: :0 tid:(\\d+) (WARNING: )?T(\\d) L(\\d+) (.*)$"));
     std::vector<std::vector<int>> lvSeen(lnThreads, std::vector<int>(lnLines, 0));
     int lnParsed = 0;
     bool lbLastSeen = false;
@@ -205,6 +207,7 @@ TEST(LogRotator, LinesFromEightThreadsAreWholeInTheDailyFile)
         ASSERT_LT(lnIndex, lnLines);
         EXPECT_EQ(lcMatch.captured(1).toLong(), lvTids[lnThread]);
         EXPECT_EQ(!lcMatch.captured(2).isEmpty(), lnIndex % 2 == 1);
+        ASSERT_EQ(lcMatch.captured(5), lvPayloads[lnThread == 1 ? 1 : 0]) << "torn line: " << lcRaw.left(200).toStdString();
         ++lvSeen[lnThread][lnIndex];
         ++lnParsed;
     }

@@ -143,7 +143,7 @@ QByteArray expectedPixels(const QImage& acImage)
                 const quint16 lnValue = reinterpret_cast<const quint16*>(acImage.constScanLine(y))[x];
                 lcBytes.append(char(lnValue & 0xff)).append(char(lnValue >> 8));
             }
-            else if (acImage.isGrayscale())
+            else if (acImage.format() == QImage::Format_Grayscale8 || acImage.format() == QImage::Format_Indexed8)
                 lcBytes.append(char(qGray(acImage.pixel(x, y))));
             else
                 lcBytes.append(char(qRed(acImage.pixel(x, y)))).append(char(qGreen(acImage.pixel(x, y))))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -62,6 +63,8 @@ TEST(WendaroParser, TableOfStreams)
 {
     const auto hb = frame(0x00, 1, {});
     const auto unit = frame(0x91, 1, std::vector<uint8_t>(50, 1));
+    // A header whose payload of 50 takes in most of the frame after it.
+    const auto overlapping = cat({{'M', 'H', 0x91, 7, 1, 0, 50, 0, 9}, unit, hb});
     struct tsCase {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -77,11 +80,43 @@ TEST(WendaroParser, TableOfStreams)
         {"minor 5 passes", frame(0x91, 1, {1}, 5), {frame(0x91, 1, {1}, 5)}},
         {"major-2 id with major 1 dropped", cat({frame(0x94, 1, std::vector<uint8_t>(10)), hb}), {hb}},
         {"largest payload", frame(0xA6, 1, std::vector<uint8_t>(16376, 'M')), {frame(0xA6, 1, std::vector<uint8_t>(16376, 'M'))}},
+        {"oversized length, then frames", cat({{'M', 'H', 0xA6, 0, 1, 0, 0xF9, 0x3F}, unit, hb}), {unit, hb}},
+        {"a frame's length runs into the next", overlapping, {std::vector<uint8_t>(overlapping.begin(), overlapping.begin() + 58), hb}},
     };
-    for (const auto& c : cases) {
-        tcRecordingParser p;
-        p.feed(c.bytes.data(), int(c.bytes.size()));
-        EXPECT_EQ(p.mvFrames, c.expected) << c.name;
+    // Whole frames in one feed are handed on where they lie, frames across feeds are
+    // gathered: both give the same frames, whatever the pieces.
+    for (const auto& c : cases)
+        for (const size_t piece : {size_t(1), size_t(3), size_t(8), size_t(9), size_t(61), size_t(2048), c.bytes.size()}) {
+            tcRecordingParser p;
+            for (size_t off = 0; off < c.bytes.size(); off += piece)
+                p.feed(c.bytes.data() + off, int(std::min(piece, c.bytes.size() - off)));
+            EXPECT_EQ(p.mvFrames, c.expected) << c.name << ", pieces of " << piece;
+        }
+}
+
+// A handler that closes the connection (asks for a reset) drops the rest of what was fed
+// with its frame; the next feed starts afresh.
+TEST(WendaroParser, ResetAskedByAHandlerDropsTheRestOfTheFeed)
+{
+    class tcClosingParser : public tcRecordingParser
+    {
+    protected:
+        void onMessage(const uint8_t* apFrame) override
+        {
+            tcRecordingParser::onMessage(apFrame);
+            requestReset();
+        }
+    };
+    const auto hb = frame(0x00, 1, {});
+    const auto unit = frame(0x91, 1, std::vector<uint8_t>(50, 1));
+    const auto both = cat({unit, hb});
+    for (const size_t first : {both.size(), unit.size() + 3, size_t(20)}) {
+        tcClosingParser p;
+        p.feed(both.data(), int(first));
+        p.feed(both.data() + first, int(both.size() - first));
+        EXPECT_EQ(p.mvFrames, std::vector<std::vector<uint8_t>>{unit}) << "first feed of " << first;
+        p.feed(hb.data(), int(hb.size()));
+        EXPECT_EQ(p.mvFrames.back(), hb);
     }
 }
 
