@@ -158,55 +158,90 @@ BENCHMARK(BM_ScansIntoRunningRI)->Arg(0)->Arg(1)->ArgName("logAll")->Unit(benchm
 
 // Whole default runs, one per iteration: start, the pre-measure wait (6000 scans), the three
 // measuring steps at the lens and saline positions (1200 scans each), the moves between
-// them answered at once and the result. The scans are made beforehand; the time is the
-// engine's, from start to the run's completion.
+// them answered at once and the result. The run's scans are made once beforehand, by a run
+// fed as the stage and the gauge would feed it; every iteration replays them into a new
+// engine (made outside the timing). The time is the engine's, from start to completion.
+struct tsRunScript
+{
+    QVector<tpDataOtg> mvScans;   // a null entry: answer the move asked for
+};
+
+tsRunScript recordRun(tcBenchSetup& arSetup)
+{
+    tsRunScript lcScript;
+    tcScanGenerator lcGen(model(), 3);
+    tcCalcEngine lcEngine;
+    arSetup.configure(lcEngine);
+    QPointF lcTarget;
+    QObject::connect(&lcEngine, &tcCalcEngine::moveToPosition, [&](QPointF p) { lcTarget = p; });
+    bool lbDone = false;
+    QObject::connect(&lcEngine, &tcCalcEngine::RIMeasurementComplete, [&] { lbDone = true; });
+    lcEngine.start(tcCalcEngine::eCalcRI);
+    for (int i = 0; i < 40000 && !lbDone; ++i)
+    {
+        if (lcEngine.currentPosition() != lcTarget)
+        {
+            lcEngine.setXYPosition(lcTarget);
+            lcScript.mvScans.append(tpDataOtg());
+            continue;
+        }
+        tpDataOtg lpScan = lcTarget == kPos1 ? lcGen.lensScan(lcTarget, i) : lcGen.salineScan(lcTarget, i);
+        lcScript.mvScans.append(lpScan);
+        lcEngine.onNewOtgData(lpScan);
+        QCoreApplication::sendPostedEvents();
+    }
+    if (!lbDone)
+        lcScript.mvScans.clear();
+    lcEngine.setLogFile(QString());
+    return lcScript;
+}
+
 void BM_WholeRIRuns(benchmark::State& state)
 {
     const bool lbLog = state.range(0) != 0;
     tcBenchSetup lcSetup(lbLog, 6000);
-    tcCalcEngine lcEngine;
-    lcSetup.configure(lcEngine);
-    tcScanGenerator lcGen(model(), 3);
-    QVector<tpDataOtg> lvLens, lvSaline;
-    for (int i = 0; i < 600; ++i)
+    const tsRunScript lcScript = recordRun(lcSetup);
+    if (lcScript.mvScans.isEmpty())
     {
-        lvLens.append(lcGen.lensScan(kPos1, 1000 + i));
-        lvSaline.append(lcGen.salineScan(kPos2, 1000 + i));
+        state.SkipWithError("the recorded run did not complete");
+        return;
     }
-    QPointF lcTarget;
-    QObject::connect(&lcEngine, &tcCalcEngine::moveToPosition, [&](QPointF p) { lcTarget = p; });
-    int lnDone = 0;
-    QObject::connect(&lcEngine, &tcCalcEngine::RIMeasurementComplete, [&] { ++lnDone; });
     qint64 lnScans = 0;
     int lnIncomplete = 0;
     for (auto _ : state)
     {
-        const int lnDoneBefore = lnDone;
-        lcEngine.start(tcCalcEngine::eCalcRI);
-        for (int i = 0; i < 40000 && lnDone == lnDoneBefore; ++i)
+        state.PauseTiming();
+        auto lpEngine = std::make_unique<tcCalcEngine>();
+        lcSetup.configure(*lpEngine);
+        QPointF lcTarget;
+        QObject::connect(lpEngine.get(), &tcCalcEngine::moveToPosition, [&](QPointF p) { lcTarget = p; });
+        bool lbDone = false;
+        QObject::connect(lpEngine.get(), &tcCalcEngine::RIMeasurementComplete, [&] { lbDone = true; });
+        state.ResumeTiming();
+        lpEngine->start(tcCalcEngine::eCalcRI);
+        for (const tpDataOtg& lpScan : lcScript.mvScans)
         {
-            if (lcEngine.currentPosition() != lcTarget)
+            if (!lpScan)
             {
-                lcEngine.setXYPosition(lcTarget);
-                QCoreApplication::sendPostedEvents();
+                lpEngine->setXYPosition(lcTarget);
                 continue;
             }
-            const QVector<tpDataOtg>& lvScans = lcTarget == kPos1 ? lvLens : lvSaline;
-            lcEngine.onNewOtgData(lvScans[i % lvScans.size()]);
+            lpEngine->onNewOtgData(lpScan);
             ++lnScans;
-            if (i % 60 == 0)
-                QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();   // as the program's event loop would
         }
-        QCoreApplication::sendPostedEvents();
-        lnIncomplete += lnDone == lnDoneBefore;
+        state.PauseTiming();
+        lnIncomplete += !lbDone;
+        lpEngine->setLogFile(QString());
+        lpEngine.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(lnScans);
     state.counters["scans_per_s"] = benchmark::Counter(double(lnScans), benchmark::Counter::kIsRate);
     state.counters["scans_per_run"] = double(lnScans) / double(state.iterations());
     state.counters["runs_not_completed"] = lnIncomplete;
-    lcEngine.setLogFile(QString());
 }
-BENCHMARK(BM_WholeRIRuns)->Arg(0)->Arg(1)->ArgName("logAll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeRIRuns)->Arg(0)->Arg(1)->ArgName("logAll")->Unit(benchmark::kMillisecond);
 
 // A whole default run (6000 + 1200 + 1200 + 1200 scans, each with its own record) and the
 // memory it holds until the next start.

@@ -240,7 +240,7 @@ void tcWendaroAppClient::dispatch(const uint8_t* apFrame)
         handleRaw(payload);
         break;
     case OTG_DATA_RESP:
-        handleOtg(payload);
+        handleOtg(payload, cb, user);
         break;
     case ERROR_REPORT: {
         const char* text = reinterpret_cast<const char*>(payload.data());
@@ -284,7 +284,7 @@ void tcWendaroAppClient::handleConfig(uint8_t anId, const tcWireView& w)
         dropped(anId, w.length());
 }
 
-void tcWendaroAppClient::handleOtg(const tcWireView& w)
+void tcWendaroAppClient::handleOtg(const tcWireView& w, const CLCallbacks& cb, void* user)
 {
     mcStats.count(tcMsgRateStats::eOtg);
     // One record, filled anew for every frame: callbacks use it only during the call.
@@ -297,9 +297,8 @@ void tcWendaroAppClient::handleOtg(const tcWireView& w)
         dropped(OTG_DATA_RESP, w.length());
         return;
     }
-    const CLCallbacks cb = mpOwner->callbacks();
     if (cb.otgData)
-        cb.otgData(mpOwner->user(), record);
+        cb.otgData(user, record);
 }
 
 void tcWendaroAppClient::handleRaw(const tcWireView& w)

@@ -58,7 +58,8 @@ private:
     void handleRaw(const tcWireView& acPayload);
     void handleSpectrum(const tcWireView& acPayload);
     void handleConfig(uint8_t anId, const tcWireView& acPayload);
-    void handleOtg(const tcWireView& acPayload);
+    // The callbacks and user context as dispatch() read them for this frame.
+    void handleOtg(const tcWireView& acPayload, const CLCallbacks& acCallbacks, void* apUser);
     void handleWaveList(const tcWireView& acPayload);
     void transferComplete();
     void dropped(uint8_t anId, size_t anLength);
