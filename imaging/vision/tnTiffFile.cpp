@@ -7,7 +7,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
+#include <cstring>
+
 
 namespace
 {
