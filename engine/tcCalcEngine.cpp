@@ -1,4 +1,5 @@
 #include "tcCalcEngine.h"
+#include "tcWorkRequestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +205,7 @@ void tcCalcEngine::openRunLog()
         return;
     if (mcLogFileName.isEmpty())
     {
-        const QString lcDir = lpSettings->value("LogDir").toString() + "/logs/" + workRequestDirName();
+        const QString lcDir = tcWorkRequestPaths::fromSettings(mcWorkRequestName).runLogFolder();
         if (!QDir().mkpath(lcDir))
             qWarning() << "tcCalcEngine::start" << "cannot create" << lcDir;
         mcLogFileName = lcDir + "/" + activeController()->logFileName(this);

@@ -1,4 +1,5 @@
 #include "tcKvtController.h"
+#include "tcWorkRequestPaths.h"
 
 #include <QColor>
 #include <QDebug>
@@ -346,7 +347,7 @@ void tcKvtController::setDuration(int anSeconds, int, int)
 
 QString tcKvtController::logFileName(tcCalcEngine* apEngine)
 {
-    return QString("WR_%1_measurements.txt").arg(sanitizeFileNamePart(apEngine->workRequestName()));
+    return tcWorkRequestPaths::runLogName(tcWorkRequestPaths::eMeasureLog, apEngine->workRequestName());
 }
 
 tpMeasurement tcKvtController::computeBlockResult(tpMeasurementStep apStep)

@@ -1,4 +1,5 @@
 #include "tcMapController.h"
+#include "tcWorkRequestPaths.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -432,7 +433,7 @@ QString tcMapController::remainingTimeText()
 
 QString tcMapController::logFileName(tcCalcEngine* apEngine)
 {
-    return QString("MAP_%1_measurements.txt").arg(sanitizeFileNamePart(apEngine->workRequestName()));
+    return tcWorkRequestPaths::runLogName(tcWorkRequestPaths::eMapLog, apEngine->workRequestName());
 }
 
 tcImageDecorator* tcMapController::imageDecorator()

@@ -1,4 +1,5 @@
 #include "tcMeasurementController.h"
+#include "tcWorkRequestPaths.h"
 
 #include <QDebug>
 
@@ -76,7 +77,7 @@ void tcMeasurementController::processImage(QImage)
 
 QString tcMeasurementController::logFileName(tcCalcEngine* apEngine)
 {
-    return QString("WR_%1_measurements.txt").arg(sanitizeFileNamePart(apEngine->workRequestName()));
+    return tcWorkRequestPaths::runLogName(tcWorkRequestPaths::eMeasureLog, apEngine->workRequestName());
 }
 
 bool tcMeasurementController::acceptMeasurement(tpMeasurement apScan, bool* apBlockDone)

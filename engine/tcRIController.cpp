@@ -1,4 +1,5 @@
 #include "tcRIController.h"
+#include "tcWorkRequestPaths.h"
 
 #include <QDebug>
 
@@ -243,8 +244,7 @@ QString tcRIController::remainingTimeText()
 
 QString tcRIController::logFileName(tcCalcEngine* apEngine)
 {
-    return QString("WR_%1_Lot%2_measurements.txt")
-        .arg(sanitizeFileNamePart(apEngine->workRequestName()), sanitizeFileNamePart(apEngine->lensLot()));
+    return tcWorkRequestPaths::runLogName(tcWorkRequestPaths::eLotLog, apEngine->workRequestName(), apEngine->lensLot());
 }
 
 QWidget* tcRIController::resultsWidget()

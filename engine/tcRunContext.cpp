@@ -1,6 +1,6 @@
 #include "tcRunContext.h"
 
-#include "utilities.h"
+#include "tcWorkRequestPaths.h"
 
 tcRunContext::tcRunContext()
     : meDataType(0),
@@ -16,7 +16,7 @@ tcRunContext::tcRunContext()
 
 QString tcRunContext::workRequestDirName(const QString& acWorkRequestName)
 {
-    return QString("WR_%1").arg(sanitizeFileNamePart(acWorkRequestName));
+    return tcWorkRequestPaths::dirNameOf(acWorkRequestName);
 }
 
 QString tcRunContext::timeText(const QDateTime& acTime)

@@ -1,4 +1,5 @@
 #include "tcSpotController.h"
+#include "tcWorkRequestPaths.h"
 
 #include <QDebug>
 
@@ -174,5 +175,5 @@ void tcSpotController::setDuration(int anSeconds, int anPerBlock, int anBlocks)
 
 QString tcSpotController::logFileName(tcCalcEngine* apEngine)
 {
-    return QString("WR_%1_Spot_measurements.txt").arg(sanitizeFileNamePart(apEngine->workRequestName()));
+    return tcWorkRequestPaths::runLogName(tcWorkRequestPaths::eSpotLog, apEngine->workRequestName());
 }

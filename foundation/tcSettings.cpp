@@ -192,6 +192,11 @@ QString tcSettings::resolvePath(const QString& arPath) const
     return QDir::cleanPath(QFileInfo(fileName()).absolutePath() + QLatin1Char('/') + arPath);
 }
 
+QString tcSettings::folderValue(const QString& arKey) const
+{
+    return resolvePath(value(arKey).toString());
+}
+
 QString tcSettings::defaultSettingsFile()
 {
     QString lcBase = qEnvironmentVariable("PUBLIC");

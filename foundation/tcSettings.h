@@ -35,6 +35,8 @@ public:
 
     // A path from this ini file: absolute as it stands, relative to the file's folder otherwise.
     QString resolvePath(const QString& arPath) const;
+    // A folder setting (such as LogDir or WorkReqDir) as resolvePath gives it; empty when unset.
+    QString folderValue(const QString& arKey) const;
 
     // $PUBLIC (or $HOME when unset) + "/Documents/Varno/quor/quor.ini"; the folder is created.
     static QString defaultSettingsFile();

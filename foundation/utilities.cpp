@@ -153,6 +153,12 @@ QString uniqueFileName(const QString& arFolder, const QString& arPattern, const 
     }
 }
 
+QString temporaryFileName(const QString& arPath)
+{
+    const QFileInfo lcInfo(arPath);
+    return QStringLiteral("%1/.%2.part").arg(lcInfo.path(), lcInfo.fileName());
+}
+
 double standardDeviation(const QVector<double>& arValues)
 {
     const int lnCount = arValues.size();

@@ -32,6 +32,9 @@ QString findLatestFile(const QString& arFolder, const QString& arNamePart, const
 // First free name in the folder from the pattern ("%1" or "<pattern>_<n>"), n from *apFirst or 1.
 QString uniqueFileName(const QString& arFolder, const QString& arPattern, const int* apFirst = nullptr);
 
+// The name a file is written under until it is complete: ".<name>.part" in the same folder.
+QString temporaryFileName(const QString& arPath);
+
 double standardDeviation(const QVector<double>& arValues);
 
 // Makes an operator-given text safe as part of a file name: path separators, "..",

@@ -7,6 +7,7 @@
 #include "tcCalcEngine.h"
 #include "tcRunContext.h"
 #include "tcSettings.h"
+#include "tcWorkRequestPaths.h"
 #include "utilities.h"
 
 #include <charconv>
@@ -125,17 +126,6 @@ private:
     QString mcPrefix;
 };
 
-QString logDir()
-{
-    tpSettings lpSettings = getSettings();
-    QString lcDir = lpSettings->value("LogDir").toString();
-    if (lcDir.isEmpty())
-    {
-        lcDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        lpSettings->setValue("LogDir", lcDir);
-    }
-    return lcDir;
-}
 } // namespace
 
 tcDataLogger::tcDataLogger(QObject* apParent) : QObject(apParent), tcDebugSource("DataLogger")
@@ -226,9 +216,9 @@ bool tcDataLogger::saveMeasurement(const QString& acFileName, const tcRunContext
     return true;
 }
 
-QString tcDataLogger::runFolder(const QString& acWorkRequestDirName, const QString& acKind)
+QString tcDataLogger::runFolder(const QString& acWorkRequestName, const QString& acKind)
 {
-    const QString lcFolder = QString("%1/working/%2/%3").arg(logDir(), sanitizeFileNamePart(acWorkRequestDirName), acKind);
+    const QString lcFolder = tcWorkRequestPaths::fromSettings(acWorkRequestName).runFolder(acKind);
     QDir().mkpath(lcFolder);
     return lcFolder;
 }
@@ -237,7 +227,7 @@ QString tcDataLogger::runFolder(const QString& acWorkRequestDirName, const QStri
 QString tcDataLogger::lensFileName(const tcRunContext& arRun, const QString& acKind) const
 {
     return QString("%1/Lot%2_%3_%4_%5.csv")
-        .arg(runFolder(arRun.workRequestDirName(), acKind), sanitizeFileNamePart(arRun.lensLot()),
+        .arg(runFolder(arRun.workRequestName(), acKind), sanitizeFileNamePart(arRun.lensLot()),
              sanitizeFileNamePart(arRun.lensName()), sanitizeFileNamePart(arRun.lensNumber()), acKind);
 }
 

@@ -47,8 +47,9 @@ public:
     void writeStep(tpMeasurementStep apStep, QTextStream& arStream, bool abLogAll, const QString& acCuvetteId,
                    const QString& acLensType, const QPointF& acPosition1, const QPointF& acPosition2) const;
 
-    /// The folder of a run's trend or waveform files ("trend", "waveform"); created when missing.
-    static QString runFolder(const QString& acWorkRequestDirName, const QString& acKind);
+    /// The folder of a work request's trend or waveform files ("trend", "waveform"); created
+    /// when missing.
+    static QString runFolder(const QString& acWorkRequestName, const QString& acKind);
     /// The text as a CSV field: unchanged unless it holds a comma, quote or line break.
     static QString csvField(const QString& acText);
 

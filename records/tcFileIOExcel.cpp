@@ -64,7 +64,6 @@ void writeTableRow(tcXlsxWriter& arBook, int anRow, const tsColumn* apTable, con
                          arRecord.hasText(c->mpName) ? arRecord.text(c->mpName) : arRecord.numberText(c->mpName));
 }
 
-const char* const cpCreatedFormat = "dd MMM yyyy hh:mm:ss a";
 } // namespace
 
 tcFileIOExcel::tcFileIOExcel(QObject* apParent) : tcFileIO(apParent), mnRowCount(0)
@@ -80,6 +79,7 @@ bool tcFileIOExcel::write(const QString& acFileName, tcWorkRequest* apRequest)
 
 bool tcFileIOExcel::writeWorkbook(const QString& acFileName, tcWorkRequest* apRequest)
 {
+    mcWriteError.clear();
     if (!apRequest)
         return false;
     tcXlsxWriter lcBook(acFileName);
@@ -110,6 +110,7 @@ bool tcFileIOExcel::writeWorkbook(const QString& acFileName, tcWorkRequest* apRe
     if (!lcBook.save())
     {
         qWarning() << "tcFileIOExcel::writeWorkbook" << acFileName << lcBook.errorString();
+        mcWriteError = lcBook.errorString();
         return false;
     }
     return true;
@@ -118,10 +119,10 @@ bool tcFileIOExcel::writeWorkbook(const QString& acFileName, tcWorkRequest* apRe
 void tcFileIOExcel::writeHeaderRows(tcXlsxWriter& arBook, tcWorkRequest* apRequest)
 {
     const QStringList lvValues = { QString("WR%1").arg(apRequest->name()),
-                                   QDateTime::currentDateTime().toString(cpCreatedFormat),
+                                   tcWorkRequest::timeText(QDateTime::currentDateTime()),
                                    apRequest->operatorsString(),
                                    apRequest->instrumentId(),
-                                   apRequest->calibrationDate(),
+                                   apRequest->reportCalibrationDate(),
                                    QString("QUOR v%1").arg(apRequest->softwareVersion()) };
     const QStringList lvLabels = { "Name", "Created", "Operator", "Instru. ID", "Calib. Date", "Software Ver." };
     for (int i = 0; i < lvLabels.size(); ++i)

@@ -33,6 +33,8 @@ public:
     /// Why the last read could not open the workbook; empty when it could (even without
     /// detail sheets).
     QString readError() const { return mcReadError; }
+    /// Why the last writeWorkbook failed; empty when it succeeded.
+    QString writeError() const { return mcWriteError; }
     QMap<QString, QStringList> columns() const { return mvColumns; }
     int rowCount() const { return mnRowCount; }
 
@@ -53,6 +55,7 @@ private:
     QMap<QString, QStringList> mvColumns;
     int mnRowCount;
     QString mcReadError;
+    QString mcWriteError;
 };
 
 #endif // TCFILEIOEXCEL_H

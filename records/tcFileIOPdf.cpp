@@ -1,8 +1,8 @@
 #include "tcFileIOPdf.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,6 +12,7 @@
 
 #include "tcLotData.h"
 #include "tcRecordData.h"
+#include "tcVerifiedFile.h"
 #include "tcWorkRequest.h"
 
 namespace
@@ -62,13 +63,14 @@ QString lotTable(const tcLotKey& acKey, const tcLotData& arLot)
     return lcHtml + "</table><br><br>";
 }
 
+// The report is generated now: its time is that of writing, not of the last run's start.
 QString summaryTable(const tcWorkRequest& arRequest)
 {
     QString lcHtml = "<table cellspacing=0 cellpadding=10>";
     lcHtml += QString("<tr><th>Operator</th><td>%1</td></tr>").arg(esc(orNA(arRequest.operatorsString())));
     lcHtml += QString("<tr><th>Instrument ID</th><td>%1</td></tr>").arg(esc(orNA(arRequest.instrumentId())));
-    lcHtml += QString("<tr><th>Calibration Due Date</th><td>%1</td></tr>").arg(esc(orNA(arRequest.calibrationDate())));
-    lcHtml += QString("<tr><th>Report Generated</th><td>%1</td></tr>").arg(esc(orNA(arRequest.created())));
+    lcHtml += QString("<tr><th>Calibration Due Date</th><td>%1</td></tr>").arg(esc(orNA(arRequest.reportCalibrationDate())));
+    lcHtml += QString("<tr><th>Report Generated</th><td>%1</td></tr>").arg(esc(tcWorkRequest::timeText(QDateTime::currentDateTime())));
     return lcHtml + "</table><br><br>";
 }
 
@@ -129,26 +131,22 @@ QString tcFileIOPdf::pageFooter(int anPage) const
 
 bool tcFileIOPdf::write(const QString& acFileName, tcWorkRequest* apRequest)
 {
+    mcError.clear();
     if (!apRequest)
         return false;
     mpRequest = apRequest;
-    QPdfWriter lcWriter(acFileName);
-    lcWriter.setResolution(cnResolution);
-    lcWriter.setPageSize(QPageSize(QPageSize::Letter));
-    lcWriter.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    lcWriter.setCreator(QString("QUOR v%1").arg(apRequest->softwareVersion()));
-    if (!printDocument(bodyHtml(), &lcWriter))
-    {
-        qWarning() << "tcFileIOPdf::write: cannot write" << acFileName;
-        return false;
-    }
-    const QFileInfo lcInfo(acFileName);
-    if (!lcInfo.isFile() || lcInfo.size() == 0)
-    {
-        qWarning() << "tcFileIOPdf::write:" << acFileName << "was not written";
-        return false;
-    }
-    return true;
+    const QString lcBody = bodyHtml();
+    const QString lcCreator = QString("QUOR v%1").arg(apRequest->softwareVersion());
+    return tcVerifiedFile::writePdf(
+        acFileName,
+        [this, &lcBody, &lcCreator](QPdfWriter& arWriter) {
+            arWriter.setResolution(cnResolution);
+            arWriter.setPageSize(QPageSize(QPageSize::Letter));
+            arWriter.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+            arWriter.setCreator(lcCreator);
+            return printDocument(lcBody, &arWriter);
+        },
+        &mcError);
 }
 
 bool tcFileIOPdf::printDocument(const QString& acBodyHtml, QPdfWriter* apWriter)

@@ -19,8 +19,10 @@ public:
     explicit tcFileIOPdf(QObject* apParent = nullptr);
     ~tcFileIOPdf() override;
 
-    /// False when the file could not be written.
+    /// Written under a temporary name, checked complete and then renamed; false when the file
+    /// could not be written, with the reason in errorText().
     bool write(const QString& acFileName, tcWorkRequest* apRequest) override;
+    QString errorText() const { return mcError; }
     QString bodyHtml() const;
     QString pageHeader() const;
     QString pageFooter(int anPage) const;
@@ -29,6 +31,7 @@ public:
 
 private:
     tcWorkRequest* mpRequest;
+    QString mcError;
 };
 
 #endif // TCFILEIOPDF_H

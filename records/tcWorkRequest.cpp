@@ -15,13 +15,14 @@
 #include "tcRecordData.h"
 #include "tcCalcEngine.h"
 #include "tcRunContext.h"
+#include "tcSettings.h"
+#include "tcVerifiedFile.h"
+#include "tcWorkRequestPaths.h"
 #include "tnSystem.h"
 #include "utilities.h"
 
 namespace
 {
-const char* const cpCreatedFormat = "dd MMM yyyy hh:mm:ss a";
-
 // The run's data-type name (translated), the second half of a lot's key.
 QString dataTypeName(const tcRunContext& arRun)
 {
@@ -75,6 +76,11 @@ tcWorkRequest::tcWorkRequest(const QString& acFolder, const QString& acName, boo
         resume();
 }
 
+QString tcWorkRequest::timeText(const QDateTime& acTime)
+{
+    return acTime.toString("dd MMM yyyy hh:mm:ss a");
+}
+
 tcWorkRequest::~tcWorkRequest()
 {
     qDeleteAll(mvLots);
@@ -99,6 +105,7 @@ bool tcWorkRequest::addRecord(const tcRunContext& arRun)
     lpLot->appendRecord(lpRecord);
     lpLot->updateStatistics();
     lpRecord->dump();
+    mbUnreported = true;
     return true;
 }
 
@@ -135,9 +142,16 @@ void tcWorkRequest::updateHeader(const tcRunContext& arRun)
     mcSoftwareVersion = arRun.version();
     if (!arRun.operatorName().isEmpty())
         addOperator(arRun.operatorName());
-    mcCreated = QDateTime::currentDateTime().toString(cpCreatedFormat);
+    mcCreated = timeText(QDateTime::currentDateTime());
     mcInstrumentId = arRun.instrumentId();
     mcCalibrationDate = arRun.instrumentCalibDate();
+}
+
+QString tcWorkRequest::reportCalibrationDate() const
+{
+    if (!mcCalibrationDate.isEmpty())
+        return mcCalibrationDate;
+    return getSettings()->value("instrument/calibDate").toString();
 }
 
 void tcWorkRequest::addOperator(const QString& acName)
@@ -183,7 +197,7 @@ void tcWorkRequest::loadColumns(const QMap<QString, QStringList>& arColumns, int
 
 QStringList tcWorkRequest::workbookCandidates() const
 {
-    const QString lcPart = QString("%1_%2").arg("WR", mcName);
+    const QString lcPart = tcWorkRequestPaths::dirNameOf(mcName);
     QStringList lvNames;
     const QFileInfoList lvFiles = QDir(mcFolder).entryInfoList(QDir::Files, QDir::Time);
     for (const QFileInfo& lcInfo : lvFiles)
@@ -218,37 +232,87 @@ void tcWorkRequest::resume()
 
 QString tcWorkRequest::nextReportPath(const QString& acSuffix) const
 {
-    const QString lcPattern = QString("%1_%2_%3.%4").arg("WR", mcName, "%1", acSuffix);
-    return QString("%1/%2").arg(mcFolder, uniqueFileName(mcFolder, lcPattern));
+    return QString("%1/%2").arg(mcFolder, uniqueFileName(mcFolder, tcWorkRequestPaths::reportPatternOf(mcName, acSuffix)));
 }
 
-// The workbook is written and protected under a temporary name and renamed only then, so an
-// interrupted report never leaves a truncated newest workbook for the next resume.
+QString tcWorkRequest::keptRecordsPath() const
+{
+    return QString("%1/%2").arg(mcFolder, tcWorkRequestPaths::keptRecordsNameOf(mcName));
+}
+
+// The reason of a failed report for the operator, after the report's own text.
+QString tcWorkRequest::reasonLine(const QString& acReason)
+{
+    return acReason.isEmpty() ? QString() : "\n" + tr("Reason: %1").arg(acReason.trimmed());
+}
+
+// The workbook is written and protected under a temporary name, checked and renamed only
+// then, so an interrupted report never leaves a truncated newest workbook for the next resume.
+// A workbook whose protection failed is kept, unprotected: it still holds the records.
+bool tcWorkRequest::writeWorkbookFile(const QString& acPath, bool* apProtected, QString* apReason)
+{
+    *apProtected = false;
+    const tcVerifiedFile::tfWrite lfWrite = [this, apProtected](const QString& acTemp, QString* apWhy) {
+        tcFileIOExcel lcWriter;
+        if (!lcWriter.writeWorkbook(acTemp, this))
+        {
+            *apWhy = lcWriter.writeError();
+            return false;
+        }
+        *apProtected = lcWriter.protectReport(acTemp);
+        return true;
+    };
+    return tcVerifiedFile::write(acPath, lfWrite, &tcVerifiedFile::isCompleteWorkbook, apReason);
+}
+
+// Once a report holds every record, the workbook kept for the next resume has served.
+void tcWorkRequest::allRecordsReported()
+{
+    mbUnreported = false;
+    const QString lcKept = keptRecordsPath();
+    if (QFileInfo(lcKept).isFile() && !QFile::remove(lcKept))
+        qWarning() << "tcWorkRequest: cannot remove" << lcKept;
+}
+
 bool tcWorkRequest::generateExcelReport()
 {
     mcReportError.clear();
     const QString lcPath = nextReportPath("xlsx");
-    const QString lcTemp = QString("%1/.%2.part").arg(mcFolder, QFileInfo(lcPath).fileName());
-    QFile::remove(lcTemp);
-    tcFileIOExcel lcWriter;
-    const bool lbWritten = lcWriter.writeWorkbook(lcTemp, this);
-    const bool lbProtected = lbWritten && lcWriter.protectReport(lcTemp);
-    // A workbook whose protection failed is kept, unprotected: it still holds the records.
-    bool lbRenamed = false;
+    bool lbProtected = false;
+    QString lcReason;
+    const bool lbWritten = writeWorkbookFile(lcPath, &lbProtected, &lcReason);
     if (lbWritten)
     {
-        lbRenamed = QFile::rename(lcTemp, lcPath);
-        if (!lbRenamed)
-            qWarning() << "tcWorkRequest::generateExcelReport: cannot rename" << lcTemp << "to" << lcPath;
+        mcLastReport = lcPath;
+        allRecordsReported();
     }
-    if (!lbRenamed)
-        QFile::remove(lcTemp);
-    if (lbProtected && lbRenamed)
+    if (lbWritten && lbProtected)
+        return true;
+    if (lbWritten)
+        lcReason = tr("the sheets of the workbook could not be protected; it was kept unprotected");
+    mcReportError = tr("There was an error generating the Excel file\n\"%1\"\nPlease check the log for details...").arg(lcPath)
+        + reasonLine(lcReason);
+    return false;
+}
+
+bool tcWorkRequest::keepUnreportedRecords()
+{
+    mcReportError.clear();
+    if (!mbUnreported)
+        return true;
+    const QString lcPath = keptRecordsPath();
+    bool lbProtected = false;
+    QString lcReason;
+    if (writeWorkbookFile(lcPath, &lbProtected, &lcReason))
     {
+        mbUnreported = false;
         mcLastReport = lcPath;
         return true;
     }
-    mcReportError = tr("There was an error generating the Excel file\n\"%1\"\nPlease check the log for details...").arg(lcPath);
+    mcReportError = tr("The records measured since the last report could not be kept for the next time this work "
+                       "request is opened:\n\"%1\"")
+                        .arg(lcPath)
+        + reasonLine(lcReason);
     return false;
 }
 
@@ -259,8 +323,8 @@ bool tcWorkRequest::generatePdfReport()
     tcFileIOPdf lcWriter;
     if (!lcWriter.write(lcPath, this))
     {
-        QFile::remove(lcPath);
-        mcReportError = tr("There was an error generating the PDF report\n\"%1\"\nPlease check the log for details...").arg(lcPath);
+        mcReportError = tr("There was an error generating the PDF report\n\"%1\"\nPlease check the log for details...").arg(lcPath)
+            + reasonLine(lcWriter.errorText());
         return false;
     }
     mcLastReport = lcPath;

@@ -1,6 +1,7 @@
 #ifndef TCWORKREQUEST_H
 #define TCWORKREQUEST_H
 
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -40,8 +41,14 @@ public:
     bool generateExcelReport();
     /// On success the PDF is also handed to the desktop's viewer.
     bool generatePdfReport();
+    /// True while records were added since the last workbook that holds them all.
+    bool hasUnreportedRecords() const { return mbUnreported; }
+    /// Writes the workbook that keeps the records since the last report (keptRecordsPath)
+    /// for the next resume; true at once when there are none. False with reportErrorText().
+    bool keepUnreportedRecords();
+    QString keptRecordsPath() const;
     QString reportErrorText() const { return mcReportError; }
-    /// Path of the last report written (empty before the first).
+    /// Path of the last report (or kept-records workbook) written (empty before the first).
     QString lastReportPath() const { return mcLastReport; }
 
     /// Files the rows of detail columns read back from a workbook (header to its values).
@@ -52,12 +59,19 @@ public:
     /// Workbooks of this work request in the folder, newest first.
     QStringList workbookCandidates() const;
 
+    /// A time as the reports write it ("dd MMM yyyy hh:mm:ss a").
+    static QString timeText(const QDateTime& acTime);
+
     QString folder() const { return mcFolder; }
     QString name() const { return mcName; }
     QString softwareVersion() const { return mcSoftwareVersion; }
     QString created() const { return mcCreated; }
     QString instrumentId() const { return mcInstrumentId; }
     QString calibrationDate() const { return mcCalibrationDate; }
+    /// The calibration due date the reports show: that of the last run, or, when the runs had
+    /// none (or none ran since the request was created), the instrument's date in the settings
+    /// ("instrument/calibDate") as the report is written.
+    QString reportCalibrationDate() const;
     QMap<tcLotKey, tcLotData*> lots() const { return mvLots; }
     QStringList operators() const { return mvOperators; }
     QString operatorsString() const { return mvOperators.join(","); }
@@ -67,6 +81,9 @@ public:
 private:
     void resume();
     QString nextReportPath(const QString& acSuffix) const;
+    bool writeWorkbookFile(const QString& acPath, bool* apProtected, QString* apReason);
+    void allRecordsReported();
+    static QString reasonLine(const QString& acReason);
     void addOperator(const QString& acName);
     tcLotData* lotFor(const tcLotKey& acKey);
     /// Puts the record into its lot (statistics not updated) and returns the lot.
@@ -83,6 +100,7 @@ private:
     QString mcResumeWarning;
     QString mcReportError;
     QString mcLastReport;
+    bool mbUnreported = false;
 };
 
 #endif // TCWORKREQUEST_H

@@ -5,6 +5,10 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+
+#include "utilities.h"
+
 tcXlsxWriter::tcXlsxWriter(const QString& acFileName)
     : mcFileName(acFileName), mpBook(workbook_new(QFile::encodeName(acFileName).constData())), mpBold(nullptr)
 {
@@ -150,9 +154,15 @@ bool tcXlsxWriter::save()
         return false;
     if (!ok())
         return false;
+    errno = 0;
     const lxw_error leError = workbook_close(mpBook);
+    // The file operation's own reason (a full disk, a read-only folder) where there is one.
+    const int lnSystemError = errno;
     mpBook = nullptr;
-    return check(leError, QString("saving %1").arg(mcFileName));
+    const bool lbSaved = check(leError, QString("saving %1").arg(mcFileName));
+    if (!lbSaved && lnSystemError != 0)
+        mcError += QString(" (%1)").arg(systemErrorText(quint32(lnSystemError)).trimmed());
+    return lbSaved;
 }
 
 QString tcXlsxWriter::escapeText(const QString& acText)

@@ -2,6 +2,7 @@
 
 #include "tcFindDialog.h"
 #include "tcTextReport.h"
+#include "tcVerifiedFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -21,21 +23,6 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QVariant>
-
-namespace
-{
-// True when the file ends as a complete PDF does: printing reports no write errors itself.
-bool isCompletePdf(const QString& arFileName)
-{
-    QFile lcFile(arFileName);
-    if (!lcFile.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 lnTail = 1024;
-    if (lcFile.size() > lnTail && !lcFile.seek(lcFile.size() - lnTail))
-        return false;
-    return lcFile.read(lnTail).contains("%%EOF");
-}
-} // namespace
 
 tcReportForm::tcReportForm(QWidget* apParent)
     : QDialog(apParent)
@@ -145,30 +132,29 @@ bool tcReportForm::saveAs(const QString& arFileName)
     return lbOk;
 }
 
-bool tcReportForm::savePdf(const QString& arFileName)
+bool tcReportForm::savePdf(const QString& arFileName, QString* apReason)
 {
-    {
-        QPrinter lcPrinter(QPrinter::HighResolution);
-        lcPrinter.setOutputFormat(QPrinter::PdfFormat);
-        lcPrinter.setOutputFileName(arFileName);
-        mpTextEdit->document()->print(&lcPrinter);
-        if (lcPrinter.printerState() == QPrinter::Error)
-        {
-            qWarning().noquote() << "tcReportForm::savePdf" << ":" << arFileName << "cannot be opened";
-            return false;
-        }
-    }
-    if (!isCompletePdf(arFileName))
-    {
-        qWarning().noquote() << "tcReportForm::savePdf" << ":" << arFileName << "was not written completely";
-        return false;
-    }
-    return true;
+    QTextDocument* lpDocument = mpTextEdit->document();
+    const bool lbSaved = tcVerifiedFile::writePdf(
+        arFileName,
+        [lpDocument](QPdfWriter& arWriter) {
+            // The resolution of a high-resolution printer.
+            arWriter.setResolution(1200);
+            lpDocument->print(&arWriter);
+            return true;
+        },
+        apReason);
+    if (!lbSaved)
+        qWarning().noquote() << "tcReportForm::savePdf" << ":" << arFileName << "was not written";
+    return lbSaved;
 }
 
-void tcReportForm::warnSaveFailed(const QString& arFileName)
+void tcReportForm::warnSaveFailed(const QString& arFileName, const QString& arReason)
 {
-    QMessageBox::warning(this, windowTitle(), tr("Error Saving to %1").arg(arFileName), QMessageBox::Ok);
+    QString lcText = tr("Error Saving to %1").arg(arFileName);
+    if (!arReason.isEmpty())
+        lcText += QLatin1Char('\n') + tr("Reason: %1").arg(arReason.trimmed());
+    QMessageBox::warning(this, windowTitle(), lcText, QMessageBox::Ok);
 }
 
 void tcReportForm::on_mpSaveTo_clicked()
@@ -201,8 +187,9 @@ void tcReportForm::on_mpSavePDF_clicked()
                                                         tr("PDF files (*.pdf)"));
     if (lcName.isEmpty())
         return;
-    if (!savePdf(lcName))
-        warnSaveFailed(lcName);
+    QString lcReason;
+    if (!savePdf(lcName, &lcReason))
+        warnSaveFailed(lcName, lcReason);
 }
 
 void tcReportForm::on_mpPrint_clicked()

@@ -24,8 +24,9 @@ public:
     /// Writes the plain text to the file, replacing it; false (with a warning) when the file
     /// cannot be opened or written.
     bool saveAs(const QString& arFileName);
-    /// Prints the document as a PDF file; false (with a warning) when it cannot be written.
-    bool savePdf(const QString& arFileName);
+    /// Prints the document as a PDF file, which is replaced only once the new one is complete;
+    /// false (with a warning and the reason) when it cannot be written.
+    bool savePdf(const QString& arFileName, QString* apReason = nullptr);
 
     QString text() const;
     QString defaultFileName() const { return mcFileName; }
@@ -57,7 +58,7 @@ private:
     void buildForm();
     QPushButton* addButton(const char* apName, const QString& arText);
     QString proposedPdfName() const;
-    void warnSaveFailed(const QString& arFileName);
+    void warnSaveFailed(const QString& arFileName, const QString& arReason = QString());
 
     // The form.
     QTextEdit* mpTextEdit;

@@ -1,6 +1,8 @@
 // PDF reports read back with pdftotext and pdfinfo.
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -12,6 +14,8 @@
 #include "tcRecordData.h"
 #include "tcUrlRecorder.h"
 #include "tcWorkRequest.h"
+#include "testWait.h"
+#include "tcSettings.h"
 
 using namespace tnRecordsTest;
 
@@ -136,10 +140,47 @@ TEST_F(tcPdfTest, NumberingAndFailures)
     mcOpened.mvUrls.clear();
     tcWorkRequest lcBad(mcDir.filePath("plainfile/WR_U"), "U", false);
     EXPECT_FALSE(lcBad.generatePdfReport());
-    EXPECT_EQ(lcBad.reportErrorText(), QString("There was an error generating the PDF report\n\"%1\"\nPlease check the log for details...")
+    EXPECT_EQ(lcBad.reportErrorText(), QString("There was an error generating the PDF report\n\"%1\"\nPlease check the log for details...\n"
+                                               "Reason: Not a directory")
                                            .arg(mcDir.filePath("plainfile/WR_U/WR_U_1.pdf")));
     EXPECT_TRUE(mcOpened.mvUrls.isEmpty());
+    // A device of that name is never written over (the writer replaces regular files only).
     tcFileIOPdf lcWriter;
     EXPECT_FALSE(lcWriter.write("/dev/full", &lcWR));
+    EXPECT_TRUE(lcWriter.errorText().contains("not a regular file")) << lcWriter.errorText().toStdString();
+    EXPECT_FALSE(QFileInfo("/dev/full").isFile());
+}
+
+// The summary says when the report was written (not when the last run started), and the
+// calibration due date of the runs, or the instrument's from the settings when they had none.
+TEST_F(tcPdfTest, SummaryTellsWhenTheReportWasWrittenAndTheCalibrationDueDate)
+{
+    auto lfGenerated = [](const QString& acPdf) {
+        const QRegularExpressionMatch m =
+            QRegularExpression("Report Generated\\s+(\\d\\d \\w{3} \\d{4} \\d\\d:\\d\\d:\\d\\d [AaPp][Mm])").match(pageText(acPdf, 1));
+        return m.hasMatch() ? QDateTime::fromString(m.captured(1), "dd MMM yyyy hh:mm:ss a") : QDateTime();
+    };
+    getSettings()->setValue("instrument/calibDate", "Mon Dec 31 2029");
+    tcWorkRequest lcRun(mcDir.path(), "G", false);
+    lcRun.updateHeader(run("L", "1", 1.4));   // calibration due date "2019-01-31"
+    const QString lcHeaderTime = lcRun.created();
+    // The report is written in a later second than the run started.
+    ASSERT_TRUE(waitUntil([&] { return tcWorkRequest::timeText(QDateTime::currentDateTime()) != lcHeaderTime; }, 5000));
+    const QDateTime lcBefore = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(lcRun.generatePdfReport());
+    const QDateTime lcAfter = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime lcGenerated = lfGenerated(mcDir.filePath("WR_G_1.pdf"));
+    ASSERT_TRUE(lcGenerated.isValid()) << pageText(mcDir.filePath("WR_G_1.pdf"), 1).toStdString();
+    EXPECT_NE(tcWorkRequest::timeText(lcGenerated), lcHeaderTime);
+    EXPECT_TRUE(lcGenerated >= lcBefore && lcGenerated <= lcAfter) << lcGenerated.toString().toStdString();
+    EXPECT_TRUE(pageText(mcDir.filePath("WR_G_1.pdf"), 1).simplified().contains("Calibration Due Date 2019-01-31"));
+
+    // No run since the work request was made: the instrument's date in the settings, in both reports.
+    tcWorkRequest lcNew(mcDir.path(), "H", false);
+    ASSERT_TRUE(lcNew.generatePdfReport());
+    EXPECT_TRUE(pageText(mcDir.filePath("WR_H_1.pdf"), 1).simplified().contains("Calibration Due Date Mon Dec 31 2029"));
+    ASSERT_TRUE(lcNew.generateExcelReport());
+    EXPECT_EQ(workbookRows(mcDir.filePath("WR_H_1.xlsx")).filter("Data|Calib. Date|Mon Dec 31 2029").size(), 1);
+    getSettings()->remove("instrument/calibDate");
 }
 
