@@ -16,6 +16,17 @@ tcNewPasswordDialog::tcNewPasswordDialog(tfPasswordCheck arCheck, QWidget* apPar
     mpOld->setPlaceholderText(tr("Enter current password"));
     mpNew->setPlaceholderText(tr("Enter new password"));
     mpVerify->setPlaceholderText(tr("Verify new password"));
+    for (QLineEdit* lpField : { mpOld, mpNew, mpVerify })
+        connect(lpField, &QLineEdit::textChanged, this, &tcNewPasswordDialog::recheck);
+}
+
+tcNewPasswordDialog* tcNewPasswordDialog::forFirstPassword(QWidget* apParent)
+{
+    auto* lpDialog = new tcNewPasswordDialog(tfPasswordCheck(), apParent);
+    lpDialog->mbFirstPassword = true;
+    lpDialog->mpOld->setEnabled(false);
+    lpDialog->mpOld->setPlaceholderText(tr("No password is set yet"));
+    return lpDialog;
 }
 
 tcNewPasswordDialog::~tcNewPasswordDialog()
@@ -23,6 +34,7 @@ tcNewPasswordDialog::~tcNewPasswordDialog()
     // Nothing typed here outlives the dialog in its fields.
     for (QLineEdit* lpField : { mpOld, mpNew, mpVerify })
         lpField->clear();
+    mcCheckedCurrent.clear();
 }
 
 void tcNewPasswordDialog::buildForm()
@@ -71,9 +83,23 @@ QString tcNewPasswordDialog::newPassword() const
     return mpNew->text();
 }
 
-QString tcNewPasswordDialog::failedCheck() const
+// The check of a stored password is slow on purpose: it runs again only when the text changed.
+bool tcNewPasswordDialog::currentPasswordPasses()
 {
-    if (!mfCheck || !mfCheck(mpOld->text()))
+    if (mbFirstPassword)
+        return true;
+    if (!mbCurrentChecked || mcCheckedCurrent != mpOld->text())
+    {
+        mbCurrentChecked = true;
+        mcCheckedCurrent = mpOld->text();
+        mbCurrentPasses = mfCheck && mfCheck(mcCheckedCurrent);
+    }
+    return mbCurrentPasses;
+}
+
+QString tcNewPasswordDialog::failedCheck()
+{
+    if (!currentPasswordPasses())
         return tr("Invalid password!");
     if (mpNew->text().isEmpty())
         return tr("Empty password not allowed!");
@@ -84,7 +110,16 @@ QString tcNewPasswordDialog::failedCheck() const
 
 void tcNewPasswordDialog::on_lineEditVerifyPassword_editingFinished()
 {
-    const QString lcFailure = failedCheck();
-    mpInfo->setText(lcFailure);
+    mbShowMessages = true;
+    recheck();
+}
+
+// OK follows every edit of any field, so it is never enabled for texts that were not checked.
+void tcNewPasswordDialog::recheck()
+{
+    const bool lbTyped = !mpNew->text().isEmpty() && mpVerify->text() == mpNew->text();
+    const QString lcFailure = mbShowMessages || lbTyped ? failedCheck() : tr("Passwords do not match!");
+    if (mbShowMessages)
+        mpInfo->setText(lcFailure);
     mpOk->setEnabled(lcFailure.isEmpty());
 }

@@ -165,7 +165,7 @@ void tcWidgetCuvMap::readSettings(tpSettings apSettings)
     QString lcDir = apSettings->value(QLatin1String(cpSaveKey)).toString();
     apSettings->endGroup();
     if (lcDir.isEmpty())
-        lcDir = apSettings->value(QStringLiteral("LogDir")).toString();
+        lcDir = apSettings->folderValue(QStringLiteral("LogDir"));
     if (lcDir.isEmpty())
         lcDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     mpSaveDir->setText(lcDir);

@@ -328,7 +328,7 @@ void tcWidgetSpotMeas::slot_updateSpotInfo()
 
 QString tcWidgetSpotMeas::proposedFileName() const
 {
-    QString lcFolder = getSettings()->value(QStringLiteral("LogDir")).toString();
+    QString lcFolder = getSettings()->folderValue(QStringLiteral("LogDir"));
     if (lcFolder.isEmpty())
         lcFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QStringLiteral("%1/spot_%2_%3_%4.csv")
@@ -376,42 +376,72 @@ void tcWidgetSpotMeas::slot_startSpotMeasure()
     lcBox.exec();
     if (mpEngine)
         mpEngine->setSpotParameters(mpDuration->value() * 60, mpMeas->value(), mpBlock->value(), mpMinPeaks->value());
+    mcWriteFailure.clear();
     emit sig_startSpotMeasure();
 }
 
 void tcWidgetSpotMeas::spotComplete()
 {
     mpStart->setText(tr("Start"));
-    mpSpotInfo->setText(tr("Spot Measurement completed at %1")
-                            .arg(QDateTime::fromMSecsSinceEpoch(now()).toString(Qt::TextDate)));
     closeLogFile();
+    const QString lcTime = QDateTime::fromMSecsSinceEpoch(now()).toString(Qt::TextDate);
+    if (mcWriteFailure.isEmpty())
+        mpSpotInfo->setText(tr("Spot Measurement completed at %1").arg(lcTime));
+    else
+        mpSpotInfo->setText(tr("Spot Measurement completed at %1, but %2").arg(lcTime, mcWriteFailure));
 }
 
 void tcWidgetSpotMeas::closeLogFile()
 {
     if (!mpSpotFile)
         return;
+    spotFileWritten();
     delete mpSpotStream;
     mpSpotStream = nullptr;
     mpSpotFile->close();
+    if (mpSpotFile->error() != QFileDevice::NoError && mcWriteFailure.isEmpty())
+        reportWriteFailure(mpSpotFile->fileName(), mpSpotFile->errorString());
     delete mpSpotFile;
     mpSpotFile = nullptr;
 }
 
+// Everything written so far is on its way to the disk; a failure (a full disk) is shown.
+bool tcWidgetSpotMeas::spotFileWritten()
+{
+    mpSpotStream->flush();
+    if (mpSpotStream->status() == QTextStream::Ok && mpSpotFile->error() == QFileDevice::NoError && mpSpotFile->flush())
+        return true;
+    reportWriteFailure(mpSpotFile->fileName(), mpSpotFile->errorString());
+    return false;
+}
+
 void tcWidgetSpotMeas::reportOpenFailure(const QString& acPath, const QString& acReason)
 {
-    const QString lcText = tr("Unable to open the spot file %1: %2\nThe rows of this step are not saved.").arg(acPath, acReason);
-    qWarning().noquote() << "tcWidgetSpotMeas:" << lcText;
+    showFileFailure(tr("Unable to open the spot file %1: %2\nThe rows of this step are not saved.").arg(acPath, acReason));
+}
+
+void tcWidgetSpotMeas::reportWriteFailure(const QString& acPath, const QString& acReason)
+{
+    mcWriteFailure = tr("the spot file %1 could not be written (%2): rows of this run are missing from it.").arg(acPath, acReason);
+    showFileFailure(tr("Unable to write the spot file %1: %2\nRows of this run are missing from it. Free space on the disk "
+                       "or choose another file for the next run.")
+                        .arg(acPath, acReason));
+    mpSpotInfo->setText(tr("Spot Measurement: %1").arg(mcWriteFailure));
+}
+
+void tcWidgetSpotMeas::showFileFailure(const QString& acText)
+{
+    qWarning().noquote() << "tcWidgetSpotMeas:" << acText;
     // Not modal: a run goes on while the operator reads it; one box shows the latest failure.
-    if (!mpOpenFailureBox)
+    if (!mpFileFailureBox)
     {
-        mpOpenFailureBox = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), QString(),
+        mpFileFailureBox = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), QString(),
                                            QMessageBox::Ok, this);
-        mpOpenFailureBox->setAttribute(Qt::WA_DeleteOnClose);
-        mpOpenFailureBox->setModal(false);
+        mpFileFailureBox->setAttribute(Qt::WA_DeleteOnClose);
+        mpFileFailureBox->setModal(false);
     }
-    mpOpenFailureBox->setText(lcText);
-    mpOpenFailureBox->show();
+    mpFileFailureBox->setText(acText);
+    mpFileFailureBox->show();
 }
 
 bool tcWidgetSpotMeas::openSpotFile(tcDataLogger* apLogger)
@@ -434,14 +464,14 @@ bool tcWidgetSpotMeas::openSpotFile(tcDataLogger* apLogger)
 void tcWidgetSpotMeas::logSpotStep(tpMeasurementStep apStep, tcDataLogger* apLogger, const QPointF& arPosition,
                                    const QDateTime& arStart)
 {
+    bool lbWritten = true;
     if (apStep && apLogger && openSpotFile(apLogger))
     {
         apLogger->writeStep(apStep, *mpSpotStream, mpLogAll->isChecked(), QString(), QString(), arPosition, QPointF(0, 0));
-        mpSpotStream->flush();
-        if (mpSpotStream->status() != QTextStream::Ok || mpSpotFile->error() != QFileDevice::NoError)
-            qWarning().noquote() << "tcWidgetSpotMeas: writing the spot file" << mpSpotFile->fileName() << "failed:"
-                                 << mpSpotFile->errorString();
+        lbWritten = spotFileWritten();
     }
-    mpSpotInfo->setText(tr("Spot Measurement complete at %1")
-                            .arg(arStart.addSecs(qint64(mpDuration->value()) * 60).toString(Qt::TextDate)));
+    // A failed write stays on the page until the run ends.
+    if (lbWritten && mcWriteFailure.isEmpty())
+        mpSpotInfo->setText(tr("Spot Measurement complete at %1")
+                                .arg(arStart.addSecs(qint64(mpDuration->value()) * 60).toString(Qt::TextDate)));
 }

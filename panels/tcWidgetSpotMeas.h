@@ -84,6 +84,9 @@ private:
     tcStripCurve* addOtgCurve(int anIndex, const QString& acTitle, int anHue);
     bool openSpotFile(tcDataLogger* apLogger);
     void reportOpenFailure(const QString& acPath, const QString& acReason);
+    void reportWriteFailure(const QString& acPath, const QString& acReason);
+    void showFileFailure(const QString& acText);
+    bool spotFileWritten();
     qint64 now() const;
 
     tcCalcEngine* mpEngine;
@@ -94,7 +97,9 @@ private:
     QFile* mpSpotFile;
     QTextStream* mpSpotStream;
     std::function<qint64()> mfNow;
-    QPointer<QMessageBox> mpOpenFailureBox;
+    QPointer<QMessageBox> mpFileFailureBox;
+    /// Why rows of this run's spot file were lost (empty while none were).
+    QString mcWriteFailure;
 
     QSpinBox* mpDuration;
     QSpinBox* mpMeas;

@@ -26,6 +26,7 @@
 #include "tcListDialog.h"
 #include "tcSelectCuvetteDlg.h"
 #include "tcWorkRequest.h"
+#include "tcWorkRequestPaths.h"
 
 namespace
 {
@@ -323,67 +324,114 @@ void tcWidgetWR::setWorkRequestOpened(const QString& arName)
     emit sig_workRequestOpened(arName);
 }
 
-void tcWidgetWR::makeWorkingFolder(const QString& arName)
+// The working folder with its "trend" and "waveform" folders, made when the working folder
+// is missing (an existing one is left as it is).
+bool tcWidgetWR::makeWorkingFolder(const tcWorkRequestPaths& arPaths, QString* apReason)
 {
-    const QString lcWorking = settingText("LogDir") + QStringLiteral("/working/WR_%1").arg(arName);
-    if (QFileInfo::exists(lcWorking))
-        return;
-    for (const QString& lcFolder : { lcWorking, lcWorking + QStringLiteral("/trend"), lcWorking + QStringLiteral("/waveform") })
+    if (QFileInfo::exists(arPaths.workingFolder()))
+        return true;
+    for (const QString& lcFolder : { arPaths.workingFolder(), arPaths.runFolder(QStringLiteral("trend")),
+                                     arPaths.runFolder(QStringLiteral("waveform")) })
     {
-        if (!QDir().mkpath(lcFolder))
-            qWarning() << "tcWidgetWR: unable to create the folder" << lcFolder;
+        if (!tcWorkRequestPaths::makeFolder(lcFolder, apReason))
+            return false;
     }
+    return true;
 }
 
-void tcWidgetWR::openWorkRequest(const QString& arName, bool abResume, bool abUpdateHeader)
+void tcWidgetWR::openWorkRequest(const tcWorkRequestPaths& arPaths, bool abResume, bool abUpdateHeader)
 {
     delete mpWorkRequest;
     mpWorkRequest = nullptr;
-    const QString lcFolder = settingText("WorkReqDir") + QStringLiteral("/WR_%1").arg(arName);
-    mpWorkRequest = new tcWorkRequest(lcFolder, arName, abResume);
+    mpWorkRequest = new tcWorkRequest(arPaths.folder(), arPaths.name(), abResume);
     if (!mpWorkRequest->resumeWarning().isEmpty())
         emit sig_flashError(mpWorkRequest->resumeWarning());
     if (abUpdateHeader)
         mpWorkRequest->updateHeader(mpEngine);
 }
 
-void tcWidgetWR::slot_newWorkRequest()
+// A box for what stops a work request from opening; the log gets the same text.
+void tcWidgetWR::refuseOpening(const QString& arText)
 {
-    const QString lcRoot = settingText("WorkReqDir");
-    bool lbResume = false;
-    QString lcName;
+    qWarning().noquote() << "tcWidgetWR:" << arText;
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), arText, QMessageBox::Ok);
+}
+
+bool tcWidgetWR::refuseFolder(const QString& arFolder, const QString& arReason, const QString& arRoot)
+{
+    refuseOpening(tr("The folder \"%1\" could not be made (%2), so the work request is not opened.\n"
+                     "Make \"%3\" writable, or choose another folder in the settings.")
+                      .arg(arFolder, arReason, arRoot));
+    return false;
+}
+
+// Asks for the name of a new work request until one can be used, an existing one is to be
+// resumed, or the operator cancels (false).
+bool tcWidgetWR::askNewName(tcWorkRequestPaths* apPaths, bool* apResume)
+{
+    QString lcTyped;
     for (;;)
     {
         tcInputDialog lcDialog(this);
         lcDialog.setValidator(new tcFilenameValidator(&lcDialog));
-        lcName = lcDialog.getText(tr("%1 - New Work Request").arg(QApplication::applicationName()),
-                                  tr("Please enter new Work Request name"), QLineEdit::Normal, QString());
-        if (lcName.isEmpty())
-            return;
-        const QString lcFolder = lcRoot + QStringLiteral("/WR_%1").arg(lcName);
-        if (!QFileInfo::exists(lcFolder))
+        bool lbOk = false;
+        const QString lcTitle = tr("%1 - New Work Request").arg(QApplication::applicationName());
+        const QString lcName = lcDialog.getText(lcTitle, tr("Please enter new Work Request name"), QLineEdit::Normal, lcTyped, &lbOk);
+        if (!lbOk)
+            return false;
+        *apPaths = tcWorkRequestPaths::fromSettings(lcName);
+        const QString lcProblem = apPaths->problem();
+        if (!lcProblem.isEmpty())
         {
-            if (!QDir(lcRoot).mkdir(QStringLiteral("WR_%1").arg(lcName)))
-                qWarning() << "tcWidgetWR: unable to create the work-request folder" << lcFolder;
-            break;
+            QMessageBox::warning(this, lcTitle, lcProblem, QMessageBox::Ok);
+            lcTyped = lcName;
+            continue;
+        }
+        if (!QFileInfo::exists(apPaths->folder()))
+        {
+            *apResume = false;
+            return true;
         }
         const QMessageBox::StandardButton leAnswer =
             QMessageBox::question(this, tr("Resume Work Request"), tr("Work Request \"%1\" already exists.\n Do you wish to Resume?").arg(lcName),
                                   QMessageBox::Yes | QMessageBox::No);
         if (leAnswer == QMessageBox::Yes)
         {
-            lbResume = true;
-            break;
+            *apResume = true;
+            return true;
         }
+        lcTyped.clear();
     }
-    openWorkRequest(lcName, lbResume, false);
-    makeWorkingFolder(lcName);
-    setWorkRequestOpened(lcName);
+}
+
+void tcWidgetWR::slot_newWorkRequest()
+{
+    tcWorkRequestPaths lcPaths{ QString(), QString(), QString() };
+    bool lbResume = false;
+    if (!askNewName(&lcPaths, &lbResume))
+        return;
+    QString lcReason;
+    const bool lbMadeFolder = !lbResume;
+    if (lbMadeFolder && !tcWorkRequestPaths::makeFolder(lcPaths.folder(), &lcReason))
+    {
+        refuseFolder(lcPaths.folder(), lcReason, lcPaths.workRequestRoot());
+        return;
+    }
+    if (!makeWorkingFolder(lcPaths, &lcReason))
+    {
+        // Nothing of the new work request stays behind.
+        if (lbMadeFolder)
+            QDir().rmdir(lcPaths.folder());
+        refuseFolder(lcPaths.workingFolder(), lcReason, lcPaths.dataRoot());
+        return;
+    }
+    openWorkRequest(lcPaths, lbResume, false);
+    setWorkRequestOpened(lcPaths.name());
 }
 
 void tcWidgetWR::slot_openWorkRequest()
 {
-    const QString lcRoot = settingText("WorkReqDir");
+    const QString lcRoot = getSettings()->folderValue(QStringLiteral("WorkReqDir"));
     QStringList lvFolders = lcRoot.isEmpty() ? QStringList() : QDir(lcRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(lvFolders.begin(), lvFolders.end());
     if (lvFolders.isEmpty())
@@ -404,12 +452,32 @@ void tcWidgetWR::slot_openWorkRequest()
     const QString lcName = lcDialog.selectedItem();
     if (lcName.isEmpty())
         return;
-    makeWorkingFolder(lcName);
-    openWorkRequest(lcName, true, true);
+    const tcWorkRequestPaths lcPaths = tcWorkRequestPaths::fromSettings(lcName);
+    const QString lcProblem = lcPaths.problem();
+    if (!lcProblem.isEmpty())
+    {
+        refuseOpening(tr("The work request \"%1\" cannot be opened: its files would not all be kept under its name.\n%2")
+                          .arg(lcName, lcProblem));
+        return;
+    }
+    QString lcReason;
+    if (!makeWorkingFolder(lcPaths, &lcReason))
+    {
+        refuseFolder(lcPaths.workingFolder(), lcReason, lcPaths.dataRoot());
+        return;
+    }
+    openWorkRequest(lcPaths, true, true);
     setWorkRequestOpened(lcName);
 }
 
 void tcWidgetWR::slot_closeWorkRequest()
+{
+    closeWorkRequest(true);
+}
+
+// With abMayStayOpen the work request stays open when the records measured since its last
+// report can be kept nowhere, so that the operator can free the disk and close again.
+bool tcWidgetWR::closeWorkRequest(bool abMayStayOpen)
 {
     if (mpWorkRequest)
     {
@@ -417,11 +485,40 @@ void tcWidgetWR::slot_closeWorkRequest()
             this, QApplication::applicationName(), tr("Would you like to run a report?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (leAnswer == QMessageBox::Yes)
             slot_generateReport();
+        if (!keepUnreportedRecords(abMayStayOpen) && abMayStayOpen)
+            return false;
     }
     emit sig_workRequestClosed(mpWR->text());
     delete mpWorkRequest;
     mpWorkRequest = nullptr;
     clearWorkRequest();
+    return true;
+}
+
+// Records measured since the last workbook of the request would be missing when it is
+// resumed: they are kept in a workbook of their own, which resuming reads.
+bool tcWidgetWR::keepUnreportedRecords(bool abMayStayOpen)
+{
+    if (!mpWorkRequest->hasUnreportedRecords())
+        return true;
+    if (mpWorkRequest->keepUnreportedRecords())
+    {
+        const QString lcText = tr("The records measured since the last report are kept in \"%1\"; they are read back when "
+                                  "this work request is opened again.")
+                                   .arg(mpWorkRequest->keptRecordsPath());
+        emit sig_flashMessage(lcText);
+        emit sig_reportsWritten(lcText);
+        return true;
+    }
+    QString lcText = mpWorkRequest->reportErrorText() + QLatin1Char('\n');
+    const QString lcSummary = summaryFile();
+    if (abMayStayOpen)
+        lcText += tr("The work request stays open. Free space on the disk or make its folder writable, then close it again.");
+    else
+        lcText += tr("Their results are in the measurement summary \"%1\".").arg(lcSummary);
+    qWarning().noquote() << "tcWidgetWR:" << lcText;
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), lcText, QMessageBox::Ok);
+    return false;
 }
 
 void tcWidgetWR::slot_generateReport()
@@ -430,13 +527,24 @@ void tcWidgetWR::slot_generateReport()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList lvFailures;
+    QStringList lvWritten;
     emit sig_flashMessage(tr("Generating PDF report..."));
-    if (!mpWorkRequest->generatePdfReport())
+    if (mpWorkRequest->generatePdfReport())
+        lvWritten.append(mpWorkRequest->lastReportPath());
+    else
         lvFailures.append(mpWorkRequest->reportErrorText());
     emit sig_flashMessage(tr("Generating Excel File..."));
-    if (!mpWorkRequest->generateExcelReport())
+    if (mpWorkRequest->generateExcelReport())
+        lvWritten.append(mpWorkRequest->lastReportPath());
+    else
         lvFailures.append(mpWorkRequest->reportErrorText());
     QApplication::restoreOverrideCursor();
+    if (!lvWritten.isEmpty())
+    {
+        const QString lcText = tr("Report written: %1").arg(lvWritten.join(QStringLiteral(", ")));
+        emit sig_flashMessage(lcText);
+        emit sig_reportsWritten(lcText);
+    }
     for (const QString& lcFailure : lvFailures)
         QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), lcFailure, QMessageBox::Ok);
 }
@@ -569,7 +677,7 @@ void tcWidgetWR::setInputDisabled(bool abDisabled)
 void tcWidgetWR::closeWorkRequestIfOpen()
 {
     if (mpClose->isEnabled())
-        slot_closeWorkRequest();
+        closeWorkRequest(false);
 }
 
 void tcWidgetWR::addRecord(tcCalcEngine* apEngine)
@@ -620,5 +728,12 @@ QString tcWidgetWR::workingFolder() const
 {
     if (workRequestName().isEmpty())
         return QString();
-    return settingText("LogDir") + QStringLiteral("/working/WR_%1").arg(workRequestName());
+    return tcWorkRequestPaths::fromSettings(workRequestName()).workingFolder();
+}
+
+QString tcWidgetWR::summaryFile() const
+{
+    if (workRequestName().isEmpty())
+        return QString();
+    return tcWorkRequestPaths::fromSettings(workRequestName()).summaryFile();
 }

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class tcCalcEngine;
 class tcWorkRequest;
+class tcWorkRequestPaths;
 
 // The work-request page: create, open and close a work request, enter the lens data of the
 // next measurement, pick the cuvette and the data type, write a comment and ask for the
@@ -53,8 +54,10 @@ public:
     tpLensType lensType() const;
     tpCuvetteType cuvetteType() const;
     tnSystem::teMeasDataType measDataType() const;
-    // LogDir + "/working/WR_<name>" of the open work request (empty when none is open).
+    // The working folder and the measurement summary of the open work request (empty when
+    // none is open).
     QString workingFolder() const;
+    QString summaryFile() const;
     tcWorkRequest* workRequest() const { return mpWorkRequest; }
 
     // The operator's login name: USERNAME, else USER, else LOGNAME, else the account name
@@ -70,6 +73,8 @@ signals:
     void sig_startMeasurement();
     void sig_workRequestOpened(QString arName);
     void sig_workRequestClosed(QString arName);
+    /// Where the reports (or the records kept for the next resume) were written.
+    void sig_reportsWritten(QString arText);
 
 public slots:
     void slot_newWorkRequest();
@@ -91,8 +96,13 @@ private:
     QGroupBox* buildWorkRequestGroup();
     QGroupBox* buildInputGroup();
     void setWorkRequestOpened(const QString& arName);
-    void openWorkRequest(const QString& arName, bool abResume, bool abUpdateHeader);
-    void makeWorkingFolder(const QString& arName);
+    void openWorkRequest(const tcWorkRequestPaths& arPaths, bool abResume, bool abUpdateHeader);
+    bool makeWorkingFolder(const tcWorkRequestPaths& arPaths, QString* apReason);
+    bool askNewName(tcWorkRequestPaths* apPaths, bool* apResume);
+    void refuseOpening(const QString& arText);
+    bool refuseFolder(const QString& arFolder, const QString& arReason, const QString& arRoot);
+    bool closeWorkRequest(bool abMayStayOpen);
+    bool keepUnreportedRecords(bool abMayStayOpen);
     bool checkStartInputs();
     bool checkRepeatedLens();
     tpCuvetteType confirmCuvette();

@@ -213,17 +213,41 @@ TEST(tcNewPasswordDialogTest, CheckOrderTable)
         EXPECT_EQ(lcDialog.infoLabel()->text(), lcStep.mpInfo) << lcStep.mpOld << "/" << lcStep.mpNew << "/" << lcStep.mpVerify;
         EXPECT_EQ(lcDialog.okButton()->isEnabled(), lcStep.mbOk);
     }
-    // After a passed check the fields may change until editing of the verify field ends again.
+    // Every edit after a passed check is checked again: OK is never on for texts not checked.
     lcDialog.newField()->setText("changed");
+    EXPECT_FALSE(lcDialog.okButton()->isEnabled()) << "the new password no longer matches its verification";
+    EXPECT_EQ(lcDialog.infoLabel()->text(), "Passwords do not match!");
+    lcDialog.verifyField()->setText("changed");
     EXPECT_TRUE(lcDialog.okButton()->isEnabled());
+    EXPECT_EQ(lcDialog.infoLabel()->text(), "");
     EXPECT_EQ(lcDialog.newPassword(), "changed");
-    EXPECT_EQ(lnChecks, 7);
+    lcDialog.oldField()->setText("secret2");
+    EXPECT_FALSE(lcDialog.okButton()->isEnabled());
+    EXPECT_EQ(lcDialog.infoLabel()->text(), "Invalid password!");
+    EXPECT_EQ(lnChecks, 4) << "the slow check runs once for each current password typed";
 
     tcNewPasswordDialog lcNoCheck(tcNewPasswordDialog::tfPasswordCheck {});
     lcNoCheck.newField()->setText("a");
     lcNoCheck.verifyField()->setText("a");
     emit lcNoCheck.verifyField()->editingFinished();
     EXPECT_EQ(lcNoCheck.infoLabel()->text(), "Invalid password!") << "without a check nothing passes";
+}
+
+// With no password stored, the first one is set without a current one.
+TEST(tcNewPasswordDialogTest, TheFirstPasswordNeedsNoCurrentOne)
+{
+    std::unique_ptr<tcNewPasswordDialog> lpDialog(tcNewPasswordDialog::forFirstPassword());
+    EXPECT_FALSE(lpDialog->oldField()->isEnabled());
+    EXPECT_EQ(lpDialog->oldField()->placeholderText(), "No password is set yet");
+    EXPECT_FALSE(lpDialog->okButton()->isEnabled());
+    lpDialog->newField()->setText("first1");
+    lpDialog->verifyField()->setText("first1");
+    emit lpDialog->verifyField()->editingFinished();
+    EXPECT_TRUE(lpDialog->okButton()->isEnabled());
+    EXPECT_EQ(lpDialog->infoLabel()->text(), "");
+    lpDialog->verifyField()->clear();
+    EXPECT_FALSE(lpDialog->okButton()->isEnabled());
+    EXPECT_EQ(lpDialog->infoLabel()->text(), "Passwords do not match!");
 }
 
 TEST(tcNewPasswordDialogTest, WorksWithTheStoredHash)

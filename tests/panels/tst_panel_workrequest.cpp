@@ -1,5 +1,7 @@
 // The work-request page: start checks and their messages, repeated lens numbers, new, open
-// (resuming the newest workbook) and close with its reports, folders and signals.
+// (resuming the newest workbook) and close with its reports, folders and signals; names and
+// folders a work request cannot use. Runs in a private mount namespace
+// (tests/support/run-in-mountns.sh) for its read-only folders.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include "tcSelectCuvetteDlg.h"
 #include "tcUrlRecorder.h"
 #include "tcWidgetWR.h"
+#include "tcScratchVolume.h"
 #include "tcWorkRequest.h"
 #include "testEnv.h"
 
@@ -361,7 +364,9 @@ TEST_F(tcWidgetWRTest, CloseWithReportsThenSignalThenClearedState)
     EXPECT_EQ(mcDriver.seen().at(1).mvButtons, QStringList({ "Yes", "No" }));
     ASSERT_EQ(lcViewer.mvUrls.size(), 1);
     EXPECT_TRUE(lcViewer.mvUrls.at(0).toLocalFile().endsWith(".pdf"));
-    EXPECT_EQ(lvOrder, QStringList({ "Generating PDF report...", "Generating Excel File...", "closed C1" }));
+    const QString lcReports = msWorkReqDir + "/WR_C1/WR_C1_1.pdf, " + msWorkReqDir + "/WR_C1/WR_C1_1.xlsx";
+    EXPECT_EQ(lvOrder, QStringList({ "Generating PDF report...", "Generating Excel File...", "Report written: " + lcReports,
+                                     "closed C1" }));
     EXPECT_EQ(QDir(msWorkReqDir + "/WR_C1").entryList({ "WR_C1_*.xlsx" }, QDir::Files).size(), 1);
     EXPECT_EQ(QDir(msWorkReqDir + "/WR_C1").entryList({ "WR_C1_*.pdf" }, QDir::Files).size(), 1);
     EXPECT_EQ(mpPanel->workRequest(), nullptr);
@@ -372,6 +377,156 @@ TEST_F(tcWidgetWRTest, CloseWithReportsThenSignalThenClearedState)
     EXPECT_EQ(child<QComboBox>("comboBoxDataType")->itemText(1), "Group Index");
     mpPanel->closeWorkRequestIfOpen();
     EXPECT_EQ(mcDriver.seen().size(), 2) << "nothing open: nothing asked";
+}
+
+// Names the request's files could not keep are refused at New with the reason, and the name
+// typed stays in the field to be mended; nothing is made for a refused name.
+TEST_F(tcWidgetWRTest, NewRefusesNamesItsFilesCouldNotKeepAndSaysWhy)
+{
+    apply();
+    QStringList lvOffered;
+    auto lfType = [&lvOffered](const QString& arName) {
+        return [&lvOffered, arName](QWidget* apWidget) {
+            auto* lpDialog = qobject_cast<tcInputDialog*>(apWidget);
+            ASSERT_NE(lpDialog, nullptr);
+            lvOffered.append(lpDialog->lineEdit()->text());
+            lpDialog->lineEdit()->setText(arName);
+            lpDialog->accept();
+        };
+    };
+    const QString lcLong(240, QLatin1Char('a'));
+    const QString lcCjk = QString(QChar(0x6D4B)).repeated(90);
+    const struct { QString mcName; const char* mpReason; } lvRefused[] = {
+        { "", "A work request needs a name" },
+        { QString(QChar(0x3000)), "A work request needs a name" },
+        { "abc.", "begins or ends with a dot or a blank" },
+        { lcLong, "is too long" },
+        { lcCjk, "is too long" },
+    };
+    for (const auto& c : lvRefused)
+    {
+        mcDriver.then(lfType(c.mcName));
+        mcDriver.thenButton(QMessageBox::Ok);
+    }
+    mcDriver.then(lfType("abc"));
+    QSignalSpy lcOpened(mpPanel.get(), &tcWidgetWR::sig_workRequestOpened);
+    child<QPushButton>("pushButtonNewWR")->click();
+
+    ASSERT_EQ(mcDriver.seen().size(), 11);
+    for (int i = 0; i < 5; ++i)
+    {
+        const tcModalSeen& lcBox = mcDriver.seen().at(2 * i + 1);
+        EXPECT_EQ(lcBox.msTitle, "quor - New Work Request");
+        EXPECT_TRUE(lcBox.msText.contains(QLatin1String(lvRefused[i].mpReason))) << i << ": " << lcBox.msText.toStdString();
+        EXPECT_EQ(lvOffered.value(i + 1), lvRefused[i].mcName) << "the name typed is offered again";
+    }
+    ASSERT_EQ(lcOpened.count(), 1);
+    EXPECT_EQ(lcOpened.at(0).at(0).toString(), "abc");
+    EXPECT_EQ(QDir(msWorkReqDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({ "WR_abc" }));
+    EXPECT_EQ(QDir(msLogDir + "/working").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({ "WR_abc" }));
+}
+
+// Closing without a report keeps the records measured since the last report in a workbook of
+// their own, which the next resume reads; a report later makes it unnecessary.
+TEST_F(tcWidgetWRTest, ClosingWithoutAReportKeepsTheNewRecordsForTheNextResume)
+{
+    apply();
+    newWorkRequest("K");
+    fileRecord("L1", "1", 1.40f);
+    fileRecord("L1", "2", 1.41f);
+    QSignalSpy lcWritten(mpPanel.get(), &tcWidgetWR::sig_reportsWritten);
+    QMessageBox::StandardButton leDefault = QMessageBox::NoButton;
+    mcDriver.then([&leDefault](QWidget* apWidget) {
+        auto* lpBox = qobject_cast<QMessageBox*>(apWidget);
+        ASSERT_NE(lpBox, nullptr);
+        leDefault = lpBox->standardButton(lpBox->defaultButton());
+        lpBox->button(QMessageBox::No)->click();
+    });
+    child<QPushButton>("pushButtonCloseWR")->click();
+    EXPECT_EQ(leDefault, QMessageBox::No);
+    const QString lcKept = msWorkReqDir + "/WR_K/WR_K_unreported.xlsx";
+    ASSERT_TRUE(QFileInfo(lcKept).isFile());
+    ASSERT_EQ(lcWritten.count(), 1);
+    EXPECT_TRUE(lcWritten.at(0).at(0).toString().contains(lcKept));
+    EXPECT_EQ(mpPanel->workRequest(), nullptr);
+
+    // Resumed with both records; one more, then a report: the kept workbook has served.
+    mcDriver.then([](QWidget* apWidget) { qobject_cast<QDialog*>(apWidget)->accept(); });
+    child<QPushButton>("pushButtonOpenWR")->click();
+    ASSERT_NE(mpPanel->workRequest(), nullptr);
+    EXPECT_EQ(recordCount(), 2);
+    fileRecord("L1", "3", 1.42f);
+    tcUrlRecorder lcViewer;
+    mcDriver.thenButton(QMessageBox::Yes);
+    child<QPushButton>("pushButtonCloseWR")->click();
+    EXPECT_FALSE(QFileInfo::exists(lcKept));
+    EXPECT_TRUE(QFileInfo(msWorkReqDir + "/WR_K/WR_K_1.xlsx").isFile());
+    mcDriver.then([](QWidget* apWidget) { qobject_cast<QDialog*>(apWidget)->accept(); });
+    child<QPushButton>("pushButtonOpenWR")->click();
+    ASSERT_NE(mpPanel->workRequest(), nullptr);
+    EXPECT_EQ(recordCount(), 3);
+
+    // Nothing new since: closing without a report writes nothing.
+    mcDriver.thenButton(QMessageBox::No);
+    child<QPushButton>("pushButtonCloseWR")->click();
+    EXPECT_FALSE(QFileInfo::exists(lcKept));
+}
+
+// A work request whose folder or working folder cannot be made is not opened, and a box names
+// the folder and the reason. The folders are small file systems mounted read-only in the
+// private mount namespace tests/support/run-in-mountns.sh gives this program, so that root
+// cannot write them either.
+TEST_F(tcWidgetWRTest, NewAndOpenRefuseWhatTheirFoldersCannotHold)
+{
+    QUOR_SKIP_WITHOUT_SCRATCH_VOLUMES();
+    tcScratchVolume lcRequests;
+    tcScratchVolume lcData;
+    ASSERT_TRUE(lcRequests.mount(msWorkReqDir, 256 * 1024)) << lcRequests.error().toStdString();
+    ASSERT_TRUE(lcData.mount(msLogDir, 256 * 1024)) << lcData.error().toStdString();
+    apply();
+    // The work requests' folder read-only: New is refused, naming the folder.
+    ASSERT_TRUE(lcRequests.setReadOnly(true));
+    mcDriver.then(typeName("W"));
+    mcDriver.thenButton(QMessageBox::Ok);
+    child<QPushButton>("pushButtonNewWR")->click();
+    ASSERT_EQ(mcDriver.seen().size(), 2);
+    const QString lcBox = mcDriver.seen().at(1).msText;
+    EXPECT_TRUE(lcBox.contains("\"" + lcRequests.folder() + "/WR_W\"")) << lcBox.toStdString();
+    EXPECT_TRUE(lcBox.contains("Read-only file system")) << lcBox.toStdString();
+    EXPECT_TRUE(lcBox.contains("is not opened")) << lcBox.toStdString();
+    EXPECT_EQ(mpPanel->workRequest(), nullptr);
+    EXPECT_TRUE(child<QPushButton>("pushButtonNewWR")->isEnabled());
+
+    // The data folder read-only: the working folder cannot be made; nothing of the new work
+    // request stays behind.
+    ASSERT_TRUE(lcRequests.setReadOnly(false));
+    ASSERT_TRUE(lcData.setReadOnly(true));
+    mcDriver.then(typeName("W"));
+    mcDriver.thenButton(QMessageBox::Ok);
+    child<QPushButton>("pushButtonNewWR")->click();
+    ASSERT_EQ(mcDriver.seen().size(), 4);
+    EXPECT_TRUE(mcDriver.seen().at(3).msText.contains("\"" + lcData.folder() + "/working\"")) << mcDriver.seen().at(3).msText.toStdString();
+    EXPECT_TRUE(mcDriver.seen().at(3).msText.contains("Read-only file system"));
+    EXPECT_EQ(mpPanel->workRequest(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(lcRequests.folder() + "/WR_W"));
+
+    // Open of an existing work request whose working folder cannot be made is refused too.
+    ASSERT_TRUE(QDir().mkpath(lcRequests.folder() + "/WR_Old"));
+    mcDriver.then([](QWidget* apWidget) { qobject_cast<QDialog*>(apWidget)->accept(); });
+    mcDriver.thenButton(QMessageBox::Ok);
+    child<QPushButton>("pushButtonOpenWR")->click();
+    ASSERT_EQ(mcDriver.seen().size(), 6);
+    EXPECT_TRUE(mcDriver.seen().at(5).msText.contains("Read-only file system")) << mcDriver.seen().at(5).msText.toStdString();
+    EXPECT_EQ(mpPanel->workRequest(), nullptr);
+    EXPECT_TRUE(QFileInfo(lcRequests.folder() + "/WR_Old").isDir()) << "what was there stays";
+
+    // Writable again: the same work request opens.
+    ASSERT_TRUE(lcData.setReadOnly(false));
+    mcDriver.then([](QWidget* apWidget) { qobject_cast<QDialog*>(apWidget)->accept(); });
+    child<QPushButton>("pushButtonOpenWR")->click();
+    ASSERT_NE(mpPanel->workRequest(), nullptr);
+    EXPECT_EQ(mpPanel->workRequestName(), "Old");
+    EXPECT_TRUE(QFileInfo(lcData.folder() + "/working/WR_Old/trend").isDir());
 }
 
 TEST_F(tcWidgetWRTest, InputFontFollowsTheWidth)

@@ -317,6 +317,32 @@ TEST_F(SpotPage, ASpotFileThatCannotBeOpenedIsReportedAtEachStep)
     }
 }
 
+// A spot file on a full disk: the operator sees the file and the reason in a box and on the
+// page, where it stays after the run instead of "complete".
+TEST_F(SpotPage, AFullDiskIsShownAndStaysOnThePageUntilTheRunEnds)
+{
+    child<QLineEdit>("lineEditSpotSaveFile")->setText("/dev/full");
+    tpMeasurementStep lpStep(new tcMeasurementStep("Spot", 2, 1, 0, tcMeasurement::eMeasNormal, 0));
+    lpStep->appendStepAverage(scan({ 1, 2 }, tcMeasurement::eMeasAve));
+    const QDateTime lcStart = QDateTime::fromMSecsSinceEpoch(cnNow);
+    for (int i = 0; i < 2; ++i)
+    {
+        mpPage->logSpotStep(lpStep, &mcLogger, QPointF(1, 2), lcStart);
+        QMessageBox* lpBox = mpPage->findChild<QMessageBox*>();
+        ASSERT_NE(lpBox, nullptr);
+        EXPECT_TRUE(lpBox->isVisible());
+        EXPECT_TRUE(lpBox->text().startsWith("Unable to write the spot file /dev/full: No space left on device"))
+            << lpBox->text().toStdString();
+        EXPECT_FALSE(text("labelSpotInfo").contains("complete")) << text("labelSpotInfo").toStdString();
+        EXPECT_TRUE(text("labelSpotInfo").contains("/dev/full could not be written (No space left on device)"))
+            << text("labelSpotInfo").toStdString();
+    }
+    mpPage->spotComplete();
+    EXPECT_TRUE(text("labelSpotInfo").startsWith("Spot Measurement completed at ")) << text("labelSpotInfo").toStdString();
+    EXPECT_TRUE(text("labelSpotInfo").contains(", but the spot file /dev/full could not be written"))
+        << text("labelSpotInfo").toStdString();
+}
+
 TEST_F(SpotPage, StartNeedsAFileThenHandsTheParametersToTheEngine)
 {
     QSignalSpy lcStarted(mpPage, &tcWidgetSpotMeas::sig_startSpotMeasure);
