@@ -26,6 +26,13 @@ bool tcExpertAccess::checkPassword(tpSettings apSettings, const QString& acEnter
     return apSettings->checkPassword(lcKey, acEntered);
 }
 
+bool tcExpertAccess::passwordStored(tpSettings apSettings)
+{
+    return apSettings
+        && (apSettings->hasPassword(QString::fromLatin1(cpPasswordKey))
+            || apSettings->hasPassword(QString::fromLatin1(cpDefaultPasswordKey)));
+}
+
 void tcExpertAccess::CheckEnableExpert(bool abExpert)
 {
     QUOR_DEBUG(1) << "quor::CheckEnableExpert" << abExpert;

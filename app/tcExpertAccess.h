@@ -30,6 +30,8 @@ public:
 
     /// True when the text is the password in force (exact, case-sensitive).
     static bool checkPassword(tpSettings apSettings, const QString& acEntered);
+    /// True when a password is in force (the operator's own or the installation's default).
+    static bool passwordStored(tpSettings apSettings);
 
 public slots:
     /// The menu entry was switched: on asks for the password, off asks nothing.

@@ -188,6 +188,8 @@ void tcMainWindow::createPages()
     tcWindowMessages* lpMessages = mcParts.mpMessages;
     connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashMessage, lpMessages, &tcWindowMessages::flashMessage);
     connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashError, lpMessages, &tcWindowMessages::flashError);
+    // Where the reports went stays in the state line until the next run says otherwise.
+    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_reportsWritten, mcUi.labelCurrentState, &QLabel::setText);
     mcParts.mpWidgetGraph = new tcWidgetGraph(nullptr);
     mcParts.mpWidgetData = new tcWidgetData(nullptr);
     mcParts.mpWidgetCuvMap = new tcWidgetCuvMap(nullptr, mcParts.mpCalcEngine, mcParts.mpDataLogger);

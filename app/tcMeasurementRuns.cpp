@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -20,6 +21,9 @@
 #include "tcWidgetData.h"
 #include "tcWidgetSpotMeas.h"
 #include "tcWidgetWR.h"
+#include "tcWorkRequestPaths.h"
+
+#include <utility>
 
 tcMeasurementRuns::tcMeasurementRuns(const tsParts& acParts, QObject* apParent)
     : QObject(apParent),
@@ -348,11 +352,14 @@ void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
     tcRunContext lcRun = lastRun();
     if (apMeasurement)
         lcRun.setFinalResult(apMeasurement);
-    saveMeasurementFile(lcRun);
-    if (mcParts.mpAutoSaveTrend && mcParts.mpAutoSaveTrend->isChecked())
-        mcParts.mpLogger->saveTrend(lcRun);
-    if (mcParts.mpAutoSaveWaveform && mcParts.mpAutoSaveWaveform->isChecked())
-        mcParts.mpLogger->saveWaveform(lcRun);
+    // Shown with the run's end on the next tick, not from inside the engine's signal.
+    mvFileFailures += fileFailures([this, &lcRun] {
+        saveMeasurementFile(lcRun);
+        if (mcParts.mpAutoSaveTrend && mcParts.mpAutoSaveTrend->isChecked())
+            mcParts.mpLogger->saveTrend(lcRun);
+        if (mcParts.mpAutoSaveWaveform && mcParts.mpAutoSaveWaveform->isChecked())
+            mcParts.mpLogger->saveWaveform(lcRun);
+    });
     mcParts.mpWidgetWR->addRecord(lcRun);
     mcParts.mpSpot->closeLogFile();
     // Only a run started from the work-request page measures its lens.
@@ -367,36 +374,66 @@ void tcMeasurementRuns::slot_measurementComplete(tpMeasurement apMeasurement)
 
 void tcMeasurementRuns::slot_saveMeasurement()
 {
-    saveMeasurementFile(lastRun());
+    showFileFailures(fileFailures([this] { saveMeasurementFile(lastRun()); }));
+}
+
+// The data logger's failures while afSave runs (each names the file and the reason), and the
+// summary's folder when it could not be made.
+QStringList tcMeasurementRuns::fileFailures(const std::function<void()>& afSave)
+{
+    QStringList lvFailures;
+    const QMetaObject::Connection lcCollect =
+        connect(mcParts.mpLogger, &tcDataLogger::errString, this, [&lvFailures](QString acText) { lvFailures << acText; });
+    mpFolderFailures = &lvFailures;
+    afSave();
+    mpFolderFailures = nullptr;
+    disconnect(lcCollect);
+    return lvFailures;
+}
+
+void tcMeasurementRuns::showFileFailures(const QStringList& avFailures)
+{
+    if (avFailures.isEmpty())
+        return;
+    const QString lcText = tr("The result of the run could not be saved to these files:\n%1\n"
+                              "The result stays on screen. Free space on the disk or make the data folder writable; "
+                              "the trend and waveform files can then be saved again from the File menu.")
+                               .arg(avFailures.join(QLatin1Char('\n')));
+    logLine(lcText);
+    QMessageBox::warning(mcParts.mpBoxParent, QApplication::applicationDisplayName(), lcText, QMessageBox::Ok);
 }
 
 void tcMeasurementRuns::saveMeasurementFile(const tcRunContext& arRun)
 {
-    const QString lcFolder = mcParts.mpWidgetWR->workingFolder();
-    if (lcFolder.isEmpty())
+    const QString lcFile = mcParts.mpWidgetWR->summaryFile();
+    if (lcFile.isEmpty())
     {
         emit sig_flashError(tr("No work request is open: the result is not saved to the measurement file."));
         return;
     }
-    if (!QDir().mkpath(lcFolder))
+    const QString lcFolder = QFileInfo(lcFile).path();
+    QString lcReason;
+    if (!tcWorkRequestPaths::makeFolder(lcFolder, &lcReason))
     {
-        qWarning() << "tcMeasurementRuns::slot_saveMeasurement" << "cannot create" << lcFolder;
-        emit sig_flashError(tr("Unable to create the data folder %1").arg(lcFolder));
+        qWarning() << "tcMeasurementRuns::slot_saveMeasurement" << "cannot create" << lcFolder << lcReason;
+        const QString lcText = tr("Unable to create the data folder %1 (%2)").arg(lcFolder, lcReason);
+        emit sig_flashError(lcText);
+        if (mpFolderFailures)
+            mpFolderFailures->append(lcText);
         return;
     }
     QFile::setPermissions(lcFolder, QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser);
-    const QString lcFile = lcFolder + "/WR_" + mcParts.mpWidgetWR->workRequestName() + "_measurements.csv";
     mcParts.mpLogger->saveMeasurement(lcFile, arRun);
 }
 
 void tcMeasurementRuns::slot_saveTrend()
 {
-    mcParts.mpLogger->saveTrend(lastRun());
+    showFileFailures(fileFailures([this] { mcParts.mpLogger->saveTrend(lastRun()); }));
 }
 
 void tcMeasurementRuns::slot_saveWaveform()
 {
-    mcParts.mpLogger->saveWaveform(lastRun());
+    showFileFailures(fileFailures([this] { mcParts.mpLogger->saveWaveform(lastRun()); }));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -455,11 +492,18 @@ void tcMeasurementRuns::onMapComplete()
 
 void tcMeasurementRuns::tick()
 {
-    if (mbShowCompleteBox)
+    // One box at a time: later ticks come while a box is open.
+    if (!mbTickBoxOpen)
     {
-        mbShowCompleteBox = false;
-        QMessageBox::information(mcParts.mpBoxParent, QApplication::applicationDisplayName(), "Measurement Complete",
-                                 QMessageBox::Ok);
+        mbTickBoxOpen = true;
+        showFileFailures(std::exchange(mvFileFailures, QStringList()));
+        if (mbShowCompleteBox)
+        {
+            mbShowCompleteBox = false;
+            QMessageBox::information(mcParts.mpBoxParent, QApplication::applicationDisplayName(), "Measurement Complete",
+                                     QMessageBox::Ok);
+        }
+        mbTickBoxOpen = false;
     }
     mcParts.mpSpot->updateTimeAxes();
     mcParts.mpEngine->setTemperatures(tcPlatformData::instance()->temperatures());

@@ -143,6 +143,8 @@ signals:
 
 private:
     void saveMeasurementFile(const tcRunContext& arRun);
+    QStringList fileFailures(const std::function<void()>& afSave);
+    void showFileFailures(const QStringList& avFailures);
     void logLine(const QString& acText);
     void setState(const QString& acText);
     void lockInputs(bool abLocked);
@@ -170,6 +172,10 @@ private:
     // A measure run completed before its final result was filed: the lens is booked when it is.
     bool mbBookWhenFiled = false;
     bool mbShowCompleteBox;
+    bool mbTickBoxOpen = false;
+    /// Data files of the last run that could not be written, shown on the next tick.
+    QStringList mvFileFailures;
+    QStringList* mpFolderFailures = nullptr;   ///< while fileFailures() collects
     QRectF mcCuvetteROI;
     QDateTime mcRunStart;
     QVector<QPointF> mvActivePeaks;

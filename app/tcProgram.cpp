@@ -1,6 +1,8 @@
 #include "tcProgram.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
 #include <QThread>
 
 #include "tcCalcEngine.h"
@@ -56,6 +58,8 @@ int tcProgram::run()
 void tcProgram::setUpApplication()
 {
     mpSettings = getSettings();
+    // Values that cannot be read are mended before anything reads them, the mode first of all.
+    const QList<tnSettingsCheck::tsFinding> lvFindings = tnSettingsCheck::mendValues(mpSettings);
     gnAppMode = tnStartup::appMode(mpSettings);
     QGuiApplication::setApplicationDisplayName(tnStartup::displayName(gnAppMode));
     msLogFolder = tnStartup::makeLogFolder(mpSettings);
@@ -67,11 +71,23 @@ void tcProgram::setUpApplication()
         tcLogRotator::setAddThreadId(gbAddDebugTaskId);
     }
     qApp->setProperty("logFile", msLogFolder);
+    reportSettingsFindings(lvFindings);
     qRegisterMetaType<tnSystem::teTempCtrlType>("tnSystem::teTempCtrlType");
     tnSystem::registerMetaTypes();
     tnResources::initialize();
     tcControllerWidgets::install();
     tcReportForm::installAsTextReport();
+}
+
+void tcProgram::reportSettingsFindings(const QList<tnSettingsCheck::tsFinding>& arFindings)
+{
+    if (arFindings.isEmpty())
+        return;
+    for (const tnSettingsCheck::tsFinding& lrFinding : arFindings)
+        qWarning().noquote() << "Settings:" << tnSettingsCheck::findingLine(lrFinding);
+    QMessageBox lcBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                      tnSettingsCheck::reportText(msSettingsFile, arFindings), QMessageBox::Ok);
+    lcBox.exec();
 }
 
 void tcProgram::showSplash()

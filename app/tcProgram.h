@@ -9,6 +9,7 @@
 
 #include "tcCommandLine.h"
 #include "tcSettings.h"
+#include "tnSettingsCheck.h"
 
 class tcLogRotator;
 class tcMainWindow;
@@ -51,6 +52,7 @@ public:
 
 private:
     void startPlayback();
+    void reportSettingsFindings(const QList<tnSettingsCheck::tsFinding>& arFindings);
 
     std::unique_ptr<tcLogRotator> mpRotator;
     tcCommandLine mcLine;

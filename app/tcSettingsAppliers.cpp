@@ -104,7 +104,7 @@ bool tcSettingsAppliers::checkConfiguration()
          tr("Data directory \"%1\" does not exist!\nPlease open settings and located the Data directory.")}};
     for (const tsFolder& lrFolder : lvFolders)
     {
-        const QString lcPath = lpSettings->value(QLatin1String(lrFolder.mpKey)).toString();
+        const QString lcPath = lpSettings->folderValue(QLatin1String(lrFolder.mpKey));
         if (lcPath.isEmpty())
         {
             mrParts.mpUi->statusBar->showMessage(lrFolder.mcNotSet);

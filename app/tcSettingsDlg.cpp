@@ -20,7 +20,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "Ui_tcSettingsDlg.h"
 #include "durationSuffix.h"
@@ -72,11 +74,18 @@ int cellInt(const QTableWidgetItem* apItem)
     return apItem ? apItem->text().trimmed().toInt(nullptr, 10) : 0;
 }
 
-float cellFloat(const QTableWidgetItem* apItem)
+// A cell's number as the settings store it: a plain number (a float would be stored as a
+// binary variant); anything else reads as 0.
+double cellNumber(const QTableWidgetItem* apItem)
 {
     bool lbOk = false;
     const float lfValue = apItem ? apItem->text().trimmed().toFloat(&lbOk) : 0.0f;
-    return lbOk && std::isfinite(lfValue) ? lfValue : 0.0f;
+    if (!lbOk || !std::isfinite(lfValue))
+        return 0.0;
+    // The double of the float's shortest text, so that a typed 0.1 is stored as 0.1.
+    char lcText[32];
+    const std::to_chars_result lcEnd = std::to_chars(lcText, lcText + sizeof(lcText), lfValue);
+    return QByteArray(lcText, int(lcEnd.ptr - lcText)).toDouble();
 }
 
 // The address of the masked field with decimal octets and no leading zeros (a gauge
@@ -282,12 +291,18 @@ void tcSettingsDlg::slot_AppSettingsDirty()
 
 void tcSettingsDlg::slot_pushButtonSetPassword_clicked()
 {
-    tpSettings lpSettings = getSettings();
-    // The dialog checks the current password through the settings and never sees it.
-    tcNewPasswordDialog lcDialog([lpSettings](const QString& arPassword) { return tcExpertAccess::checkPassword(lpSettings, arPassword); });
-    if (lcDialog.exec() != QDialog::Accepted)
+    if (!mbExpert)
         return;
-    const QString lcNew = lcDialog.newPassword();
+    tpSettings lpSettings = getSettings();
+    // The dialog checks the current password through the settings and never sees it. With
+    // none stored (a new installation), the first one is set in expert mode without one.
+    std::unique_ptr<tcNewPasswordDialog> lpDialog(
+        tcExpertAccess::passwordStored(lpSettings)
+            ? new tcNewPasswordDialog([lpSettings](const QString& arPassword) { return tcExpertAccess::checkPassword(lpSettings, arPassword); })
+            : tcNewPasswordDialog::forFirstPassword());
+    if (lpDialog->exec() != QDialog::Accepted)
+        return;
+    const QString lcNew = lpDialog->newPassword();
     if (lcNew.isEmpty() || tcExpertAccess::checkPassword(lpSettings, lcNew))
         return;
     lpSettings->setPassword(QString::fromLatin1(tcExpertAccess::cpPasswordKey), lcNew);
@@ -307,9 +322,16 @@ void tcSettingsDlg::readInstrumentSettings(tpSettings apSettings)
 {
     apSettings->beginGroup(QStringLiteral("instrument"));
     mpUi->lineEditInstrumentId->setText(apSettings->value(QStringLiteral("instrumentId"), tr("Undefined")).toString());
-    const QDate lcDate = QDate::fromString(apSettings->value(QStringLiteral("calibDate")).toString(), Qt::TextDate);
-    if (lcDate.isValid())
-        mpUi->dateEditCalibDate->setDate(lcDate);
+    // Without a stored date the field says so ("Not set", the day before its range) instead of
+    // showing a date nobody entered, which the reports would not know of.
+    QDateEdit* lpDate = mpUi->dateEditCalibDate;
+    lpDate->setMinimumDate(QDate(2009, 12, 31));
+    lpDate->setSpecialValueText(tr("Not set"));
+    const QString lcStored = apSettings->value(QStringLiteral("calibDate")).toString();
+    QDate lcDate = QDate::fromString(lcStored, Qt::TextDate);
+    if (!lcDate.isValid())
+        lcDate = QDate::fromString(lcStored, Qt::ISODate);
+    lpDate->setDate(lcDate.isValid() ? lcDate : lpDate->minimumDate());
     apSettings->endGroup();
     mpUi->lineEditInstrumentId->setEnabled(mbExpert);
     mpUi->dateEditCalibDate->setEnabled(mbExpert);
@@ -319,7 +341,9 @@ void tcSettingsDlg::writeInstrumentSettings(tpSettings apSettings)
 {
     apSettings->beginGroup(QStringLiteral("instrument"));
     apSettings->setValue(QStringLiteral("instrumentId"), mpUi->lineEditInstrumentId->text());
-    apSettings->setValue(QStringLiteral("calibDate"), mpUi->dateEditCalibDate->date().toString(Qt::TextDate));
+    // "Not set" writes no date: one stored that could not be read stays as it was.
+    if (mpUi->dateEditCalibDate->date() != mpUi->dateEditCalibDate->minimumDate())
+        apSettings->setValue(QStringLiteral("calibDate"), mpUi->dateEditCalibDate->date().toString(Qt::TextDate));
     apSettings->endGroup();
 }
 
@@ -413,9 +437,11 @@ void tcSettingsDlg::readXYLimits(tpSettings apSettings)
 
 bool tcSettingsDlg::writeFolder(tpSettings apSettings, const char* apKey, const QString& arFolder, const char* apWarning)
 {
-    if (!arFolder.isEmpty())
-        QDir().mkpath(arFolder);
-    if (!arFolder.isEmpty() && QDir(arFolder).exists())
+    // A relative folder lies in the settings file's folder, as every reader takes it.
+    const QString lcFolder = apSettings->resolvePath(arFolder);
+    if (!lcFolder.isEmpty())
+        QDir().mkpath(lcFolder);
+    if (!lcFolder.isEmpty() && QDir(lcFolder).exists())
     {
         apSettings->setValue(QString::fromLatin1(apKey), arFolder);
         return true;
@@ -714,9 +740,9 @@ void tcSettingsDlg::writeTempRecSettings(tpSettings apSettings)
         const QTableWidgetItem* lpCheck = lpTable->item(i, cnColEnabled);
         const QTableWidgetItem* lpLabel = lpTable->item(i, cnColLabel);
         apSettings->setValue(QStringLiteral("enabled"), lpCheck && lpCheck->checkState() == Qt::Checked);
-        apSettings->setValue(QStringLiteral("offset"), cellFloat(lpTable->item(i, cnColOffset)));
-        apSettings->setValue(QStringLiteral("minThresh"), cellFloat(lpTable->item(i, cnColMin)));
-        apSettings->setValue(QStringLiteral("maxThresh"), cellFloat(lpTable->item(i, cnColMax)));
+        apSettings->setValue(QStringLiteral("offset"), cellNumber(lpTable->item(i, cnColOffset)));
+        apSettings->setValue(QStringLiteral("minThresh"), cellNumber(lpTable->item(i, cnColMin)));
+        apSettings->setValue(QStringLiteral("maxThresh"), cellNumber(lpTable->item(i, cnColMax)));
         apSettings->setValue(QStringLiteral("label"), lpLabel ? lpLabel->text() : QString());
     }
     apSettings->endArray();

@@ -45,12 +45,12 @@ void tcWindowMenus::openLocal(const QString& acPath)
 
 void tcWindowMenus::on_actionOpen_WR_Folder_triggered()
 {
-    openLocal(getSettings()->value("WorkReqDir").toString());
+    openLocal(getSettings()->folderValue("WorkReqDir"));
 }
 
 void tcWindowMenus::on_actionOpen_Data_Files_Folder_triggered()
 {
-    openLocal(getSettings()->value("LogDir").toString());
+    openLocal(getSettings()->folderValue("LogDir"));
 }
 
 void tcWindowMenus::on_actionOpen_INI_file_triggered()

@@ -25,7 +25,8 @@ QString tnStartup::useSettingsFile(const tcCommandLine& arLine)
 
 int tnStartup::appMode(tpSettings apSettings)
 {
-    return apSettings ? apSettings->value(QStringLiteral("appMode"), 0).toInt() : 0;
+    // Mode 1 only when the file says 1: any other value is the refractive-index mode.
+    return apSettings && apSettings->value(QStringLiteral("appMode"), 0).toInt() == 1 ? 1 : 0;
 }
 
 QString tnStartup::displayName(int anAppMode)
@@ -62,7 +63,7 @@ QString tnStartup::logFolder(const QString& arLogDir, const QString& arAppDataFo
 
 QString tnStartup::makeLogFolder(tpSettings apSettings)
 {
-    const QString lcLogDir = apSettings ? apSettings->value(QStringLiteral("LogDir")).toString() : QString();
+    const QString lcLogDir = apSettings ? apSettings->folderValue(QStringLiteral("LogDir")) : QString();
     const QString lcFolder = logFolder(lcLogDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
                                        QCoreApplication::applicationName());
     if (!QDir(lcFolder).exists())

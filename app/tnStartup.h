@@ -22,7 +22,7 @@ namespace tnStartup
 // getSettings opens and the debug sources' settings provider. Returns the path.
 QString useSettingsFile(const tcCommandLine& arLine);
 
-// The application mode stored under appMode (0 refractive index, 1 KVT; default 0).
+// The application mode stored under appMode: 1 (KVT) when it holds 1, else 0 (refractive index).
 int appMode(tpSettings apSettings);
 // "QUOR" in mode 0, "KVT" in any other mode.
 QString displayName(int anAppMode);

@@ -126,12 +126,16 @@ TEST_F(EndToEnd, RefractiveIndexRunFromThePlaybackFileWithTheStageDisabled)
         "This lens number has already been successfully measured.\nPlease enter a new lens number."))
         << mpRun->boxes().join(" | ").toStdString();
 
-    // Report: the workbook and the PDF, read back by their own readers.
+    // Report: the workbook and the PDF, read back by their own readers. The state line of an
+    // earlier run that failed gives way to where the reports went.
+    lpWindow->form().labelCurrentState->setText("Measurement aborted!");
     mpRun->closeWorkRequest(true);
     const QString lcXlsx = mpDemo->workRequestFolder() + "/WR_E2E/WR_E2E_1.xlsx";
     const QString lcPdf = mpDemo->workRequestFolder() + "/WR_E2E/WR_E2E_1.pdf";
     ASSERT_TRUE(QFileInfo::exists(lcXlsx));
     ASSERT_TRUE(QFileInfo::exists(lcPdf));
+    // The state line says where the reports went.
+    EXPECT_EQ(mpRun->stateText(), "Report written: " + lcPdf + ", " + lcXlsx);
     const QStringList lvRows = workbookRows(lcXlsx);
     ASSERT_FALSE(lvRows.isEmpty());
     ASSERT_FALSE(lvRows.first().startsWith("FAILED")) << lvRows.join("\n").toStdString();

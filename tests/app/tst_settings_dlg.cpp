@@ -215,7 +215,9 @@ TEST_F(SettingsDlg, ShowsEveryDefaultAndRangeOnAFreshFile)
     EXPECT_FALSE(lpUi->checkBoxLogMeasurements->isChecked());
 
     EXPECT_EQ(lpUi->lineEditInstrumentId->text(), "Undefined");
-    EXPECT_EQ(lpUi->dateEditCalibDate->date(), QDate(2010, 9, 14));
+    // No calibration due date stored: none is shown (the reports print none either).
+    EXPECT_EQ(lpUi->dateEditCalibDate->date(), lpUi->dateEditCalibDate->minimumDate());
+    EXPECT_EQ(lpUi->dateEditCalibDate->text(), "Not set");
     EXPECT_FALSE(lpUi->checkBoxStartMaximized->isChecked());
     EXPECT_EQ(lpUi->comboBoxAppMode->currentData().toInt(), 0);
 
@@ -431,7 +433,7 @@ TEST_F(SettingsDlg, HostileStoredValuesAreShownInRangeAndWrittenBackSound)
     EXPECT_EQ(lpUi->comboBoxMonitor->currentIndex(), -1);
     EXPECT_TRUE(lpUi->label_deviceId->isHidden());
     EXPECT_EQ(lpUi->tableWidgetSensors->item(0, 1)->text(), "0");
-    EXPECT_EQ(lpUi->dateEditCalibDate->date(), QDate(2010, 9, 14));
+    EXPECT_EQ(lpUi->dateEditCalibDate->date(), QDate(2021, 3, 4)) << "a date written as yyyy-MM-dd is read too";
     // Ten rows at most; a fraction reads as 0: an offset of 0 is shown, a value of 0 hides the row.
     QTableWidget* lpThresholds = lpUi->tableWidgetOTGThresholds;
     EXPECT_EQ(lpThresholds->item(0, 0)->text(), "0");
@@ -457,7 +459,7 @@ TEST_F(SettingsDlg, HostileStoredValuesAreShownInRangeAndWrittenBackSound)
     EXPECT_FALSE(has("otg/threshold/10/offset"));
     EXPECT_EQ(stored("csTempRec/monitorId").toInt(), 0);
     EXPECT_EQ(stored("csTempRec/sensor/size").toInt(), 8);
-    EXPECT_EQ(stored("instrument/calibDate").toString(), QDate(2010, 9, 14).toString(Qt::TextDate));
+    EXPECT_EQ(stored("instrument/calibDate").toString(), QDate(2021, 3, 4).toString(Qt::TextDate));
     EXPECT_EQ(stored("appMode").toInt(), 0);
 }
 
@@ -538,6 +540,63 @@ TEST_F(SettingsDlg, SensorTableKeepsFourEnabledWritesAtOnceAndShowsLiveReadings)
     EXPECT_EQ(stored("csTempRec/ShowOnMain").toInt(), 3);
 }
 
+// Offsets and limits of the sensors are stored as plain numbers a person can read and edit;
+// files that hold them as binary variants (as written before) are read as well.
+TEST_F(SettingsDlg, SensorOffsetsAndLimitsAreStoredAsPlainNumbersAndOldBinaryFormsAreRead)
+{
+    auto lfFileText = [this] {
+        QFile lcFile(msIni);
+        return lcFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(lcFile.readAll()) : QString();
+    };
+    {
+        QSettings lcIni(msIni, QSettings::IniFormat);
+        lcIni.beginGroup("csTempRec");
+        lcIni.beginWriteArray("sensor");
+        lcIni.setArrayIndex(0);
+        lcIni.setValue("offset", QVariant(1.5f));
+        lcIni.setValue("minThresh", QVariant(2.25f));
+        lcIni.setValue("maxThresh", QVariant(80.5f));
+        lcIni.endArray();
+        lcIni.endGroup();
+    }
+    ASSERT_TRUE(lfFileText().contains("@Variant(")) << "the old binary form";
+    open();
+    QTableWidget* lpTable = ui()->tableWidgetSensors;
+    EXPECT_EQ(lpTable->item(0, 1)->text(), "1.5");
+    EXPECT_EQ(lpTable->item(0, 2)->text(), "2.25");
+    EXPECT_EQ(lpTable->item(0, 3)->text(), "80.5");
+    lpTable->item(1, 1)->setText("0.1");
+    lpTable->item(1, 3)->setText("-12.75");
+    lpTable->item(2, 2)->setText("not a number");
+    closeDialog();
+
+    const QString lcText = lfFileText();
+    EXPECT_FALSE(lcText.contains("@Variant(")) << lcText.toStdString();
+    for (const char* lpLine : { "sensor\\1\\offset=1.5", "sensor\\1\\minThresh=2.25", "sensor\\1\\maxThresh=80.5",
+                                "sensor\\2\\offset=0.1", "sensor\\2\\maxThresh=-12.75", "sensor\\3\\minThresh=0" })
+        EXPECT_TRUE(lcText.contains(QLatin1String(lpLine))) << lpLine << "\n" << lcText.toStdString();
+    EXPECT_FLOAT_EQ(stored("csTempRec/sensor/2/offset").toFloat(), 0.1f);
+}
+
+// The calibration due date the reports print is one that was entered: the instrument page
+// stores none of its own making.
+TEST_F(SettingsDlg, ACalibrationDueDateIsStoredOnlyWhenOneWasEntered)
+{
+    open();
+    emit ui()->lineEditInstrumentId->editingFinished();
+    closeDialog();
+    EXPECT_TRUE(has("instrument/instrumentId"));
+    EXPECT_FALSE(has("instrument/calibDate"));
+
+    open();
+    ui()->dateEditCalibDate->setDate(QDate(2031, 5, 6));
+    emit ui()->dateEditCalibDate->editingFinished();
+    closeDialog();
+    EXPECT_EQ(stored("instrument/calibDate").toString(), QDate(2031, 5, 6).toString(Qt::TextDate));
+    open();
+    EXPECT_EQ(ui()->dateEditCalibDate->date(), QDate(2031, 5, 6));
+}
+
 TEST_F(SettingsDlg, AnApplicationModeChangeIsAskedAndTheLastChoiceWritten)
 {
     tcSignalLog lcLog(open());
@@ -613,7 +672,8 @@ struct tsPasswordCase
     QString mcDefault;   // the installation's password, stored hashed (empty: none)
     QString mcOwn;       // the operator's, stored hashed (empty: none)
     QString mcTyped;
-    bool mbAccepted;
+    bool mbAccepted;    // the typed text is the password in force
+    bool mbSetsNew;     // the password dialog lets a new one be set
 };
 
 void PrintTo(const tsPasswordCase& arCase, std::ostream* apOut)
@@ -653,9 +713,9 @@ TEST_P(SettingsDlgPassword, ExpertPasswordIsCheckedOnlyThroughTheStoredHashes)
     bool lbOk = false;
     answerPassword(lcDriver, lcCase.mcTyped, "brandnew9", &lbOk);
     ui()->pushButtonSetPassword->click();
-    EXPECT_EQ(lbOk, lcCase.mbAccepted) << lcCase.mpWhat;
-    EXPECT_EQ(tcExpertAccess::checkPassword(getSettings(), "brandnew9"), lcCase.mbAccepted) << lcCase.mpWhat;
-    if (lcCase.mbAccepted)
+    EXPECT_EQ(lbOk, lcCase.mbSetsNew) << lcCase.mpWhat;
+    EXPECT_EQ(tcExpertAccess::checkPassword(getSettings(), "brandnew9"), lcCase.mbSetsNew) << lcCase.mpWhat;
+    if (lcCase.mbSetsNew)
     {
         EXPECT_TRUE(stored("Password").toString().startsWith("pbkdf2-sha256$")) << lcCase.mpWhat;
         EXPECT_FALSE(tcExpertAccess::checkPassword(getSettings(), lcCase.mcTyped)) << lcCase.mpWhat;
@@ -664,11 +724,12 @@ TEST_P(SettingsDlgPassword, ExpertPasswordIsCheckedOnlyThroughTheStoredHashes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsDlgPassword,
     ::testing::Values(
-        tsPasswordCase{ "installation default while none is set", "factory1", "", "factory1", true },
-        tsPasswordCase{ "no password anywhere", "", "", "factory1", false },
-        tsPasswordCase{ "own password set: the default is refused", "factory1", "mine22", "factory1", false },
-        tsPasswordCase{ "own password set", "factory1", "mine22", "mine22", true },
-        tsPasswordCase{ "case matters", "factory1", "", "Factory1", false }),
+        tsPasswordCase{ "installation default while none is set", "factory1", "", "factory1", true, true },
+        // A new installation: the first password is set (in expert mode) without a current one.
+        tsPasswordCase{ "no password anywhere", "", "", "factory1", false, true },
+        tsPasswordCase{ "own password set: the default is refused", "factory1", "mine22", "factory1", false, false },
+        tsPasswordCase{ "own password set", "factory1", "mine22", "mine22", true, true },
+        tsPasswordCase{ "case matters", "factory1", "", "Factory1", false, false }),
     passwordCaseName);
 
 TEST_F(SettingsDlg, TheSamePasswordAgainOrACancelWritesNothing)

@@ -1,5 +1,6 @@
-// The start-up steps that stand alone: the command line, the settings file's place, the
-// display name and picture of each application mode, and the log folder.
+// The start-up steps: the command line, the settings file's place, the display name and
+// picture of each application mode, the log folder, and the check of the settings' values
+// at a start of the program (with every device off).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@
 #include <mutex>
 #include <vector>
 
+#include "appTestSupport.h"
+#include "programStartRig.h"
+#include "readBackTools.h"
 #include "tcCommandLine.h"
 #include "tnResources.h"
 #include "tnStartup.h"
@@ -183,13 +187,13 @@ TEST(Startup, EachApplicationModeHasItsNameAndPicture)
     EXPECT_EQ(tnStartup::splashText("quor"), "quor version " + versionString(true));
 }
 
-TEST(Startup, AppModeIsReadAsAnInteger)
+TEST(Startup, AppModeIsOneOnlyWhenTheFileSaysOne)
 {
     QTemporaryDir lcDir;
     ASSERT_TRUE(lcDir.isValid());
     const QString lcIni = lcDir.filePath("quor.ini");
     EXPECT_EQ(tnStartup::appMode(getSettings(lcIni)), 0) << "missing: mode 0";
-    for (const auto& c : std::vector<std::pair<QString, int>>{{"1", 1}, {"2", 2}, {"0", 0}, {"kvt", 0}})
+    for (const auto& c : std::vector<std::pair<QString, int>>{{"1", 1}, {"2", 0}, {"7", 0}, {"-1", 0}, {"0", 0}, {"kvt", 0}})
     {
         QSettings(lcIni, QSettings::IniFormat).setValue("appMode", c.first);
         EXPECT_EQ(tnStartup::appMode(getSettings(lcIni)), c.second) << c.first.toStdString();
@@ -237,4 +241,88 @@ TEST(Startup, LogFolderIsCreated)
     EXPECT_TRUE(QFileInfo(lcFolder).isDir());
     // An existing folder is used as it is.
     EXPECT_EQ(tnStartup::makeLogFolder(getSettings(lcIni)), lcFolder);
+}
+
+namespace
+{
+class ProgramStartChecks : public tcProgramStartFixture
+{
+};
+} // namespace
+
+// Values that cannot be read are named once at start, in one box and in the log, with the
+// value used instead, which is then what every part of the program reads: a mode of 7 does
+// not make a KVT station, and a wait of "abc" is not a wait of 0.
+TEST_F(ProgramStartChecks, UnreadableSettingsAreNamedOnceWithTheValuesUsedInstead)
+{
+    const QString lcIni = path("quor.ini");
+    prepareQuietSettings(lcIni);
+    {
+        QSettings lcFile(lcIni, QSettings::IniFormat);
+        lcFile.setValue("numWait", "abc");
+        lcFile.setValue("appMode", 7);
+        lcFile.setValue("OPDTthreshold", "zz");
+        lcFile.setValue("numBlock", 0);
+        lcFile.setValue("numAveMax", 4);
+        lcFile.setValue("numAve", 6);
+        lcFile.setValue("logAll", "maybe");
+        lcFile.setValue("refractiveIndex", "1.3351");
+    }
+    tcMessageCapture lcLog;
+    tcBoxRecorder lcBoxes;
+    ASSERT_TRUE(start({ "-inifile", lcIni }));
+    EXPECT_EQ(gnAppMode, 0);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "QUOR");
+
+    const QStringList lvLines = {
+        "appMode = \"7\": out of range (0 to 1); 0 is used instead.",
+        "numWait = \"abc\": not a whole number; 6000 is used instead.",
+        "numAve = \"6\": out of range (1 to 4); 4 is used instead.",
+        "numBlock = \"0\": out of range (1 to 100000); 200 is used instead.",
+        "OPDTthreshold = \"zz\": not a number; 0.01 is used instead.",
+        "logAll = \"maybe\": neither true nor false; false is used instead.",
+    };
+    const QStringList lvSettingsBoxes = lcBoxes.texts().filter("cannot be used as they are");
+    ASSERT_EQ(lvSettingsBoxes.size(), 1) << lcBoxes.texts().join(" | ").toStdString();
+    EXPECT_TRUE(lvSettingsBoxes.first().startsWith("These settings in " + lcIni + " cannot be used as they are:\n\n"
+                                                   + lvLines.join('\n') + "\n\n"))
+        << lvSettingsBoxes.first().toStdString();
+    for (const QString& lcLine : lvLines)
+        EXPECT_EQ(lcLog.lines().filter(lcLine).size(), 1) << lcLine.toStdString();
+    EXPECT_TRUE(lcLog.lines().filter("Settings: refractiveIndex").isEmpty()) << "a usable value is not named";
+
+    // The values used are those stored: the next start has nothing to say.
+    const QSettings lcStored(lcIni, QSettings::IniFormat);
+    EXPECT_EQ(lcStored.value("numWait").toInt(), 6000);
+    EXPECT_EQ(lcStored.value("appMode").toInt(), 0);
+    EXPECT_EQ(lcStored.value("numAve").toInt(), 4);
+    EXPECT_DOUBLE_EQ(lcStored.value("OPDTthreshold").toDouble(), 0.01);
+    EXPECT_EQ(lcStored.value("logAll").toString(), "false");
+    EXPECT_EQ(lcStored.value("refractiveIndex").toString(), "1.3351");
+    mpProgram->end();
+    mpProgram.reset();
+    const int lnBoxes = lcBoxes.texts().size();
+    ASSERT_TRUE(start({ "-inifile", lcIni }));
+    EXPECT_EQ(lcBoxes.texts().mid(lnBoxes).filter("cannot be used as they are").size(), 0);
+}
+
+// A relative folder setting lies in the settings file's folder, whatever the working
+// directory the program was started in: the log folder is made there.
+TEST_F(ProgramStartChecks, ARelativeDataFolderLiesBesideTheSettingsFile)
+{
+    const QString lcIni = path("cfg/quor.ini");
+    QDir().mkpath(path("cfg"));
+    prepareQuietSettings(lcIni);
+    QSettings(lcIni, QSettings::IniFormat).setValue("LogDir", "C:/data");
+    const QString lcWorking = QDir::currentPath();
+    QDir().mkpath(path("elsewhere"));
+    QDir::setCurrent(path("elsewhere"));
+    tcBoxRecorder lcBoxes;
+    tcMainWindow* lpWindow = start({ "-inifile", lcIni });
+    QDir::setCurrent(lcWorking);
+    ASSERT_TRUE(lpWindow);
+    EXPECT_EQ(mpProgram->logFolder(), path("cfg/C:/data/logs"));
+    EXPECT_TRUE(QFileInfo(path("cfg/C:/data/logs")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere/C:"))) << "nothing under the working directory: "
+                                                          << runTool("find", { path("elsewhere") }).toStdString();
 }

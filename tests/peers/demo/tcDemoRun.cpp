@@ -21,6 +21,7 @@
 #include "tcSelectCuvetteDlg.h"
 #include "tcSettings.h"
 #include "tcWidgetWR.h"
+#include "tcWorkRequestPaths.h"
 #include "testWait.h"
 
 tcDemoRun::tcDemoRun(tcMainWindow* apWindow) : mpWindow(apWindow)
@@ -156,10 +157,9 @@ QString tcDemoRun::stateText() const
 
 QStringList tcDemoRun::filesWritten(const QString& arWorkRequest) const
 {
-    tpSettings lpSettings = getSettings();
     QStringList lvFiles;
-    const QString lcFolders[] = {lpSettings->value("WorkReqDir").toString() + "/WR_" + arWorkRequest,
-                                 lpSettings->value("LogDir").toString() + "/working/WR_" + arWorkRequest};
+    const tcWorkRequestPaths lcPaths = tcWorkRequestPaths::fromSettings(arWorkRequest);
+    const QString lcFolders[] = {lcPaths.folder(), lcPaths.workingFolder()};
     for (const QString& lcFolder : lcFolders)
     {
         QDirIterator lcIt(lcFolder, QDir::Files, QDirIterator::Subdirectories);
