@@ -284,8 +284,12 @@ TEST_F(tcXlsxTest, UnwritableFolderAndFullDisk)
     tcWorkRequest lcWR(path("plainfile/WR_U"), "U", false);
     lcWR.addRecord(run("L1", "1", 1.4));
     EXPECT_FALSE(lcWR.generateExcelReport());
-    EXPECT_EQ(lcWR.reportErrorText(), QString("There was an error generating the Excel file\n\"%1\"\nPlease check the log for details...")
-                                          .arg(path("plainfile/WR_U/WR_U_1.xlsx")));
+    // The report's text, then the system's reason.
+    EXPECT_TRUE(lcWR.reportErrorText().startsWith(
+        QString("There was an error generating the Excel file\n\"%1\"\nPlease check the log for details...\nReason: ")
+            .arg(path("plainfile/WR_U/WR_U_1.xlsx"))))
+        << lcWR.reportErrorText().toStdString();
+    EXPECT_TRUE(lcWR.reportErrorText().endsWith("(Not a directory)")) << lcWR.reportErrorText().toStdString();
     tcFileIOExcel lcWriter;
     EXPECT_FALSE(lcWriter.writeWorkbook("/dev/full", &lcWR));
     EXPECT_FALSE(lcWriter.protectReport(path("missing.xlsx")));

@@ -285,7 +285,7 @@ TEST_F(tcReportTest, SavePdfProposesTheTitleAndWritesTheText)
     tcWarnings lcWarnings;
     mcForm.on_mpSavePDF_clicked();
     EXPECT_EQ(QFileInfo(lcProposed).fileName(), "report.pdf");
-    EXPECT_EQ(mcDriver.seen().last().msText, "Error Saving to " + lcBad);
+    EXPECT_EQ(mcDriver.seen().last().msText, "Error Saving to " + lcBad + "\nReason: Not a directory");
     EXPECT_FALSE(lcWarnings.mvLines.isEmpty());
     EXPECT_FALSE(mcForm.savePdf("/dev/full")) << "a full disk is not a saved PDF";
 }
