@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -135,6 +134,22 @@ bool tcVerifiedFile::writePdf(const QString& acPath, const tfPaint& afPaint, QSt
     return write(acPath, lfWrite, &tcVerifiedFile::isCompletePdf, apReason);
 }
 
+// The offset after the last "startxref" of a PDF's end, when the file ends there with only
+// white space and "%%EOF" after the number; -1 otherwise.
+qint64 tcVerifiedFile::crossReferenceOffset(const QByteArray& acTail)
+{
+    const QByteArray lcKey("startxref");
+    const int lnKey = acTail.lastIndexOf(lcKey);
+    if (lnKey < 0)
+        return -1;
+    const QList<QByteArray> lvRest = acTail.mid(lnKey + lcKey.size()).simplified().split(' ');
+    if (lvRest.size() != 2 || lvRest.at(1) != "%%EOF")
+        return -1;
+    bool lbNumber = false;
+    const qint64 lnOffset = lvRest.at(0).toLongLong(&lbNumber);
+    return lbNumber && lnOffset >= 0 ? lnOffset : -1;
+}
+
 bool tcVerifiedFile::isCompletePdf(const QString& acPath, QString* apReason)
 {
     QFile lcFile(acPath);
@@ -148,9 +163,7 @@ bool tcVerifiedFile::isCompletePdf(const QString& acPath, QString* apReason)
     QByteArray lcTail;
     if (lcFile.seek(lnSize - lnTail))
         lcTail = lcFile.read(lnTail);
-    static const QRegularExpression scEnd(QStringLiteral("startxref\\s+(\\d{1,15})\\s+%%EOF\\s*$"));
-    const QRegularExpressionMatch lcMatch = scEnd.match(QString::fromLatin1(lcTail));
-    const qint64 lnXref = lcMatch.hasMatch() ? lcMatch.captured(1).toLongLong() : -1;
+    const qint64 lnXref = crossReferenceOffset(lcTail);
     bool lbXref = false;
     if (lnXref >= 0 && lnXref + 4 <= lnSize && lcFile.seek(lnXref))
         lbXref = lcFile.read(4) == "xref";

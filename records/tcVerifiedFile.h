@@ -1,6 +1,7 @@
 #ifndef TCVERIFIEDFILE_H
 #define TCVERIFIEDFILE_H
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 
@@ -31,6 +32,8 @@ public:
     /// True when the file ends as a complete PDF does: "startxref" with the offset of a
     /// cross-reference inside the file, then "%%EOF".
     static bool isCompletePdf(const QString& acPath, QString* apReason);
+    /// The cross-reference offset a PDF's last bytes name; -1 when they do not end as a PDF does.
+    static qint64 crossReferenceOffset(const QByteArray& acTail);
     /// True when the workbook opens and every sheet of it reads.
     static bool isCompleteWorkbook(const QString& acPath, QString* apReason);
 };

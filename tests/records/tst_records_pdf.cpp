@@ -13,6 +13,7 @@
 #include "tcFileIOPdf.h"
 #include "tcRecordData.h"
 #include "tcUrlRecorder.h"
+#include "tcVerifiedFile.h"
 #include "tcWorkRequest.h"
 #include "testWait.h"
 #include "tcSettings.h"
@@ -149,6 +150,24 @@ TEST_F(tcPdfTest, NumberingAndFailures)
     EXPECT_FALSE(lcWriter.write("/dev/full", &lcWR));
     EXPECT_TRUE(lcWriter.errorText().contains("not a regular file")) << lcWriter.errorText().toStdString();
     EXPECT_FALSE(QFileInfo("/dev/full").isFile());
+}
+
+// The end of a PDF as the check of a written report reads it: only a file that ends with the
+// offset of its cross-reference and "%%EOF" counts as complete.
+TEST(PdfEnd, OnlyAFileEndingWithItsCrossReferenceOffsetIsComplete)
+{
+    const struct { const char* mpTail; qint64 mnOffset; } lvCases[] = {
+        { "trailer\n<< /Size 25 >>\nstartxref\n18558 \n%%EOF\n", 18558 },
+        { "startxref\r\n42\r\n%%EOF", 42 },
+        { "startxref\n10\n%%EOF\nxref\nstartxref\n99\n%%EOF\n", 99 },   // an update appended
+        { "startxref\n18558 \n%%EO", -1 },                                  // cut short
+        { "startxref\n185", -1 },
+        { "startxref\n%%EOF\n", -1 },
+        { "startxref\n12\n%%EOF\ngarbage", -1 },
+        { "no end at all", -1 },
+    };
+    for (const auto& c : lvCases)
+        EXPECT_EQ(tcVerifiedFile::crossReferenceOffset(QByteArray(c.mpTail)), c.mnOffset) << c.mpTail;
 }
 
 // The summary says when the report was written (not when the last run started), and the
