@@ -203,7 +203,15 @@ void tcDeviceConnections::startOTG(bool abStart)
     if (abStart) {
         if (mcParts.mpData)
             mcParts.mpData->setPeaks(QList<PeakRow>());
-        lpOTG->StartOTG(ushort(1u << (lnChannel - 1)), lnChannel - 1);
+        const int lnResult = lpOTG->StartOTG(ushort(1u << (lnChannel - 1)), lnChannel - 1);
+        if (lnResult != 0) {
+            const QString lcText = tr("The gauge did not start its data stream (error %1): no scans will come.\n"
+                                      "Check that the gauge is connected (its status light), then try again.")
+                                       .arg(lnResult);
+            flashError(lcText);
+            emit sig_otgStartFailed(lcText);
+            return;
+        }
         lpOTG->setChannelGain(lnChannel - 1, lnGain / 11.0f);
         flashMessage(tr("Starting OTG"));
     } else {
@@ -355,6 +363,8 @@ void tcDeviceConnections::onMotorOn(int anCh, bool abOn)
 void tcDeviceConnections::OnTempMonitorConnect(bool abConnected)
 {
     QUOR_DEBUG(1) << "quor::OnTempMonitorConnect" << abConnected;
+    if (!abConnected)
+        forgetSensorTemperatures();
     tcIndicator* lpInd = mcParts.mpIndTemp;
     if (!lpInd)
         return;
@@ -401,9 +411,26 @@ void tcDeviceConnections::OnTempMonitorData(tpTemperatureUpdate apUpdate)
         mcParts.mpIndTemp->setWarning(false);
 }
 
+// Without the monitor its last readings are no longer the sample's temperatures: scans are
+// not stamped with them, the panel shows none, and the temperature gate is closed until a
+// new reading of the shown channel opens it again.
+void tcDeviceConnections::forgetSensorTemperatures()
+{
+    tcPlatformData::instance()->clearSensorTemperatures();
+    if (mcParts.mpEngine) {
+        mcParts.mpEngine->setTemperatures(tcPlatformData::instance()->temperatures());
+        mcParts.mpEngine->setTemperatureInRange(false);
+    }
+    if (mcParts.mpMeasurements && *mpShowOnMainChannel >= 0) {
+        mcParts.mpMeasurements->setTemp(QStringLiteral("----  "), mcParts.mpMeasurements->palette());
+        mcParts.mpMeasurements->setTempEnabled(false);
+    }
+}
+
 void tcDeviceConnections::onTempError(QString arMsg)
 {
     flashError(arMsg);
+    forgetSensorTemperatures();
     tcIndicator* lpInd = mcParts.mpIndTemp;
     if (!lpInd || !lpInd->isActive())
         return;
@@ -423,7 +450,7 @@ void tcDeviceConnections::slot_updateTempCtrl_status(tnSystem::teTempCtrlType ae
     const tsTempCtrlRow& lrRow = cvTempCtrlRows[lnType];
     tcTempCtrlInterface* lpCtrl = mcParts.mpTempCtrl[lnType];
     const double lnTemp = lpCtrl->temperature();
-    tcPlatformData::instance()->setTemperature(lrRow.mnChannel, lnTemp);
+    tcPlatformData::instance()->setControllerTemperature(lrRow.mnChannel, lnTemp);
     if (mcParts.mpSpot)
         mcParts.mpSpot->addTemperature(lrRow.mnChannel, QDateTime::currentMSecsSinceEpoch(), lnTemp);
     const int lnAlarm = lpCtrl->alarmStatus();

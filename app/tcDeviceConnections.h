@@ -95,6 +95,10 @@ public:
     bool motorOn(int anCh) const { return mbMotorOn[anCh & 1]; }
     bool cameraRetryPending() const { return mcCameraRetry.isActive(); }
 
+signals:
+    // The gauge refused to start its data stream; the text says so and what to do.
+    void sig_otgStartFailed(QString acText);
+
 public slots:
     void OnOTGConnect(bool abConnected);
     void onOTGError(QString arMsg);
@@ -125,6 +129,7 @@ private:
     void flashError(const QString& arMsg);
     void retryCamera();
     void startOtgWhenReady();
+    void forgetSensorTemperatures();
     bool expertMode() const;
     static QString degreesText(double anValue);
 

@@ -215,8 +215,8 @@ void tcMainWindow::connectPages()
             [lpWR, lpDisplay](QString) { lpDisplay->enableStartButton(lpWR, true); });
     connect(lpDisplay, &tcMeasurementsDisplay::sig_start, lpWR, &tcWidgetWR::slot_start);
     connect(lpDisplay, &tcMeasurementsDisplay::sig_stop, lpWR, &tcWidgetWR::slot_stop);
+    // Start stays usable without a work request: the page says that one must be opened.
     lpWR->clearWorkRequest();
-    lpDisplay->setStartEnabled(false);
 }
 
 void tcMainWindow::connectTabsAndAlignment()
@@ -370,6 +370,8 @@ void tcMainWindow::createRuns()
     mpRuns->setBeamPositionSource([this]() { return mcParts.mcCurrentBeamPos; });
     mpRuns->setPosition2Source([this]() { return mcParts.mcPosition2; });
     mpRuns->setPlaybackSource([this]() { return mcParts.meOTGMode == tnSystem::eOTGPlayback; });
+    tcOtgPlayback* lpPlayback = mpOtgPlayback;
+    mpRuns->setDataSourceCheck([lpPlayback]() { return lpPlayback->dataSourceProblem(); });
     connectRuns();
 }
 
@@ -407,7 +409,16 @@ void tcMainWindow::connectRuns()
     connect(mcUi.actionSave_Waveform, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveWaveform);
     connect(lpRuns, &tcMeasurementRuns::sig_flashMessage, mcParts.mpMessages, &tcWindowMessages::flashMessage);
     connect(lpRuns, &tcMeasurementRuns::sig_flashError, mcParts.mpMessages, &tcWindowMessages::flashError);
+    connect(lpRuns, &tcMeasurementRuns::sig_runStarting, mpOtgPlayback, &tcOtgPlayback::slot_runStarting);
     connect(lpRuns, &tcMeasurementRuns::sig_startOtg, this, [this]() { startOTG(true); });
+    connect(lpRuns, &tcMeasurementRuns::sig_runEnded, mpOtgPlayback, &tcOtgPlayback::slot_runEnded);
+    connect(mpOtgPlayback, &tcOtgPlayback::sig_dataStopped, lpRuns, &tcMeasurementRuns::slot_dataStopped);
+    connect(mpDevices, &tcDeviceConnections::sig_otgStartFailed, lpRuns, &tcMeasurementRuns::slot_dataStopped);
+    // Every page's Start asks first whether a run would get any scans.
+    const auto lfSourceCheck = [lpRuns]() { return lpRuns->checkDataSource(); };
+    lpWR->setStartCheck(lfSourceCheck);
+    mcParts.mpWidgetCuvMap->setStartCheck(lfSourceCheck);
+    mcParts.mpWidgetSpotMeas->setStartCheck(lfSourceCheck);
     connect(lpRuns, &tcMeasurementRuns::sig_measuringChanged, this, [this](bool abOn) { mcParts.mbMeasuring = abOn; });
     connect(lpRuns, &tcMeasurementRuns::sig_cuvetteRoiChanged, this, [this](QRectF acRoi) { mcParts.mcCuvetteROI = acRoi; });
     // The tick's order: a new gauge attempt first, then the runs' pending box and readings.
@@ -528,6 +539,7 @@ void tcMainWindow::createDeviceConcerns()
     lcPlayback.mpAlign = mcUi.alignControls;
     lcPlayback.mpEngine = mcParts.mpCalcEngine;
     lcPlayback.mpStageMoves = mpStageMoves;
+    lcPlayback.mpBoxParent = this;
     lcPlayback.mpShared = &mcParts;
     mpOtgPlayback = new tcOtgPlayback(lcPlayback, this);
     mpOtgPlayback->connectDevices();
@@ -677,7 +689,9 @@ void tcMainWindow::setExpertMode(bool abExpert)
     mcUi.actionOpen_Data_Files_Folder->setVisible(abExpert);
     mcUi.actionOTG_Record_Playback->setEnabled(abExpert);
     mcParts.mpPlaybackControls->setRecordPlaybackEnabled(abExpert);
-    if (!abExpert)
+    if (abExpert)
+        mcParts.mpPlaybackControls->applyOptions();   // Fast and Loop as the settings keep them
+    else
         mcParts.mpPlaybackControls->hide();
     mcUi.alignControls->setExpert(abExpert);
     mcUi.actionCalibrate_XY_Stage->setVisible(abExpert);

@@ -203,16 +203,37 @@ void tcMeasurementRuns::slot_startSpotMeasure()
     startEngineRun(tcCalcEngine::eCalcSpot);
 }
 
+bool tcMeasurementRuns::checkDataSource()
+{
+    const QString lcProblem = mfDataSource ? mfDataSource() : QString();
+    if (lcProblem.isEmpty())
+        return true;
+    logLine(lcProblem);
+    QMessageBox::warning(mcParts.mpBoxParent, QApplication::applicationDisplayName(), lcProblem, QMessageBox::Ok);
+    return false;
+}
+
+// The data stream of a run switched on: the recording (in playback) taken from its start,
+// then the laser and the stream. False when the run did not survive it (its scans cannot
+// come, and it has been aborted with the reason).
+bool tcMeasurementRuns::startStream()
+{
+    emit sig_runStarting();
+    if (meRun == eRunNone)
+        return false;
+    emit sig_startOtg();
+    return meRun != eRunNone;
+}
+
 // The last steps of a measurement or spot start: the engine started in the run's mode (told
-// whether it plays back), the laser and data stream on, and, unless the engine aborted the
-// run on the way, the run's start time, progress 0 and Cancel on the panel's button.
+// whether it plays back), the laser and data stream on, and, unless the run was aborted on
+// the way, the run's start time, progress 0 and Cancel on the panel's button.
 void tcMeasurementRuns::startEngineRun(tcCalcEngine::teCalcMode aeMode)
 {
     mcParts.mpEngine->setPlaybackMode(playback());
     mcParts.mpEngine->start(aeMode);
     noteRunController();
-    emit sig_startOtg();
-    if (!mbMeasuring)
+    if (!mbMeasuring || !startStream() || !mbMeasuring)
         return;
     mcRunStart = QDateTime::currentDateTime();
     if (mcParts.mpProgress)
@@ -224,12 +245,15 @@ void tcMeasurementRuns::slot_startCuvetteMap()
 {
     beginRun(eRunMap);
     mcParts.mpWidgetWR->setInputDisabled(true);
-    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, false);
+    // The panel's button is the map's Cancel too: it stays usable when the pages are locked
+    // (the gauge gone).
+    mcParts.mpDisplay->setMode(1);
     mcParts.mpCuvMap->setMapRunning(true);
     lockActions(true);
     emit sig_flashMessage(tr("Starting Map measurement..."));
     mcParts.mpEngine->setPlaybackMode(playback());
-    emit sig_startOtg();
+    if (!startStream())
+        return;
     mcRunStart = QDateTime::currentDateTime();
     if (mcParts.mpProgress)
         mcParts.mpProgress->setValue(0);
@@ -240,7 +264,7 @@ void tcMeasurementRuns::slot_startCuvetteMap()
 // ---------------------------------------------------------------------------------------
 // Cancel and abort
 
-void tcMeasurementRuns::commonCancel()
+void tcMeasurementRuns::commonCancel(const QString& acText)
 {
     if (mcParts.mpProgress)
     {
@@ -248,13 +272,22 @@ void tcMeasurementRuns::commonCancel()
         mcParts.mpProgress->setFormat("%p%");
     }
     mcParts.mpEngine->cancel();
-    emit sig_flashMessage(tr("Measurement Cancelled!"));
-    setState(tr("Measurement Cancelled!"));
+    emit sig_flashMessage(acText);
+    setState(acText);
     lockInputs(false);
     setMeasuring(false);
+    mcParts.mpDisplay->measureComplete();
+    emit sig_runEnded();
 }
 
-void tcMeasurementRuns::mapCancel()
+// The map page's vote on Start: against while the page is shown.
+void tcMeasurementRuns::setMapVote()
+{
+    const bool lbMapShown = mcParts.mpTabs && mcParts.mpTabs->currentWidget() == mcParts.mpCuvMap;
+    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, !lbMapShown);
+}
+
+void tcMeasurementRuns::mapCancel(const QString& acText)
 {
     if (mcParts.mpProgress)
     {
@@ -262,15 +295,16 @@ void tcMeasurementRuns::mapCancel()
         mcParts.mpProgress->setFormat("%p%");
     }
     mcParts.mpEngine->cancel();
-    emit sig_flashMessage(tr("Cuvette Map Cancelled!"));
-    setState(tr("Cuvette Map Cancelled!"));
+    emit sig_flashMessage(acText);
+    setState(acText);
     mcParts.mpCuvMap->setMapRunning(false);
     mcParts.mpLogger->closeStepLog();
     mcParts.mpCuvMap->resetStartButton();
     mcParts.mpWidgetWR->setInputDisabled(false);
-    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, true);
-    mcParts.mpCuvMap->setMapRunning(false);
+    mcParts.mpDisplay->measureComplete();
+    setMapVote();
     lockActions(false);
+    emit sig_runEnded();
 }
 
 // Ends a run that did not complete: the panels go back to where a new run can start, and
@@ -289,29 +323,76 @@ void tcMeasurementRuns::endRunInPanels()
 
 void tcMeasurementRuns::slot_cancelMeasurement()
 {
+    // The panel's Cancel ends a map as well.
+    if (meRun == eRunMap)
+    {
+        slot_cancelCuvetteMap();
+        return;
+    }
+    // A run that has ended meanwhile (completed, its result filed) is not cancelled after all.
+    if (meRun == eRunNone && !mbMeasuring)
+        return;
     if (mcParts.mpImage)
         mcParts.mpImage->showPosition2Marker(false);
-    commonCancel();
-    if (meRun == eRunMeasure || meRun == eRunSpot)
-        meRun = eRunNone;
+    meRun = eRunNone;
+    commonCancel(tr("Measurement Cancelled!"));
 }
 
 void tcMeasurementRuns::slot_cancelCuvetteMap()
 {
-    mapCancel();
     if (meRun == eRunMap)
         meRun = eRunNone;
+    mapCancel(tr("Cuvette Map Cancelled!"));
+}
+
+// What the abort box says: which run failed, and why.
+QString tcMeasurementRuns::abortText(teRun aeRun, const QString& acReason) const
+{
+    switch (aeRun)
+    {
+    case eRunMap:
+        return tr("The cuvette map was aborted:\n%1").arg(acReason);
+    case eRunSpot:
+        return tr("The spot measurement was aborted:\n%1").arg(acReason);
+    case eRunMeasure:
+        if (gnAppMode == 1)
+            return tr("The KVT measurement was aborted:\n%1").arg(acReason);
+        if (mcParts.mpEngine->dataType() == int(tnSystem::eGroupIndex))
+            return tr("The group index measurement was aborted:\n%1").arg(acReason);
+        return tr("The refractive index measurement was aborted:\n%1").arg(acReason);
+    case eRunNone:
+        break;
+    }
+    return acReason;
 }
 
 void tcMeasurementRuns::abortMeasure(QString acMsg)
 {
-    commonCancel();
-    mapCancel();
-    endRunInPanels();
-    QMessageBox::critical(mcParts.mpBoxParent, QApplication::applicationDisplayName(), acMsg, QMessageBox::Ok);
-    logLine(tr("Measurement aborted! %1").arg(acMsg));
-    emit sig_flashMessage(tr("Measurement aborted!"));
-    setState(tr("Measurement aborted!"));
+    const teRun leRun = meRun;
+    const QString lcState = leRun == eRunMap ? tr("Cuvette Map aborted!") : tr("Measurement aborted!");
+    if (leRun == eRunMap)
+    {
+        meRun = eRunNone;
+        mapCancel(lcState);
+    }
+    else
+    {
+        commonCancel(lcState);
+        endRunInPanels();
+    }
+    QMessageBox::critical(mcParts.mpBoxParent, QApplication::applicationDisplayName(), abortText(leRun, acMsg),
+                          QMessageBox::Ok);
+    logLine(QStringLiteral("%1 %2").arg(lcState, acMsg));
+    emit sig_flashMessage(lcState);
+    setState(lcState);
+}
+
+void tcMeasurementRuns::slot_dataStopped(QString acReason)
+{
+    // Once its final result is filed a measurement needs no more scans.
+    if (meRun == eRunNone || (meRun == eRunMeasure && mbResultFiled))
+        return;
+    abortMeasure(acReason);
 }
 
 void tcMeasurementRuns::cancelForClose()
@@ -324,7 +405,7 @@ void tcMeasurementRuns::cancelForClose()
     }
     if (!mbMeasuring && leRun == eRunNone)
         return;
-    commonCancel();
+    commonCancel(tr("Measurement Cancelled!"));
     endRunInPanels();
 }
 
@@ -471,6 +552,7 @@ void tcMeasurementRuns::onMeasureComplete()
     mcParts.mpDisplay->measureComplete();
     if (leRun == eRunSpot || mcParts.mpSpot->isLogFileOpen())
         mcParts.mpSpot->spotComplete();
+    emit sig_runEnded();
 }
 
 void tcMeasurementRuns::onMapComplete()
@@ -483,11 +565,13 @@ void tcMeasurementRuns::onMapComplete()
         mcParts.mpProgress->setFormat("%p%");
     }
     mcParts.mpWidgetWR->setInputDisabled(false);
-    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, true);
+    mcParts.mpDisplay->measureComplete();
+    setMapVote();
     mcParts.mpCuvMap->setMapRunning(false);
     lockActions(false);
     setState(tr("Map Complete."));
     mcParts.mpLogger->closeStepLog();
+    emit sig_runEnded();
 }
 
 void tcMeasurementRuns::tick()
@@ -570,8 +654,7 @@ void tcMeasurementRuns::slot_lensType_changed(tpLensType apType)
         mcParts.mpImage->setTargetDiameter(apType->diameterMM());
 }
 
-void tcMeasurementRuns::on_tabChanged(int anIndex)
+void tcMeasurementRuns::on_tabChanged(int)
 {
-    const bool lbMapShown = mcParts.mpTabs && mcParts.mpTabs->widget(anIndex) == mcParts.mpCuvMap;
-    mcParts.mpDisplay->enableStartButton(mcParts.mpCuvMap, !lbMapShown);
+    setMapVote();
 }

@@ -86,6 +86,10 @@ public:
     void setPosition2Source(const std::function<QPointF()>& afSource) { mfPosition2 = afSource; }
     /// Whether the gauge data come from a playback file.
     void setPlaybackSource(const std::function<bool()>& afSource) { mfPlayback = afSource; }
+    /// Why a run would get no scans (empty when it would get them).
+    void setDataSourceCheck(const std::function<QString()>& afCheck) { mfDataSource = afCheck; }
+    /// The pages' start check: true when a run would get scans, else a box says why and false.
+    bool checkDataSource();
 
     teRun run() const { return meRun; }
     bool isMeasuring() const { return mbMeasuring; }
@@ -112,6 +116,9 @@ public slots:
     void slot_cancelMeasurement();
     void slot_cancelCuvetteMap();
     void abortMeasure(QString acMsg);
+    /// The run's scans stopped coming (the recording ended, the gauge refused to stream): a
+    /// run that still needs them is aborted with the reason.
+    void slot_dataStopped(QString acReason);
     void slot_newMeasurement(tpMeasurement apMeasurement);
     void slot_measurementComplete(tpMeasurement apMeasurement);
     void slot_saveMeasurement();
@@ -132,8 +139,12 @@ public slots:
 signals:
     void sig_flashMessage(QString acText);
     void sig_flashError(QString acText);
+    /// A run is about to switch the data stream on (the recording is taken from its start).
+    void sig_runStarting();
     /// Measurement laser and data stream on (the window's gauge start).
     void sig_startOtg();
+    /// A run or map has ended: completed, cancelled or aborted.
+    void sig_runEnded();
     /// Active peaks (mm, counts) of each new measurement, after the pages have them.
     void sig_activePeaks(QVector<QPointF> avPeaks);
     /// A measurement or spot run began or ended.
@@ -149,8 +160,11 @@ private:
     void setState(const QString& acText);
     void lockInputs(bool abLocked);
     void lockActions(bool abLocked);
-    void commonCancel();
-    void mapCancel();
+    void commonCancel(const QString& acText);
+    void mapCancel(const QString& acText);
+    void setMapVote();
+    bool startStream();
+    QString abortText(teRun aeRun, const QString& acReason) const;
     void endRunInPanels();
     void startEngineRun(tcCalcEngine::teCalcMode aeMode);
     void beginRun(teRun aeRun);
@@ -166,6 +180,7 @@ private:
     std::function<QPointF()> mfBeamPosition;
     std::function<QPointF()> mfPosition2;
     std::function<bool()> mfPlayback;
+    std::function<QString()> mfDataSource;
     teRun meRun;
     bool mbMeasuring;
     bool mbResultFiled;

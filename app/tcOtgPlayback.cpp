@@ -1,5 +1,8 @@
 #include "tcOtgPlayback.h"
 
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointF>
 
 #include "tcAlignControls.h"
@@ -28,6 +31,7 @@ void tcOtgPlayback::connectDevices()
         connect(lpOTG, &tcOTGInterface::otg_data_available, this, &tcOtgPlayback::OnOTGDataAvailable);
         connect(lpOTG, &tcOTGInterface::otgStarted, this, &tcOtgPlayback::on_otgStarted);
         connect(lpOTG, &tcOTGInterface::playbackSpeed, this, &tcOtgPlayback::onPlaybackSpeed);
+        connect(lpOTG, &tcOTGInterface::playbackEnded, this, &tcOtgPlayback::onPlaybackEnded);
     }
     if (tcPlaybackControls* lpControls = mcParts.mpPlayback) {
         connect(lpControls, &tcPlaybackControls::sig_setOTGRecPlaybackMode, this,
@@ -63,9 +67,19 @@ bool tcOtgPlayback::fileOpened(tnSystem::teOTGMode aeMode) const
 
 void tcOtgPlayback::setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString arFilename)
 {
+    // A recording is looked at before it is taken: a file that is none leaves normal mode.
+    if (aeMode == tnSystem::eOTGPlayback && !arFilename.isEmpty()) {
+        const QString lcProblem = tcOTGInterface::recordingProblem(arFilename);
+        if (!lcProblem.isEmpty()) {
+            setOTGRecPlaybackMode(tnSystem::eOTGLive);
+            refuseRecording(arFilename, lcProblem);
+            return;
+        }
+    }
     if (mcParts.mpPlayback)
         mcParts.mpPlayback->setMode(int(aeMode), arFilename);
     meOTGMode = aeMode;
+    mcPlaybackFile = aeMode == tnSystem::eOTGPlayback ? arFilename : QString();
     tcOTGInterface* lpOTG = mcParts.mpOTG;
     if (!lpOTG)
         return;
@@ -83,8 +97,90 @@ void tcOtgPlayback::setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString ar
     }
     // A file that did not open (the interface has reported why) must not leave the controls
     // and the runs believing that they record or play back: back to normal mode.
-    if (!fileOpened(aeMode))
+    if (!fileOpened(aeMode)) {
         setOTGRecPlaybackMode(tnSystem::eOTGLive);
+        return;
+    }
+    if (aeMode == tnSystem::eOTGPlayback)
+        showReady();
+}
+
+void tcOtgPlayback::refuseRecording(const QString& arFilename, const QString& arProblem)
+{
+    qWarning().noquote() << "tcOtgPlayback: not played back:" << arFilename << arProblem;
+    QMessageBox::warning(mcParts.mpBoxParent, QGuiApplication::applicationDisplayName(),
+                         tr("The recording %1 cannot be played: %2.\n"
+                            "Choose a gauge recording (a file written by Record OTG), or press Normal to measure "
+                            "with the gauge.")
+                             .arg(arFilename, arProblem));
+}
+
+void tcOtgPlayback::showReady()
+{
+    if (mcParts.mpPlayback)
+        mcParts.mpPlayback->setModeText(tr("OTG PLAYBACK READY"));
+}
+
+QString tcOtgPlayback::dataSourceProblem() const
+{
+    if (meOTGMode == tnSystem::eOTGPlayback) {
+        const QString lcProblem = tcOTGInterface::recordingProblem(mcPlaybackFile);
+        if (lcProblem.isEmpty())
+            return QString();
+        return tr("The recording %1 cannot be played: %2.\n"
+                  "Choose another recording in Setup > OTG Record/Playback..., or press Normal there to measure "
+                  "with the gauge.")
+            .arg(mcPlaybackFile, lcProblem);
+    }
+    const tcOTGInterface* lpOTG = mcParts.mpOTG;
+    if (!lpOTG || !lpOTG->isEnabled())
+        return tr("There are no scans to measure: the gauge is disabled in the settings and no recording is "
+                  "chosen for playback.\n"
+                  "Enable the gauge in Setup > Settings..., or choose a recording in Setup > OTG Record/Playback... "
+                  "(expert mode).");
+    if (!lpOTG->isConnected())
+        return tr("There are no scans to measure: the gauge is not connected.\n"
+                  "Check that the gauge is switched on and its network cable is plugged in (its light on the status "
+                  "bar shows when it connects), then press Start again.");
+    return QString();
+}
+
+void tcOtgPlayback::slot_runStarting()
+{
+    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    if (meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
+        return;
+    // Opened again, the recording plays from its beginning once the run starts the stream.
+    lpOTG->setPlaybackFile(mcPlaybackFile);
+    if (lpOTG->isPlaybackOpen())
+        return;
+    emit sig_dataStopped(tr("The recording %1 could not be opened again for this run.\n"
+                            "Check the file, choose it again in Setup > OTG Record/Playback..., then press Start "
+                            "again.")
+                             .arg(mcPlaybackFile));
+}
+
+void tcOtgPlayback::slot_runEnded()
+{
+    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    if (meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
+        return;
+    if (lpOTG->isPlaying())
+        lpOTG->StopOTG();
+    showReady();
+}
+
+void tcOtgPlayback::onPlaybackEnded()
+{
+    if (meOTGMode != tnSystem::eOTGPlayback)
+        return;
+    if (mcParts.mpPlayback)
+        mcParts.mpPlayback->setModeText(tr("OTG PLAYBACK ENDED"));
+    emit sig_dataStopped(tr("The recording %1 ended before the run was complete: it holds too few scans for this "
+                            "run.\n"
+                            "Choose a longer recording in Setup > OTG Record/Playback..., or tick Loop there to play "
+                            "it over and over.")
+                             .arg(mcPlaybackFile));
 }
 
 void tcOtgPlayback::slot_fastPlayback(bool abOn)
@@ -102,7 +198,8 @@ void tcOtgPlayback::slot_loopPlayback(bool abOn)
 
 void tcOtgPlayback::onPlaybackSpeed(int anSpeed)
 {
-    if (mcParts.mpPlayback)
+    // The pace shows while the recording plays; before, it stands ready (Fast shows the choice).
+    if (mcParts.mpPlayback && mcParts.mpOTG && mcParts.mpOTG->isPlaying())
         mcParts.mpPlayback->setModeText(QStringLiteral("OTG PLAYBACK %1x").arg(anSpeed));
 }
 
@@ -118,7 +215,7 @@ void tcOtgPlayback::on_otgStarted()
             mcParts.mpStageMoves->onXYPosition(QPointF(lpControls->beamX(), lpControls->beamY()));
         if (mcParts.mpEngine)
             mcParts.mpEngine->setPlaybackXS(lpControls->playbackXS());
-        onPlaybackSpeed(lpControls->playbackSpeed());
+        lpControls->setModeText(QStringLiteral("OTG PLAYBACK %1x").arg(lpControls->playbackSpeed()));
     }
 }
 

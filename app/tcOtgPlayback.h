@@ -19,7 +19,11 @@ struct tcMainWindowParts;
 // The gauge's records on their way to the engine, and recording and playback of them: it
 // passes records on while the gauge is connected or a file plays, follows the playback
 // controls' mode, opens and closes the record and playback files, and sets the pace of
-// playback. A file that cannot be opened leaves the system in normal (live) mode.
+// playback. A file that cannot be opened, or is no gauge recording, leaves the system in
+// normal (live) mode and a box says why.
+//
+// A recording is played for runs: each run plays it from its beginning, and it stops when the
+// run ends, so nothing of it plays between runs and lens after lens is measured from it.
 // Runs in the GUI thread.
 class tcOtgPlayback : public QObject, public tcDebugSource
 {
@@ -32,6 +36,7 @@ public:
         tcAlignControls* mpAlign = nullptr;
         tcCalcEngine* mpEngine = nullptr;
         tcStageMoves* mpStageMoves = nullptr;
+        QWidget* mpBoxParent = nullptr;   // parent of the boxes it opens
         // The window's shared state (mode, playback period): used in place of our own.
         tcMainWindowParts* mpShared = nullptr;
     };
@@ -48,10 +53,19 @@ public:
 
     tnSystem::teOTGMode mode() const { return meOTGMode; }
     int playbackPeriod() const { return mnPlaybackPeriod; }
+    // The recording chosen for playback (empty outside playback).
+    QString playbackFile() const { return mcPlaybackFile; }
+    // Why a run would get no scans (empty when it would get them): no recording chosen and
+    // the gauge disabled or not connected, or the chosen recording no longer playable. The
+    // text says what to do.
+    QString dataSourceProblem() const;
 
 signals:
     // Records for the engine.
     void otg_update(tpDataOtg apData);
+    // The scans of a run stopped coming from their source (the recording ended, or could not
+    // be played from its beginning); the text says why and what to do.
+    void sig_dataStopped(QString acReason);
 
 public slots:
     void OnOTGDataAvailable(tpDataOtg apData);
@@ -62,15 +76,23 @@ public slots:
     void on_otgStarted();
     void onPeakError(int anPeaksRequired);
     void slot_calcComplete(tpMeasurement apMeasurement);
+    // A run is about to start the stream: in playback, the recording is taken from its beginning.
+    void slot_runStarting();
+    // A run has ended: in playback, the recording stops where it is.
+    void slot_runEnded();
 
 private:
     bool fileOpened(tnSystem::teOTGMode aeMode) const;
+    void onPlaybackEnded();
+    void showReady();
+    void refuseRecording(const QString& arFilename, const QString& arProblem);
 
     tsParts mcParts;
     tnSystem::teOTGMode meOwnMode = tnSystem::eOTGLive;
     int mnOwnPlaybackPeriod = cnNormalPeriodMs;
     tnSystem::teOTGMode& meOTGMode;
     int& mnPlaybackPeriod;
+    QString mcPlaybackFile;
 };
 
 #endif // TCOTGPLAYBACK_H

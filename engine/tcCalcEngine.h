@@ -126,6 +126,8 @@ public:
     tpLensType lensType() const { return mpLensType; }
     int dataType() const { return meDataType; }
     QMap<int, double> temperatures() const { return mvTemperatures; }
+    /// Whether the shown temperature is within its limits (the gate a run passes before measuring).
+    bool temperatureOk() const { return mbTemperatureOk; }
     QVector<QPointF> thresholdPoints() const { return mvThresholdPoints; }
     double refractiveIndex() const { return mnRefractiveIndex; }
     int numAve() const { return mnNumAve; }

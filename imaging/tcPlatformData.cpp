@@ -360,8 +360,34 @@ void tcPlatformData::setTemperature(int anChannel, double anDegrees)
     mvTemperatures[anChannel] = anDegrees;
 }
 
+void tcPlatformData::setControllerTemperature(int anChannel, double anDegrees)
+{
+    std::lock_guard<std::mutex> lcLocker(mcLock);
+    mvControllerTemperatures[anChannel] = anDegrees;
+}
+
+void tcPlatformData::clearSensorTemperatures()
+{
+    std::lock_guard<std::mutex> lcLocker(mcLock);
+    mvTemperatures.clear();
+}
+
 QMap<int, double> tcPlatformData::temperatures() const
 {
     std::lock_guard<std::mutex> lcLocker(mcLock);
-    return mvTemperatures;
+    QMap<int, double> lvAll = mvTemperatures;
+    for (auto lcIt = mvControllerTemperatures.cbegin(); lcIt != mvControllerTemperatures.cend(); ++lcIt)
+        lvAll.insert(lcIt.key(), lcIt.value());
+    return lvAll;
+}
+
+bool tcPlatformData::controllerTemperature(int anChannel, double* apDegrees) const
+{
+    std::lock_guard<std::mutex> lcLocker(mcLock);
+    const auto lcIt = mvControllerTemperatures.constFind(anChannel);
+    if (lcIt == mvControllerTemperatures.cend())
+        return false;
+    if (apDegrees)
+        *apDegrees = lcIt.value();
+    return true;
 }

@@ -68,8 +68,17 @@ public:
 
     tcCameraCalibration* cameraCalibration() const { return mpCalibration; }
 
+    // Temperatures by channel, from two sources kept apart: the thermocouple monitor's
+    // readings (its own channel numbers) and the temperature controllers' (channel 8 for the
+    // cuvette or wet cell, 9 for the vial). temperatures() gives both together, a
+    // controller's reading in place of a thermocouple's on the same channel.
     void setTemperature(int anChannel, double anDegrees);
+    void setControllerTemperature(int anChannel, double anDegrees);
+    // The thermocouple readings are forgotten (the monitor is gone); the controllers' stay.
+    void clearSensorTemperatures();
     QMap<int, double> temperatures() const;
+    // A controller's latest reading; false when it has given none.
+    bool controllerTemperature(int anChannel, double* apDegrees) const;
 
 signals:
     void debug(QString arMsg);
@@ -95,6 +104,7 @@ private:
     QTransform mcCameraToStage;
     double mnPixelsPerMm = 0;
     QMap<int, double> mvTemperatures;
+    QMap<int, double> mvControllerTemperatures;
     tcCameraCalibration* mpCalibration = nullptr;
 };
 

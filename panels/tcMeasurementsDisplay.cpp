@@ -107,7 +107,9 @@ void tcMeasurementsDisplay::slot_startButtonClicked()
     const QMessageBox::StandardButton leAnswer =
         QMessageBox::question(this, QApplication::applicationName(), tr("Are you sure you want to cancel the current measurement?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (leAnswer != QMessageBox::Yes)
+    // The run may have ended while the question was open (completed, with its result filed,
+    // or aborted): then there is nothing left to cancel.
+    if (leAnswer != QMessageBox::Yes || mode() != 1)
         return;
     emit sig_stop();
     setMode(0);

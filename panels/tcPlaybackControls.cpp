@@ -227,12 +227,19 @@ void tcPlaybackControls::readSettings(QSettings& arSettings, bool abRestoreGroup
     mpBeamX->setValue(arSettings.value(QStringLiteral("playbackXPos"), 0.0).toDouble());
     mpBeamY->setValue(arSettings.value(QStringLiteral("playbackYPos"), 0.0).toDouble());
     mpXS->setValue(arSettings.value(QStringLiteral("playbackXS"), 0.0).toDouble());
+    // Fast and Loop show what is stored in any mode, so that they are written back as they
+    // were; they take effect once expert mode is on (applyOptions).
+    mpFast->setChecked(arSettings.value(QStringLiteral("FastPlayback"), false).toBool());
+    mpLoop->setChecked(arSettings.value(QStringLiteral("Loop"), false).toBool());
     if (!abRestoreGroup)
         return;
     mpGroup->setChecked(arSettings.value(QStringLiteral("OTGLogGroup"), false).toBool());
-    mpFast->setChecked(arSettings.value(QStringLiteral("FastPlayback"), false).toBool());
+    applyOptions();
+}
+
+void tcPlaybackControls::applyOptions()
+{
     emit sig_fastPlayback(mpFast->isChecked());
-    mpLoop->setChecked(arSettings.value(QStringLiteral("Loop"), false).toBool());
     emit sig_loopPlayback(mpLoop->isChecked());
 }
 

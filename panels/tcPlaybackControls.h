@@ -30,6 +30,8 @@ public:
     int playbackSpeed() const;
     bool isPlaybackActive() const;
     void readSettings(QSettings& arSettings, bool abRestoreGroup);
+    // Announces Fast and Loop as they are shown (sig_fastPlayback, sig_loopPlayback).
+    void applyOptions();
     void writeSettings(QSettings& arSettings);
 
     QGroupBox* group() const { return mpGroup; }

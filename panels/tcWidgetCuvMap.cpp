@@ -305,6 +305,8 @@ void tcWidgetCuvMap::slot_startCuvetteMap()
         mpLogger->setOpdNames(QStringList());
     if (!checkInputs())
         return;
+    if (mfStartCheck && !mfStartCheck())
+        return;
     // The id becomes part of a file name: separators and ".." cannot lead out of the chosen folder.
     if (!createFiles(mpSaveDir->text() + QStringLiteral("/CuvetteMap_") + sanitizeFileNamePart(mpCuvetteId->text())))
         return;

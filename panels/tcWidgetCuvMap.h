@@ -30,6 +30,9 @@ public:
     void resetStartButton();
     /// Where the estimate takes the machine's memory from (the system by default).
     void setMemoryProbe(const std::function<quint64()>& arProbe);
+    /// Asked when a map is started, before its files are made: false refuses the start (the
+    /// check has told the operator why).
+    void setStartCheck(const std::function<bool()>& afCheck) { mfStartCheck = afCheck; }
 
 public slots:
     void slot_mapDurationChange();
@@ -67,6 +70,7 @@ private:
     tcCalcEngine* mpEngine;
     tcDataLogger* mpLogger;
     std::function<quint64()> mfMemory;
+    std::function<bool()> mfStartCheck;
     QWidget* mpInputArea;
     QDoubleSpinBox* mpOffLensX;
     QDoubleSpinBox* mpOffLensY;

@@ -371,6 +371,8 @@ void tcWidgetSpotMeas::slot_startSpotMeasure()
         mpSaveFile->setFocus();
         return;
     }
+    if (mfStartCheck && !mfStartCheck())
+        return;
     mpStart->setText(ccCancel);
     QMessageBox lcBox(QMessageBox::NoIcon, QString(), tr("Load cuvette for measurement"), QMessageBox::Ok);
     lcBox.exec();

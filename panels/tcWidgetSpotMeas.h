@@ -54,6 +54,9 @@ public:
 
     /// Where the page takes the time from (milliseconds since the epoch); the system clock by default.
     void setClock(const std::function<qint64()>& arNow);
+    /// Asked when a spot run is started, after the page's own checks: false refuses the start
+    /// (the check has told the operator why).
+    void setStartCheck(const std::function<bool()>& afCheck) { mfStartCheck = afCheck; }
     /// The chosen name with a short last extension replaced by ".csv".
     static QString csvFileName(const QString& acChosen);
     /// The proposal for an empty file name.
@@ -117,6 +120,7 @@ private:
     QAction* mpPauseTemp;
     QAction* mpPauseOtg;
     QPushButton* mpStart;
+    std::function<bool()> mfStartCheck;
 };
 
 #endif // TCWIDGETSPOTMEAS_H

@@ -617,10 +617,22 @@ tpCuvetteType tcWidgetWR::confirmCuvette()
 
 void tcWidgetWR::slot_start()
 {
+    if (!mpWorkRequest)
+    {
+        QMessageBox::information(this, tr("Start"),
+                                 tr("No work request is open.\nPress New on the Work Request page to start one, or "
+                                    "Open to continue one, then type the lens and press Start."));
+        return;
+    }
     mpGroupWR->setEnabled(false);
     mpOperator->setText(loginName());
     if (!checkStartInputs() || !checkRepeatedLens())
         return;
+    if (mfStartCheck && !mfStartCheck())
+    {
+        mpGroupWR->setEnabled(true);
+        return;
+    }
     if (mnAppMode == 1)
     {
         emit sig_startMeasurement();

@@ -6,6 +6,8 @@
 #include <QStringListModel>
 #include <QWidget>
 
+#include <functional>
+
 #include "tcCuvetteType.h"
 #include "tcLensType.h"
 #include "tcSettings.h"
@@ -63,6 +65,9 @@ public:
     // The operator's login name: USERNAME, else USER, else LOGNAME, else the account name
     // of the process.
     static QString loginName();
+    // Asked at Start, after the page's own checks and before the cuvette is confirmed: false
+    // refuses the start (the check has told the operator why).
+    void setStartCheck(const std::function<bool()>& afCheck) { mfStartCheck = afCheck; }
 
 signals:
     void sig_flashMessage(QString arText);
@@ -135,6 +140,7 @@ private:
     QMap<QString, QStringList> mcLotLensNumbers;
     QStringListModel mcLotModel;
     QCompleter* mpLotCompleter;
+    std::function<bool()> mfStartCheck;
 };
 
 #endif // TCWIDGETWR_H

@@ -9,9 +9,9 @@
 
 namespace
 {
-// The wet cell's temperature controller reports as channel 8 of the platform's temperatures.
+// The wet cell's temperature controller reports as channel 8 of the controllers' temperatures.
 const int gnWetCellChannel = 8;
-// No monitored channel is assigned to the air temperature.
+// No channel is assigned to the air temperature.
 const int gnNoChannel = -1;
 } // namespace
 
@@ -24,10 +24,12 @@ tcKvtImageDecorator::~tcKvtImageDecorator() = default;
 
 QString tcKvtImageDecorator::temperatureText(int anChannel)
 {
-    const QMap<int, double> lvTemperatures = tcPlatformData::instance()->temperatures();
-    if (anChannel < 0 || !lvTemperatures.contains(anChannel))
+    // Only a temperature controller's reading: a thermocouple that happens to use the same
+    // channel number is another sensor.
+    double lnDegrees = 0.0;
+    if (anChannel < 0 || !tcPlatformData::instance()->controllerTemperature(anChannel, &lnDegrees))
         return QStringLiteral("--");
-    return QString("%1 C").arg(lvTemperatures.value(anChannel), 0, 'f', 2);
+    return QString("%1 C").arg(lnDegrees, 0, 'f', 2);
 }
 
 QStringList tcKvtImageDecorator::leftTexts() const

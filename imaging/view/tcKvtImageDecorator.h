@@ -19,7 +19,7 @@ public:
     /// The left column's three lines and the right column's two, in drawing order.
     QStringList leftTexts() const;
     QStringList rightTexts() const;
-    /// A monitored temperature as shown: degrees with two decimals, "--" without a reading.
+    /// A temperature controller's reading as shown: degrees with two decimals, "--" without one.
     static QString temperatureText(int anChannel);
 
 public slots:

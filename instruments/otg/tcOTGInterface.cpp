@@ -82,11 +82,6 @@ tcOTGInterface::~tcOTGInterface()
     mcConnectorPool.waitForDone();
     closeRecordFile();
     closePlaybackFile();
-    if (mnPlaybackTimer >= 0)
-    {
-        killTimer(mnPlaybackTimer);
-        mnPlaybackTimer = -1;
-    }
     if (mpHandle)
     {
         mcLibrary.mpStopOtgData(mpHandle);
@@ -312,6 +307,8 @@ int tcOTGInterface::StartOTG(ushort anChannelMask, int anChannelView)
 
 int tcOTGInterface::StopOTG()
 {
+    // A playback stops with the stream: nothing is played until the next start.
+    stopPlaybackTimer();
     const int lnResult = mpHandle ? mcLibrary.mpStopOtgData(mpHandle) : -1;
     emit otgStopped();
     return lnResult;
@@ -567,6 +564,8 @@ void tcOTGInterface::setPlaybackFile(const QString& arName)
 
 void tcOTGInterface::closePlaybackFile()
 {
+    // A file opened next waits for the stream's start before anything of it plays.
+    stopPlaybackTimer();
     if (!mpPlaybackFile)
     {
         return;
@@ -664,4 +663,53 @@ void tcOTGInterface::stopPlayback()
         mcLibrary.mpStopOtgData(mpHandle);
     }
     emit otgStopped();
+    emit playbackEnded();
+}
+
+void tcOTGInterface::stopPlaybackTimer()
+{
+    if (mnPlaybackTimer < 0)
+    {
+        return;
+    }
+    killTimer(mnPlaybackTimer);
+    mnPlaybackTimer = -1;
+}
+
+QString tcOTGInterface::recordingProblem(const QString& arName)
+{
+    QFile lcFile(arName);
+    if (!lcFile.open(QIODevice::ReadOnly))
+    {
+        return tr("it cannot be opened (%1)").arg(lcFile.errorString());
+    }
+    const qint64 lnSize = lcFile.size();
+    if (lnSize == 0)
+    {
+        return tr("the file is empty");
+    }
+    // Every entry: the magic number, the record length, the record.
+    qint64 lnRecord = 1;
+    for (qint64 lnAt = 0; lnAt < lnSize; lnAt += cnEntryLength, ++lnRecord)
+    {
+        char lvHeader[8];
+        const qint64 lnLeft = lnSize - lnAt;
+        const bool lbHeader = lnLeft >= qint64(sizeof(lvHeader)) && lcFile.seek(lnAt)
+                              && lcFile.read(lvHeader, sizeof(lvHeader)) == qint64(sizeof(lvHeader));
+        const bool lbEntry = lbHeader && qFromLittleEndian<qint32>(lvHeader) == cnRecordMagic
+                             && qFromLittleEndian<qint32>(lvHeader + 4) == cnRecordLength;
+        if (!lbEntry && lnAt == 0)
+        {
+            return tr("it does not begin with a gauge record: it is not a gauge recording");
+        }
+        if (lbHeader && !lbEntry)
+        {
+            return tr("record %1 (at byte %2) is damaged").arg(lnRecord).arg(lnAt);
+        }
+        if (!lbHeader || lnLeft < cnEntryLength)
+        {
+            return tr("it ends in the middle of record %1: the file was cut short").arg(lnRecord);
+        }
+    }
+    return QString();
 }

@@ -74,7 +74,13 @@ public:
     bool loop() const { return mbLoop; }
     bool isRecording() const;
     bool isPlaybackOpen() const { return mpPlaybackFile != nullptr; }
+    // Records are being played: the stream was started on an open playback file and has
+    // neither been stopped nor reached the file's end.
+    bool isPlaying() const { return mnPlaybackTimer >= 0; }
     void playOTGData();
+    // Why a file cannot be played back (empty when it can): it cannot be read, is empty, does
+    // not begin with a record, has a damaged record, or ends in the middle of one.
+    static QString recordingProblem(const QString& arName);
 
 signals:
     // Every record, from the gauge or played back, announced on the interface's own thread.
@@ -83,6 +89,9 @@ signals:
     void otgStarted();
     void otgStopped();
     void playbackSpeed(int anFactor);
+    // Playback has ended at the end of the file (or at an entry that is no record); the file
+    // is closed.
+    void playbackEnded();
 
 protected:
     void timerEvent(QTimerEvent* apEvent) override;
@@ -104,6 +113,7 @@ private:
     void closeRecordFileLocked();
     bool readPlaybackEntry(CLOtgData& arRecord);
     void stopPlayback();
+    void stopPlaybackTimer();
     static void destroyInstance();
 
     // Library callbacks (library threads).

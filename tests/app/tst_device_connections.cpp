@@ -14,6 +14,7 @@
 #include "pagesTestSupport.h"
 #include "testWait.h"
 #include "tcCamInterface.h"
+#include "tcKvtImageDecorator.h"
 #include "tcLightingIfaceGardasoft.h"
 #include "tcPlatformData.h"
 #include "tcSettings.h"
@@ -224,6 +225,86 @@ TEST_F(DeviceConnections, ThermocoupleReadingsReachThePanelTheTableAndTheEngine)
     mpRig->mpDevices->OnTempMonitorConnect(true);
     EXPECT_FALSE(mpRig->mpIndTemp->isFailed());
     EXPECT_EQ(mpRig->mpIndTemp->toolTip(), "Temperature sensors connected");
+}
+
+// Once the thermocouple monitor is lost (gone, or its readings fail) its last readings are
+// no longer the sample's: scans get none, the panel shows none and the temperature gate is
+// closed until the shown channel reads again. The controllers' temperatures stay.
+TEST_F(DeviceConnections, ALostThermocoupleMonitorLeavesNoStaleTemperaturesAndClosesTheGate)
+{
+    mpRig->mpDevices->setShownChannel(2, 20.0f, 25.0f);
+    mpRig->mpIndTemp->setEnabled(true);
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    lpPlatform->setControllerTemperature(9, 36.0);
+    auto lfReadings = [] {
+        tpTemperatureUpdate lpUpdate(new tcTempUpdate);
+        lpUpdate->mcTime = QDateTime::currentDateTime();
+        lpUpdate->mvSamples = {{1, "Bath", 22.5f}, {2, "Cuvette", 21.0f}};
+        return lpUpdate;
+    };
+    QLineEdit* lpField = mpRig->mcMeasurements.findChild<QLineEdit*>("lineEditTemp");
+    ASSERT_TRUE(lpField);
+    struct tsCase
+    {
+        const char* mpName;
+        std::function<void()> mfLose;
+    };
+    const tsCase cvCases[] = {
+        {"monitor gone", [this] { mpRig->mpDevices->OnTempMonitorConnect(false); }},
+        {"readings fail", [this] { mpRig->mpDevices->onTempError("Error 5 (no device) reading temperatures"); }},
+    };
+    for (const tsCase& lrCase : cvCases) {
+        SCOPED_TRACE(lrCase.mpName);
+        mpRig->mpDevices->OnTempMonitorData(lfReadings());
+        mpRig->mcEngine.setTemperatures(lpPlatform->temperatures());   // the window's tick
+        ASSERT_TRUE(mpRig->mcEngine.temperatureOk());
+        ASSERT_EQ(mpRig->mcEngine.temperatures().value(2), 21.0);
+        ASSERT_TRUE(lpField->isEnabled());
+
+        lrCase.mfLose();
+        EXPECT_FALSE(lpPlatform->temperatures().contains(1));
+        EXPECT_FALSE(lpPlatform->temperatures().contains(2));
+        EXPECT_EQ(lpPlatform->temperatures().value(9), 36.0) << "the vial controller's reading stays";
+        EXPECT_FALSE(mpRig->mcEngine.temperatures().contains(2)) << "scans are stamped with no stale reading";
+        EXPECT_FALSE(mpRig->mcEngine.temperatureOk());
+        EXPECT_EQ(lpField->text(), "----  ");
+        EXPECT_FALSE(lpField->isEnabled());
+
+        // A new reading of the shown channel opens the gate again.
+        mpRig->mpDevices->OnTempMonitorData(lfReadings());
+        EXPECT_TRUE(mpRig->mcEngine.temperatureOk());
+        EXPECT_EQ(lpPlatform->temperatures().value(2), 21.0);
+        EXPECT_TRUE(lpField->isEnabled());
+    }
+}
+
+// The KVT overlay's wet-cell temperature is the wet-cell controller's, never a thermocouple
+// reading that uses the same channel number.
+TEST_F(DeviceConnections, TheWetCellTemperatureIsTheControllersNotAThermocouplesOnItsChannel)
+{
+    tcTempCtlSim lcSim;
+    ASSERT_TRUE(lcSim.start(mcTemp.filePath("ttyWC").toStdString()));
+    tcTempCtrlInterface lcCtrl(tnSystem::eWetCellTempCtrl);
+    tcDeviceConnections::tsParts lcParts;
+    lcParts.mpTempCtrl[tnSystem::eWetCellTempCtrl] = &lcCtrl;
+    lcParts.mpIndTB = mpRig->mpIndTB;
+    tcDeviceConnections lcDevices(lcParts);
+    lcDevices.connectDevices();
+    ASSERT_TRUE(lcCtrl.setPort(QString::fromStdString(lcSim.portPath())));
+    lcSim.setTemperature(35.5);
+    lcCtrl.slot_timeout();
+    WAIT_TRUE(!lcCtrl.isPolling());
+    tcKvtImageDecorator lcOverlay(nullptr, &mpRig->mcFrame);
+    const QString lcWetCell = QString("Wetcell Temp = %1 C").arg(lcCtrl.temperature(), 0, 'f', 2);
+    ASSERT_EQ(lcOverlay.leftTexts().value(0), lcWetCell);
+
+    tpTemperatureUpdate lpUpdate(new tcTempUpdate);
+    lpUpdate->mcTime = QDateTime::currentDateTime();
+    lpUpdate->mvSamples = {{8, "CH: 9", 61.25f}};
+    lcDevices.OnTempMonitorData(lpUpdate);
+    EXPECT_EQ(lcOverlay.leftTexts().value(0), lcWetCell);
+    EXPECT_NEAR(tcPlatformData::instance()->temperatures().value(8), lcCtrl.temperature(), 1e-9);
+    lcCtrl.closePort();
 }
 
 TEST_F(DeviceConnections, ATemperatureControllerAlarmMarksItsLight)

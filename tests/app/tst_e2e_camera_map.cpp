@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +28,7 @@
 
 #include "demoStartRig.h"
 #include "programStartRig.h"
+#include "pagesTestSupport.h"
 #include "readBackTools.h"
 #include "tcCalcEngine.h"
 #include "tcCamInterface.h"
@@ -33,6 +36,7 @@
 #include "tcDemoWorkspace.h"
 #include "tcGvFakeCamera.h"
 #include "tcImageFrame.h"
+#include "tcIndicator.h"
 #include "tcKvtController.h"
 #include "tcLogWidget.h"
 #include "tcLotData.h"
@@ -111,6 +115,31 @@ protected:
             return false;
         lpStart->click();
         return apWindow->measurementRuns()->isRunning();
+    }
+
+    // The map page filled for a 2 x 2 grid of 1 mm steps: the scans to wait for and measure in
+    // air, in water and at every point of the map; its files go to the folder.
+    void fillMap(tcWidgetCuvMap* apMap, const QString& arFolder, const QString& arCuvetteId, int anAir, int anWater,
+                 int anMapWait)
+    {
+        auto lfSet = [apMap](const char* apName, double anValue) {
+            if (auto* lpDouble = apMap->findChild<QDoubleSpinBox*>(apName))
+                lpDouble->setValue(anValue);
+            else if (auto* lpCount = apMap->findChild<QSpinBox*>(apName))
+                lpCount->setValue(int(anValue));
+            else
+                ADD_FAILURE() << "no input " << apName;
+        };
+        for (const auto& lcInput : std::vector<std::pair<const char*, double>>{
+                 {"doubleSpinBoxMapOffLensX", 3}, {"doubleSpinBoxMapOffLensY", 4}, {"doubleSpinBoxMapStartX", 5},
+                 {"doubleSpinBoxMapStartY", 6},   {"doubleSpinBoxMapStopX", 6},    {"doubleSpinBoxMapStopY", 7},
+                 {"doubleSpinBoxMapStepX", 1},    {"doubleSpinBoxMapStepY", 1},    {"spinBoxMapWaitAir", anAir},
+                 {"spinBoxMapMeasAir", anAir},    {"spinBoxMapWaitWater", anWater}, {"spinBoxMapMeasWater", anWater},
+                 {"spinBoxMapWaitMap", anMapWait}, {"spinBoxMapMeasMap", 2}})
+            lfSet(lcInput.first, lcInput.second);
+        ASSERT_TRUE(QDir().mkpath(arFolder));
+        apMap->findChild<QLineEdit*>("lineEditMapSaveFile")->setText(arFolder);
+        apMap->findChild<QLineEdit*>("lineEditMapCuvetteId")->setText(arCuvetteId);
     }
 
     static constexpr double cnMediumIndex = 1.336;
@@ -262,25 +291,8 @@ TEST_F(EndToEndCameraMap, SmallCuvetteMapFromItsPageWritesItsThreeFiles)
 
     // A 2 x 2 grid of 1 mm steps, two scans for every wait and measure.
     tcWidgetCuvMap* lpMap = lrParts.mpWidgetCuvMap;
-    auto lfSet = [lpMap](const char* apName, double anValue) {
-        if (auto* lpDouble = lpMap->findChild<QDoubleSpinBox*>(apName))
-            lpDouble->setValue(anValue);
-        else if (auto* lpCount = lpMap->findChild<QSpinBox*>(apName))
-            lpCount->setValue(int(anValue));
-        else
-            ADD_FAILURE() << "no input " << apName;
-    };
-    for (const auto& lcInput : std::vector<std::pair<const char*, double>>{
-             {"doubleSpinBoxMapOffLensX", 3}, {"doubleSpinBoxMapOffLensY", 4}, {"doubleSpinBoxMapStartX", 5},
-             {"doubleSpinBoxMapStartY", 6},   {"doubleSpinBoxMapStopX", 6},    {"doubleSpinBoxMapStopY", 7},
-             {"doubleSpinBoxMapStepX", 1},    {"doubleSpinBoxMapStepY", 1},    {"spinBoxMapWaitAir", 2},
-             {"spinBoxMapMeasAir", 2},        {"spinBoxMapWaitWater", 2},     {"spinBoxMapMeasWater", 2},
-             {"spinBoxMapWaitMap", 2},        {"spinBoxMapMeasMap", 2}})
-        lfSet(lcInput.first, lcInput.second);
     const QString lcFolder = path("maps");
-    ASSERT_TRUE(QDir().mkpath(lcFolder));
-    lpMap->findChild<QLineEdit*>("lineEditMapSaveFile")->setText(lcFolder);
-    lpMap->findChild<QLineEdit*>("lineEditMapCuvetteId")->setText("M1");
+    fillMap(lpMap, lcFolder, "M1", 2, 2, 2);
 
     lpWindow->form().tabWidget->setCurrentWidget(lpMap);
     lpMap->findChild<QPushButton*>("pushButtonMapStart")->click();
@@ -339,4 +351,60 @@ TEST_F(EndToEndCameraMap, SmallCuvetteMapFromItsPageWritesItsThreeFiles)
     QFile lcLog(lcFolder + "/CuvetteMap_M1.txt");
     ASSERT_TRUE(lcLog.open(QIODevice::ReadOnly));
     EXPECT_GT(lcLog.size(), 0);
+}
+
+// The gauge gone in the middle of a map locks the pages, the map page's Cancel with them:
+// the measurement panel's button cancels the map, and what the map wrote is kept.
+TEST_F(EndToEndCameraMap, AMapCancelledFromThePanelAfterTheGaugeDropsKeepsItsFiles)
+{
+    mcGauge.setOtgTemplate(gaugeRecord({0.5, 2.0, 3.25}));
+    tcMainWindow* lpWindow = startOnDemo({"-internal"});
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowParts& lrParts = lpWindow->parts();
+    ASSERT_TRUE(waitUntil([&] { return lrParts.mpOTG->isConnected(); }, 20000));
+    int lnStepsLogged = 0;
+    QObject::connect(lrParts.mpCalcEngine, &tcCalcEngine::logMapStep, [&lnStepsLogged] { ++lnStepsLogged; });
+
+    // Air and water measured quickly; the map's first point waits long enough for the drop.
+    tcWidgetCuvMap* lpMap = lrParts.mpWidgetCuvMap;
+    const QString lcFolder = path("maps");
+    fillMap(lpMap, lcFolder, "M2", 2, 2, 9999);
+    lpWindow->form().tabWidget->setCurrentWidget(lpMap);
+    lpMap->findChild<QPushButton*>("pushButtonMapStart")->click();
+    ASSERT_EQ(lpWindow->measurementRuns()->run(), tcMeasurementRuns::eRunMap) << mpRun->boxes().join(" | ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lnStepsLogged >= 2; }, 60000))
+        << lnStepsLogged << " " << mpRun->stateText().toStdString();
+
+    mcGauge.stop();
+    ASSERT_TRUE(waitUntil([&] { return !lrParts.mpIndOTG->isEnabled(); }, 30000));
+    EXPECT_FALSE(lpWindow->form().tabWidget->isEnabled());
+    EXPECT_FALSE(lpWindow->form().actionSettings->isEnabled());
+    ASSERT_TRUE(lpWindow->measurementRuns()->isRunning());
+    QPushButton* lpButton = lrParts.mpMeasurementsDisplay->startButton();
+    EXPECT_TRUE(lpButton->isEnabled()) << "the map must stay cancellable";
+    EXPECT_EQ(lpButton->text(), "Cancel");
+
+    mpRun.reset();   // its answers would take the question's box
+    QString lcAsked;
+    answerNextModal([&lcAsked](QWidget* apModal) {
+        auto* lpBox = qobject_cast<QMessageBox*>(apModal);
+        ASSERT_NE(lpBox, nullptr);
+        lcAsked = lpBox->text();
+        lpBox->button(QMessageBox::Yes)->click();
+    });
+    lpButton->click();
+    EXPECT_EQ(lcAsked, "Are you sure you want to cancel the current measurement?");
+    EXPECT_FALSE(lpWindow->measurementRuns()->isRunning());
+    EXPECT_EQ(lrParts.mpCalcEngine->mode(), tcCalcEngine::eCalcNone);
+    EXPECT_EQ(lpWindow->form().labelCurrentState->text(), "Cuvette Map Cancelled!");
+    EXPECT_TRUE(lpWindow->form().actionSettings->isEnabled());
+    EXPECT_EQ(lpMap->findChild<QPushButton*>("pushButtonMapStart")->text(), "Start Map");
+    EXPECT_EQ(lrParts.mpMeasurementsDisplay->mode(), 0);
+
+    // The steps measured before the gauge went are in the step log, read back by Python.
+    const QStringList lvTrend = csvRows(lcFolder + "/CuvetteMap_M2_trend.csv");
+    ASSERT_FALSE(lvTrend.isEmpty());
+    ASSERT_FALSE(lvTrend.first().startsWith("FAILED")) << lvTrend.join("\n").toStdString();
+    EXPECT_GE(lvTrend.size(), 1 + 2) << lvTrend.join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(lcFolder + "/CuvetteMap_M2.csv"));
 }

@@ -394,8 +394,12 @@ TEST_F(ProgramStart, PlaybackFileNeedsInternalAndAFileThatCannotBeOpenedLeavesLi
     const QString lcIni = path("quor.ini");
     prepareQuietSettings(lcIni);
     setIniValue(lcIni, "startMaximized", true);
+    // A recording of one empty record.
     QFile lcRecording(path("rec.otg"));
     ASSERT_TRUE(lcRecording.open(QIODevice::WriteOnly));
+    const qint32 lvHead[2] = {qint32(0xFEED0DAB), 8432};
+    lcRecording.write(reinterpret_cast<const char*>(lvHead), sizeof(lvHead));
+    lcRecording.write(QByteArray(8432, '\0'));
     lcRecording.close();
     tcBoxRecorder lcBoxes;
 
@@ -410,12 +414,15 @@ TEST_F(ProgramStart, PlaybackFileNeedsInternalAndAFileThatCannotBeOpenedLeavesLi
     mpProgram->end();
     mpProgram.reset();
 
-    // A file that is not there: live data, and the playback controls say Normal.
+    // A file that is not there: live data, the playback controls say Normal, and a box why.
     lpWindow = start({"-inifile", lcIni, "-internal", "-pbfile", path("missing.otg")});
     ASSERT_TRUE(lpWindow);
     EXPECT_FALSE(lpWindow->parts().mpOTG->isPlaybackOpen());
     EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGLive);
     EXPECT_FALSE(lpWindow->parts().mpPlaybackControls->isPlaybackActive());
+    ASSERT_EQ(lcBoxes.texts().size(), 1);
+    EXPECT_TRUE(lcBoxes.texts()[0].startsWith("The recording " + path("missing.otg") + " cannot be played: it cannot be opened"))
+        << lcBoxes.texts()[0].toStdString();
     mpProgram->end();
     mpProgram.reset();
 
@@ -425,5 +432,5 @@ TEST_F(ProgramStart, PlaybackFileNeedsInternalAndAFileThatCannotBeOpenedLeavesLi
     EXPECT_TRUE(lpWindow->parts().mpOTG->isPlaybackOpen());
     EXPECT_EQ(lpWindow->parts().meOTGMode, tnSystem::eOTGPlayback);
     EXPECT_TRUE(lpWindow->parts().mpPlaybackControls->isPlaybackActive());
-    EXPECT_TRUE(lcBoxes.texts().isEmpty()) << lcBoxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(lcBoxes.texts().size(), 1) << lcBoxes.texts().join(" | ").toStdString();
 }

@@ -251,6 +251,40 @@ protected:
     }
     QWidget* wrChild_const(const char* apName) const { return mpWR->findChild<QWidget*>(apName); }
 
+    // The map page filled for a 2 x 2 grid at position 1, its files going to the test's folder.
+    void fillMap(const QString& arCuvetteId)
+    {
+        auto lfChild = [this](const char* apName) { return mpCuvMap->findChild<QWidget*>(apName); };
+        auto lfSet = [&](const char* apName, double anValue) {
+            if (auto* lpDouble = qobject_cast<QDoubleSpinBox*>(lfChild(apName)))
+                lpDouble->setValue(anValue);
+            else if (auto* lpSpin = qobject_cast<QSpinBox*>(lfChild(apName)))
+                lpSpin->setValue(int(anValue));
+        };
+        const QPointF p = tcDemoWorkspace::position1();
+        lfSet("doubleSpinBoxMapStartX", p.x());
+        lfSet("doubleSpinBoxMapStartY", p.y());
+        lfSet("doubleSpinBoxMapStopX", p.x() + 1);
+        lfSet("doubleSpinBoxMapStopY", p.y() + 1);
+        lfSet("doubleSpinBoxMapStepX", 1);
+        lfSet("doubleSpinBoxMapStepY", 1);
+        for (const char* lpName : {"spinBoxMapWaitAir", "spinBoxMapMeasAir", "spinBoxMapWaitWater", "spinBoxMapMeasWater",
+                                   "spinBoxMapWaitMap", "spinBoxMapMeasMap"})
+            lfSet(lpName, 2);
+        qobject_cast<QLineEdit*>(lfChild("lineEditMapSaveFile"))->setText(mcDir.path());
+        qobject_cast<QLineEdit*>(lfChild("lineEditMapCuvetteId"))->setText(arCuvetteId);
+    }
+
+    // The page's Start refused or allowed as the main window does it: asked of the runs.
+    void checkStartsWith(const QString& arProblem)
+    {
+        mpRuns->setDataSourceCheck([arProblem] { return arProblem; });
+        const auto lfCheck = [this] { return mpRuns->checkDataSource(); };
+        mpWR->setStartCheck(lfCheck);
+        mpCuvMap->setStartCheck(lfCheck);
+        mpSpot->setStartCheck(lfCheck);
+    }
+
     int mnAppMode = 0;
     bool mbPlayback = false;
     QTemporaryDir mcDir;
@@ -408,10 +442,12 @@ TEST_F(tcRunsTest, AbortShowsTheReasonAndLeavesTheLensOpen)
     ASSERT_TRUE(runToEnd());
     const tcModalSeen lcBox = mcDriver.seen().last();
     EXPECT_EQ(lcBox.msTitle, "QUOR");
-    EXPECT_EQ(lcBox.msText, "XY Position is not within the ROI specified for this cuvette.");
+    EXPECT_EQ(lcBox.msText, "The refractive index measurement was aborted:\n"
+                            "XY Position is not within the ROI specified for this cuvette.");
     EXPECT_EQ(mcState.text(), "Measurement aborted!");
     EXPECT_TRUE(mvFlashes.contains("Measurement aborted!"));
     EXPECT_FALSE(mvFlashes.contains("Measurement Complete"));
+    EXPECT_TRUE(mvFlashes.filter("Map").isEmpty()) << mvFlashes.join(" | ").toStdString();
     EXPECT_TRUE(unlocked());
     EXPECT_EQ(mpDisplay->mode(), 0);
     EXPECT_EQ(records(), 0);
@@ -432,7 +468,9 @@ TEST_F(tcRunsTest, AbortDuringTheStartLeavesNoCancelButtonOrProgress)
     fillLens("A", "lens", "6");
     QSettings(gsSettingsFile, QSettings::IniFormat).setValue("numAve", 0);
     pressStart({QMessageBox::Ok});
-    EXPECT_TRUE(mcDriver.seen().last().msText.startsWith("Invalid measurement settings")) << mcDriver.seen().last().msText.toStdString();
+    EXPECT_TRUE(mcDriver.seen().last().msText.startsWith("The refractive index measurement was aborted:\n"
+                                                         "Invalid measurement settings"))
+        << mcDriver.seen().last().msText.toStdString();
     EXPECT_FALSE(mpRuns->isRunning());
     EXPECT_EQ(mpDisplay->mode(), 0);
     EXPECT_EQ(mcProgress.value(), 0);
@@ -483,25 +521,7 @@ TEST_F(tcRunsTest, SpotRunCompletesWithoutBookingTheLens)
 
 TEST_F(tcRunsTest, CuvetteMapRunsFromItsPageAndWritesItsFiles)
 {
-    auto lfChild = [this](const char* apName) { return mpCuvMap->findChild<QWidget*>(apName); };
-    auto lfSet = [&](const char* apName, double anValue) {
-        if (auto* lpDouble = qobject_cast<QDoubleSpinBox*>(lfChild(apName)))
-            lpDouble->setValue(anValue);
-        else if (auto* lpSpin = qobject_cast<QSpinBox*>(lfChild(apName)))
-            lpSpin->setValue(int(anValue));
-    };
-    const QPointF p = tcDemoWorkspace::position1();
-    lfSet("doubleSpinBoxMapStartX", p.x());
-    lfSet("doubleSpinBoxMapStartY", p.y());
-    lfSet("doubleSpinBoxMapStopX", p.x() + 1);
-    lfSet("doubleSpinBoxMapStopY", p.y() + 1);
-    lfSet("doubleSpinBoxMapStepX", 1);
-    lfSet("doubleSpinBoxMapStepY", 1);
-    for (const char* lpName : {"spinBoxMapWaitAir", "spinBoxMapMeasAir", "spinBoxMapWaitWater", "spinBoxMapMeasWater",
-                               "spinBoxMapWaitMap", "spinBoxMapMeasMap"})
-        lfSet(lpName, 2);
-    qobject_cast<QLineEdit*>(lfChild("lineEditMapSaveFile"))->setText(mcDir.path());
-    qobject_cast<QLineEdit*>(lfChild("lineEditMapCuvetteId"))->setText("M1");
+    fillMap("M1");
     mpTabs->setCurrentWidget(mpCuvMap.get());
     EXPECT_FALSE(mpDisplay->startButton()->isEnabled()) << "the map page votes against Start while shown";
 
@@ -521,6 +541,9 @@ TEST_F(tcRunsTest, CuvetteMapRunsFromItsPageAndWritesItsFiles)
     EXPECT_GT(readLines(mcDir.filePath("CuvetteMap_M1_trend.csv")).size(), 1);
     EXPECT_TRUE(QFileInfo::exists(mcDir.filePath("CuvetteMap_M1.txt")));
 
+    EXPECT_EQ(mpDisplay->mode(), 0);
+    EXPECT_FALSE(mpDisplay->startButton()->isEnabled()) << "the map page, still shown, votes against Start";
+
     // A second map, cancelled from its page.
     mcDriver.thenButton(QMessageBox::Ok);
     mpCuvMap->slot_startCuvetteMap();
@@ -531,8 +554,31 @@ TEST_F(tcRunsTest, CuvetteMapRunsFromItsPageAndWritesItsFiles)
     EXPECT_EQ(mcState.text(), "Cuvette Map Cancelled!");
     EXPECT_FALSE(mpLogger->isStepLogOpen());
     EXPECT_TRUE(mpSettings->isEnabled());
+    EXPECT_EQ(mpDisplay->mode(), 0);
+
+    // A third, cancelled with the measurement panel's button, which is the map's Cancel too
+    // (the pages are locked while the gauge is gone).
+    const QStringList lvFirstMap = readLines(mcDir.filePath("CuvetteMap_M1.csv"));
+    fillMap("M3");
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpCuvMap->slot_startCuvetteMap();
+    ASSERT_EQ(mpRuns->run(), tcMeasurementRuns::eRunMap);
+    EXPECT_EQ(mpDisplay->mode(), 1);
+    EXPECT_TRUE(mpDisplay->startButton()->isEnabled());
+    mpTabs->setEnabled(false);
+    mcDriver.thenButton(QMessageBox::Yes);
+    mpDisplay->startButton()->click();
+    EXPECT_EQ(mcDriver.seen().last().msText, "Are you sure you want to cancel the current measurement?");
+    EXPECT_FALSE(mpRuns->isRunning());
+    EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
+    EXPECT_EQ(mcState.text(), "Cuvette Map Cancelled!");
+    EXPECT_FALSE(mpLogger->isStepLogOpen());
+    EXPECT_TRUE(mpSettings->isEnabled());
+    EXPECT_EQ(mpCuvMap->findChild<QPushButton*>("pushButtonMapStart")->text(), "Start Map");
+    EXPECT_EQ(readLines(mcDir.filePath("CuvetteMap_M1.csv")), lvFirstMap) << "the first map's file is kept";
+    mpTabs->setEnabled(true);
     mpTabs->setCurrentWidget(mpWR.get());
-    EXPECT_EQ(mpDisplay->voteCount() > 0, true);
+    EXPECT_TRUE(mpDisplay->startButton()->isEnabled());
 }
 
 TEST_F(tcRunsTest, ClosingDuringARunCancelsItSoTheWorkRequestClosesWithItsRecords)
@@ -608,4 +654,149 @@ TEST_F(tcKvtRunsTest, GeometryRunStartsTheKvtControllerWithoutACuvette)
     EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
     EXPECT_EQ(mcState.text(), "Measurement Cancelled!");
     EXPECT_TRUE(unlocked());
+}
+
+// The operator asks to cancel, and the run completes while the question is open: its result
+// stays filed and the run complete, whatever the answer.
+TEST_F(tcRunsTest, ACancelAnsweredAfterTheRunCompletedLeavesItComplete)
+{
+    newWorkRequest("LATE");
+    fillLens("A", "lens", "12");
+    pressStart();
+    ASSERT_TRUE(mpRig->runUntil([this] { return mcProgress.value() > 10; }, 2000));
+    bool lbCompletedMeanwhile = false;
+    mcDriver.then([&](QWidget* apBox) {
+        lbCompletedMeanwhile = runToEnd();
+        qobject_cast<QMessageBox*>(apBox)->button(QMessageBox::Yes)->click();
+    });
+    mpDisplay->startButton()->click();
+    ASSERT_TRUE(lbCompletedMeanwhile);
+    EXPECT_EQ(mcDriver.seen().last().msText, "Are you sure you want to cancel the current measurement?");
+    EXPECT_EQ(mcState.text(), "Measurement Complete");
+    EXPECT_FALSE(mvFlashes.contains("Measurement Cancelled!")) << mvFlashes.join(" | ").toStdString();
+    EXPECT_EQ(mcProgress.value(), 100);
+    EXPECT_EQ(mpDisplay->mode(), 0);
+    EXPECT_TRUE(unlocked());
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(readLines(summaryFile("LATE")).size(), 2);
+    EXPECT_TRUE(mpRuns->completeBoxPending());
+
+    // The lens is booked as measured: the same number is refused.
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpRuns->tick();
+    mcDriver.thenButton(QMessageBox::Ok);
+    pressStart();
+    EXPECT_EQ(mcDriver.seen().last().msTitle, "Invalid Lens Number");
+}
+
+// A run that fails says which run failed, and why; the state names it too, never another.
+TEST_F(tcRunsTest, AFailedRunNamesWhatFailed)
+{
+    const QString lcReason = "The recording demo.otg ended before the run was complete.";
+    newWorkRequest("F1");
+    QComboBox* lpType = wrChild<QComboBox>("comboBoxDataType");
+    struct tsCase
+    {
+        const char* mpName;
+        std::function<void()> mfStart;
+        const char* mpBox;
+        const char* mpState;
+        const char* mpNotFlashed;
+    };
+    int lnLens = 20;
+    const auto lfMeasure = [&](const char* apType) {
+        return [&, apType] {
+            lpType->setCurrentIndex(lpType->findText(apType));
+            fillLens("A", "lens", QString::number(++lnLens));
+            pressStart();
+        };
+    };
+    const std::vector<tsCase> lvCases = {
+        {"refractive index", lfMeasure("Refractive Index"), "The refractive index measurement was aborted:\n",
+         "Measurement aborted!", "Map"},
+        {"group index", lfMeasure("Group Index"), "The group index measurement was aborted:\n", "Measurement aborted!",
+         "Map"},
+        {"spot",
+         [&] {
+             mpEngine->setSpotParameters(0, 4, 2, 3);
+             mpRuns->slot_startSpotMeasure();
+         },
+         "The spot measurement was aborted:\n", "Measurement aborted!", "Map"},
+        {"cuvette map",
+         [&] {
+             fillMap("F1");
+             mcDriver.thenButton(QMessageBox::Ok);
+             mpCuvMap->slot_startCuvetteMap();
+         },
+         "The cuvette map was aborted:\n", "Cuvette Map aborted!", "Measurement"},
+    };
+    for (const tsCase& lrCase : lvCases)
+    {
+        SCOPED_TRACE(lrCase.mpName);
+        mvFlashes.clear();
+        lrCase.mfStart();
+        ASSERT_TRUE(mpRuns->isRunning());
+        mcDriver.thenButton(QMessageBox::Ok);
+        mpRuns->slot_dataStopped(lcReason);
+        EXPECT_EQ(mcDriver.seen().last().msTitle, "QUOR");
+        EXPECT_EQ(mcDriver.seen().last().msText, QString(lrCase.mpBox) + lcReason);
+        EXPECT_EQ(mcState.text(), lrCase.mpState);
+        EXPECT_TRUE(mvFlashes.contains(lrCase.mpState)) << mvFlashes.join(" | ").toStdString();
+        EXPECT_TRUE(mvFlashes.filter(lrCase.mpNotFlashed).isEmpty()) << mvFlashes.join(" | ").toStdString();
+        EXPECT_FALSE(mpRuns->isRunning());
+        EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
+        EXPECT_EQ(mpDisplay->mode(), 0);
+        EXPECT_TRUE(mpSettings->isEnabled());
+        EXPECT_FALSE(mpLogger->isStepLogOpen());
+        EXPECT_EQ(records(), 0);
+    }
+    EXPECT_TRUE(QFileInfo::exists(mcDir.filePath("CuvetteMap_F1.csv"))) << "the map's file is kept";
+    // Nothing is left to abort afterwards.
+    const int lnSeen = mcDriver.seen().size();
+    mpRuns->slot_dataStopped(lcReason);
+    EXPECT_EQ(mcDriver.seen().size(), lnSeen);
+}
+
+// Without a source of scans every page's Start is refused with the reason, before anything
+// is locked, asked or made.
+TEST_F(tcRunsTest, AStartWithoutScansIsRefusedOnEveryPage)
+{
+    const QString lcProblem = "There are no scans to measure: the gauge is not connected.";
+    checkStartsWith(lcProblem);
+    newWorkRequest("N1");
+    fillLens("A", "lens", "1");
+    fillMap("N1");
+    mpSpot->findChild<QLineEdit*>("lineEditSpotSaveFile")->setText(mcDir.filePath("spot.csv"));
+    struct tsCase
+    {
+        const char* mpName;
+        std::function<void()> mfPress;
+    };
+    const tsCase cvCases[] = {
+        {"work request page", [this] { mpDisplay->startButton()->click(); }},
+        {"map page", [this] { mpCuvMap->findChild<QPushButton*>("pushButtonMapStart")->click(); }},
+        {"spot page", [this] { mpSpot->findChild<QPushButton*>("pushButtonSpotStart")->click(); }},
+    };
+    for (const tsCase& lrCase : cvCases)
+    {
+        SCOPED_TRACE(lrCase.mpName);
+        const int lnSeen = mcDriver.seen().size();
+        mcDriver.thenButton(QMessageBox::Ok);
+        lrCase.mfPress();
+        ASSERT_EQ(mcDriver.seen().size(), lnSeen + 1) << "one box, nothing else asked";
+        EXPECT_EQ(mcDriver.seen().last().msText, lcProblem);
+        EXPECT_FALSE(mpRuns->isRunning());
+        EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
+        EXPECT_EQ(mnOtgStarts, 0);
+        EXPECT_TRUE(unlocked());
+        EXPECT_EQ(mpDisplay->mode(), 0);
+    }
+    EXPECT_NE(mpCuvMap->findChild<QPushButton*>("pushButtonMapStart")->text(), "Cancel");
+    EXPECT_NE(mpSpot->findChild<QPushButton*>("pushButtonSpotStart")->text(), "Cancel");
+    EXPECT_FALSE(QFileInfo::exists(mcDir.filePath("CuvetteMap_N1.csv")));
+
+    // With scans to come the same Start goes ahead.
+    checkStartsWith(QString());
+    pressStart();
+    EXPECT_TRUE(mpRuns->isMeasuring());
 }

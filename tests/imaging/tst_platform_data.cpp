@@ -337,6 +337,17 @@ TEST_F(tcPlatformDataTest, TemperaturesMemoryAndCleanup)
     const QMap<int, double> t = p->temperatures();
     EXPECT_EQ(t.size(), 2);
     EXPECT_DOUBLE_EQ(t.value(8), 23.0);
+    // A controller's reading and the thermocouples' are kept apart: the controller's stands
+    // on its channel, and the thermocouples' go when the monitor does.
+    double lnDegrees = 0.0;
+    EXPECT_FALSE(p->controllerTemperature(8, &lnDegrees));
+    p->setControllerTemperature(8, 36.5);
+    p->setTemperature(8, 24.0);
+    EXPECT_TRUE(p->controllerTemperature(8, &lnDegrees));
+    EXPECT_DOUBLE_EQ(lnDegrees, 36.5);
+    EXPECT_DOUBLE_EQ(p->temperatures().value(8), 36.5);
+    p->clearSensorTemperatures();
+    EXPECT_EQ(p->temperatures(), (QMap<int, double>{{8, 36.5}}));
     EXPECT_GT(tcPlatformData::totalPhysicalMemory(), quint64(64) << 20);
     ASSERT_NE(p->cameraCalibration(), nullptr);
     EXPECT_EQ(p->cameraCalibration()->parent(), p);

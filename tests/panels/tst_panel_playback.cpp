@@ -140,7 +140,7 @@ TEST_F(tcPlaybackTest, FileChoicesRequestModesAndThePlaybackFileIsRemembered)
     EXPECT_EQ(lcMode.last().at(1).toString(), "");
 }
 
-TEST_F(tcPlaybackTest, SettingsRestoredOnlyInExpertModeAndAlwaysWritten)
+TEST_F(tcPlaybackTest, FastAndLoopShowTheSettingsAndTakeEffectOnlyInExpertMode)
 {
     QSignalSpy lcFast(mpControls.get(), &tcPlaybackControls::sig_fastPlayback);
     QSignalSpy lcLoop(mpControls.get(), &tcPlaybackControls::sig_loopPlayback);
@@ -165,25 +165,33 @@ TEST_F(tcPlaybackTest, SettingsRestoredOnlyInExpertModeAndAlwaysWritten)
     EXPECT_DOUBLE_EQ(mpControls->beamY(), 4.25);
     EXPECT_DOUBLE_EQ(mpControls->playbackXS(), 0.2);
     EXPECT_FALSE(mpControls->group()->isChecked()) << "outside expert mode the group is not restored";
-    EXPECT_FALSE(mpControls->fastBox()->isChecked());
-    EXPECT_EQ(mpControls->playbackSpeed(), 1);
+    // Fast and Loop show what is stored (and so are written back unchanged), unannounced.
+    EXPECT_TRUE(mpControls->fastBox()->isChecked());
+    EXPECT_TRUE(mpControls->loopBox()->isChecked());
     EXPECT_EQ(lcFast.count(), 1);
-
-    mpControls->readSettings(*lpSettings, true);
-    EXPECT_TRUE(mpControls->group()->isChecked());
-    EXPECT_EQ(mpControls->playbackSpeed(), 5);
+    EXPECT_EQ(lcLoop.count(), 1);
+    // Expert mode coming on announces them as shown.
+    mpControls->applyOptions();
     ASSERT_EQ(lcFast.count(), 2);
     EXPECT_TRUE(lcFast.last().at(0).toBool());
     ASSERT_EQ(lcLoop.count(), 2);
     EXPECT_TRUE(lcLoop.last().at(0).toBool());
 
+    mpControls->readSettings(*lpSettings, true);
+    EXPECT_TRUE(mpControls->group()->isChecked());
+    EXPECT_EQ(mpControls->playbackSpeed(), 5);
+    ASSERT_EQ(lcFast.count(), 3);
+    EXPECT_TRUE(lcFast.last().at(0).toBool());
+    ASSERT_EQ(lcLoop.count(), 3);
+    EXPECT_TRUE(lcLoop.last().at(0).toBool());
+
     // Clicks emit; program changes do not.
     mpControls->setMode(2, "x.otg");
     mpControls->loopBox()->click();
-    EXPECT_EQ(lcLoop.count(), 3);
+    EXPECT_EQ(lcLoop.count(), 4);
     EXPECT_FALSE(lcLoop.last().at(0).toBool());
     mpControls->setMode(3, QString());
-    EXPECT_EQ(lcLoop.count(), 3);
+    EXPECT_EQ(lcLoop.count(), 4);
 
     mpControls->beamXBox()->setValue(7.0);
     mpControls->setRecordPlaybackChecked(false);

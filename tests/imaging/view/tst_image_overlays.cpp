@@ -255,9 +255,14 @@ TEST_F(tcImageOverlayTest, KvtOverlayShowsNoMadeUpTemperatures)
     EXPECT_EQ(lcOverlay.leftTexts(), QStringList({"Wetcell Temp = --", "Air Temp = --", ""}));
     EXPECT_EQ(lcOverlay.rightTexts(), QStringList({"OSM = 0.002", "Out Of Round = 1.000"}));
     EXPECT_EQ(lcOverlay.action(), nullptr);
-    // The wet cell's controller is channel 8; the air has no channel of its own.
+    // The wet cell's controller is channel 8; the air has no channel of its own. A
+    // thermocouple on channel 8 is another sensor, not the wet cell.
     tcPlatformData::instance()->setTemperature(7, 19.0);
-    tcPlatformData::instance()->setTemperature(8, 35.254);
+    tcPlatformData::instance()->setTemperature(8, 61.0);
+    EXPECT_EQ(lcOverlay.leftTexts(), QStringList({"Wetcell Temp = --", "Air Temp = --", ""}));
+    tcPlatformData::instance()->setControllerTemperature(8, 35.254);
+    EXPECT_EQ(lcOverlay.leftTexts(), QStringList({"Wetcell Temp = 35.25 C", "Air Temp = --", ""}));
+    tcPlatformData::instance()->setTemperature(8, 62.0);
     EXPECT_EQ(lcOverlay.leftTexts(), QStringList({"Wetcell Temp = 35.25 C", "Air Temp = --", ""}));
     lcFrame.addDecorator(&lcOverlay);
     const QImage lcImage = lcFrame.grab().toImage();

@@ -77,6 +77,7 @@ tcOtgReceiver::tcOtgReceiver(tcOTGInterface* apInterface)
     connect(apInterface, &tcOTGInterface::connected, this, [this](bool abUp) { mvConnected << abUp; });
     connect(apInterface, &tcOTGInterface::otgStarted, this, [this] { ++mnStarted; });
     connect(apInterface, &tcOTGInterface::otgStopped, this, [this] { ++mnStopped; });
+    connect(apInterface, &tcOTGInterface::playbackEnded, this, [this] { ++mnEnded; });
     connect(apInterface, &tcOTGInterface::playbackSpeed, this, [this](int anFactor) { mvSpeeds << anFactor; });
 }
 

@@ -40,6 +40,7 @@ public:
     QList<int> mvSpeeds;
     int mnStarted = 0;
     int mnStopped = 0;
+    int mnEnded = 0;
     bool mbAllInGuiThread = true;
 
 public slots:

@@ -135,6 +135,7 @@ TEST_F(tcOTGPlaybackTest, TicksFollowTheFileContent)
             }
         }
         EXPECT_EQ(lcReceiver.mnStopped, lcCase.mnStoppedAfter);
+        EXPECT_EQ(lcReceiver.mnEnded, lcCase.mnStoppedAfter);
         EXPECT_EQ(mpOtg->isPlaybackOpen(), lcCase.mnStoppedAfter == 0);
         mpOtg->closePlaybackFile();
     }
@@ -178,19 +179,21 @@ TEST_F(tcOTGPlaybackTest, SpeedSetsTheIntervalAndSignalsOnlyChanges)
 }
 
 // Through the timer: records come while the measurement laser is on; with it off the
-// ticks play nothing and the file keeps its place; the next start goes on from there.
+// ticks play nothing and the file keeps its place. Stopping the stream stops the ticks; the
+// next start goes on from there, and the end of the file ends playing.
 TEST_F(tcOTGPlaybackTest, TimerPlaysOnlyWithTheLaserOnAndResumes)
 {
     const QString lcFile = path("three.otg");
     ASSERT_TRUE(writeFile(lcFile, entries(3)));
     mpOtg->setPlaybackFile(lcFile);
+    EXPECT_FALSE(mpOtg->isPlaying()) << "a file opened waits for the stream's start";
     mpOtg->setSLED(true);
     EXPECT_EQ(mpOtg->StartOTG(1, 0), 0);
     EXPECT_EQ(mpReceiver->mnStarted, 1);
+    EXPECT_TRUE(mpOtg->isPlaying());
     ASSERT_TRUE(waitUntil([&] { return mpReceiver->mvRecords.size() >= 1; }));
 
     mpOtg->setSLED(false);
-    mpOtg->StopOTG();
     const int lnPlayed = mpReceiver->mvRecords.size();
     ASSERT_LT(lnPlayed, 3);
     // Two ticks seen: the first has been handled in full, and played nothing.
@@ -200,9 +203,14 @@ TEST_F(tcOTGPlaybackTest, TimerPlaysOnlyWithTheLaserOnAndResumes)
     mpOtg->removeEventFilter(&lcTicks);
     EXPECT_EQ(mpReceiver->mvRecords.size(), lnPlayed);
 
+    mpOtg->StopOTG();
+    EXPECT_FALSE(mpOtg->isPlaying());
+    EXPECT_TRUE(mpOtg->isPlaybackOpen());
+    EXPECT_EQ(mpReceiver->mnEnded, 0);
+
     mpOtg->setSLED(true);
     mpOtg->StartOTG(1, 0);
-    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mnStopped >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mnEnded >= 1; }));
     ASSERT_EQ(mpReceiver->mvRecords.size(), 3);
     for (int i = 0; i < 3; ++i)
     {
@@ -210,6 +218,83 @@ TEST_F(tcOTGPlaybackTest, TimerPlaysOnlyWithTheLaserOnAndResumes)
     }
     EXPECT_TRUE(mpReceiver->mbAllInGuiThread);
     EXPECT_FALSE(mpOtg->isPlaybackOpen());
+    EXPECT_FALSE(mpOtg->isPlaying());
+}
+
+// Another file chosen while one plays waits for the stream's next start, and plays from its
+// beginning then.
+TEST_F(tcOTGPlaybackTest, AFileChosenWhilePlayingWaitsForTheNextStart)
+{
+    const QString lcFirst = path("first.otg");
+    const QString lcSecond = path("second.otg");
+    ASSERT_TRUE(writeFile(lcFirst, entries(3)));
+    QByteArray lcOther;
+    for (int i = 0; i < 2; ++i)
+        lcOther += entryBytes(makeRecord(static_cast<uint16_t>(200 + i)));
+    ASSERT_TRUE(writeFile(lcSecond, lcOther));
+    mpOtg->setPlaybackFile(lcFirst);
+    mpOtg->setSLED(true);
+    ASSERT_EQ(mpOtg->StartOTG(1, 0), 0);
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mvRecords.size() >= 1; }));
+
+    mpOtg->setPlaybackFile(lcSecond);
+    EXPECT_TRUE(mpOtg->isPlaybackOpen());
+    EXPECT_FALSE(mpOtg->isPlaying());
+    const int lnPlayed = mpReceiver->mvRecords.size();
+    ASSERT_EQ(mpOtg->StartOTG(1, 0), 0);
+    ASSERT_TRUE(waitUntil([&] { return mpReceiver->mnEnded >= 1; }));
+    ASSERT_EQ(mpReceiver->mvRecords.size(), lnPlayed + 2);
+    EXPECT_EQ(mpReceiver->mvRecords[lnPlayed]->scan_index, 200);
+    EXPECT_EQ(mpReceiver->mvRecords[lnPlayed + 1]->scan_index, 201);
+}
+
+// A file is looked at before it is played: what is wrong with it, or nothing.
+TEST_F(tcOTGPlaybackTest, RecordingProblemsAreNamed)
+{
+    const QByteArray lcOne = entries(1);
+    QByteArray lcRandom(3 * 8440, '\0');
+    for (int i = 0; i < lcRandom.size(); ++i)
+        lcRandom[i] = static_cast<char>((i * 7919 + 13) % 251);
+    struct tsCase
+    {
+        const char* mpName;
+        QByteArray mcBytes;
+        bool mbWrite;
+        QString mcProblem;   // empty: a recording; else how the problem begins
+    };
+    const std::vector<tsCase> lvCases = {
+        {"three records", entries(3), true, QString()},
+        {"missing", QByteArray(), false, "it cannot be opened ("},
+        {"empty", QByteArray(), true, "the file is empty"},
+        {"random bytes", lcRandom, true, "it does not begin with a gauge record: it is not a gauge recording"},
+        {"text", QByteArray("x,y\n1,2\n"), true, "it does not begin with a gauge record"},
+        {"cut in a record", lcOne + entryBytes(makeRecord(101)).left(8 + 100), true,
+         "it ends in the middle of record 2: the file was cut short"},
+        {"cut in a header", lcOne + QByteArray("\xAB\x0D\xED", 3), true,
+         "it ends in the middle of record 2: the file was cut short"},
+        {"bad magic in record 2", lcOne + entryBytes(makeRecord(101), 0xFEED0DACu) + lcOne, true,
+         "record 2 (at byte 8440) is damaged"},
+        {"bad length in record 3", entries(2) + entryBytes(makeRecord(102), 0xFEED0DABu, 8431u), true,
+         "record 3 (at byte 16880) is damaged"},
+    };
+    for (const tsCase& lrCase : lvCases)
+    {
+        SCOPED_TRACE(lrCase.mpName);
+        const QString lcFile = path(QString::fromLatin1(lrCase.mpName).replace(' ', '_') + ".otg");
+        if (lrCase.mbWrite)
+        {
+            ASSERT_TRUE(writeFile(lcFile, lrCase.mcBytes));
+        }
+        const QString lcProblem = tcOTGInterface::recordingProblem(lcFile);
+        if (lrCase.mcProblem.isEmpty())
+        {
+            EXPECT_TRUE(lcProblem.isEmpty()) << lcProblem.toStdString();
+        }
+        else
+        {
+            EXPECT_TRUE(lcProblem.startsWith(lrCase.mcProblem)) << lcProblem.toStdString();
+        }
+    }
 }
 
 // Five-fold speed chosen while playing: the timer goes on at the new interval to the end.

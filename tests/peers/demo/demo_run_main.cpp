@@ -3,9 +3,13 @@
 // files written:
 //   quor_demo_run [folder]     default: $XDG_DATA_HOME/quor-demo or ~/.local/share/quor-demo
 // Made for machines without a display (run it on a virtual one, as scripts/run.sh does).
+// The program runs on a copy of the workspace's settings beside them, so that what this
+// unattended run changes (fast playback, window state) does not stay in the user's file.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -32,10 +36,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A copy of the settings in the same folder, so that folders named relative to it are the same.
+    QTemporaryFile lcSettings(lcDemo.folder() + QStringLiteral("/.quor-demo-run-XXXXXX.ini"));
+    QFile lcOriginal(lcDemo.settingsFile());
+    if (!lcSettings.open() || !lcOriginal.open(QIODevice::ReadOnly) || lcSettings.write(lcOriginal.readAll()) < 0
+        || !lcSettings.flush())
+    {
+        std::fprintf(stderr, "quor_demo_run: cannot copy %s beside it: %s\n", qPrintable(lcDemo.settingsFile()),
+                     qPrintable(lcSettings.errorString()));
+        return 1;
+    }
+    lcOriginal.close();
+
     // The program as main starts it, on the demo's settings and recording.
     tcProgram lcProgram;
     lcProgram.createLogRotator();
-    lcProgram.readCommandLine({QStringLiteral("quor"), QStringLiteral("-inifile"), lcDemo.settingsFile(),
+    lcProgram.readCommandLine({QStringLiteral("quor"), QStringLiteral("-inifile"), lcSettings.fileName(),
                                QStringLiteral("-internal"), QStringLiteral("-pbfile"), lcDemo.playbackFile()});
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);   // the driver answers Qt's own dialogs
     QApplication lcApp(argc, argv);

@@ -98,17 +98,15 @@ bool tcDemoRun::start(const tsLens& arLens)
     QPushButton* lpStart = mpWindow->parts().mpMeasurementsDisplay->startButton();
     if (!lpStart->isEnabled())
         return false;
-    chooseRecordingAgain();
     mnCompleteBoxesAtStart = mvBoxes.count(QStringLiteral("Measurement Complete"));
     lpStart->click();
     return mpWindow->measurementRuns()->isRunning();
 }
 
-void tcDemoRun::chooseRecordingAgain()
+void tcDemoRun::chooseRecording(const QString& arFile)
 {
-    // Back to normal mode, then playback of the file last chosen (the demo's settings name the
-    // recording): the playback button is enabled only in normal mode.
-    msRecording = getSettings()->value(QStringLiteral("playbackFile")).toString();
+    // The playback button is enabled only in normal mode.
+    msRecording = arFile;
     tcPlaybackControls* lpControls = mpWindow->parts().mpPlaybackControls;
     for (const char* lpButton : {"pushButtonOTGNormal", "pushButtonOTGPlayback"})
         if (QPushButton* lpPush = lpControls->findChild<QPushButton*>(QLatin1String(lpButton)))

@@ -12,13 +12,13 @@
 class QWidget;
 class tcMainWindow;
 
-// Drives one refractive-index measurement through the main window as an operator does: a
-// new work request from the work-request page, the lens typed in, the recording chosen again
-// on the playback controls (it covers one measurement and plays on from where the last run
-// left it, so each run takes it from its start), Start pressed on the measurement panel, the cuvette confirmed, then, once the run has ended, the "Measurement
-// Complete" box acknowledged and the work request closed with its reports. Every modal
-// window on the way is answered (and its text kept); one the operator would not meet is
-// rejected and counted as unexpected.
+// Drives refractive-index measurements through the main window as an operator does: a new
+// work request from the work-request page, the lens typed in, Start pressed on the
+// measurement panel (a recording chosen for playback plays from its beginning for every
+// run), the cuvette confirmed, then, once the run has ended, the "Measurement Complete" box
+// acknowledged and the work request closed with its reports. Every modal window on the way
+// is answered (and its text kept); one the operator would not meet is rejected and counted
+// as unexpected.
 class tcDemoRun : public QObject
 {
 public:
@@ -37,6 +37,9 @@ public:
     bool openWorkRequest(const tsLens& arLens);
     // Types the lens and presses Start; true when the run started.
     bool start(const tsLens& arLens);
+    // Chooses a recording on the playback controls as the operator does: Normal, then
+    // Playback OTG and the file in its dialog.
+    void chooseRecording(const QString& arFile);
     // Runs the event loop until the run has ended (or the time is up); true when it completed.
     bool waitForEnd(int anTimeoutMs);
     // The "Measurement Complete" box of the run last started, acknowledged.
@@ -57,7 +60,6 @@ public:
 
 private:
     void answer();
-    void chooseRecordingAgain();
 
     tcMainWindow* mpWindow;
     QTimer mcPoll;
