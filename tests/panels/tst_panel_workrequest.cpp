@@ -162,24 +162,37 @@ TEST_F(tcWidgetWRTest, StartMessagesInTheirOrder)
     EXPECT_EQ(lpLens->itemText(0), "Configuration Needed");
     EXPECT_FALSE(lpLens->isEnabled());
 
+    // Without a work request Start says how to open one.
     mcDriver.thenButton(QMessageBox::Ok);
     mpPanel->slot_start();
     ASSERT_EQ(mcDriver.seen().size(), 1);
     EXPECT_EQ(mcDriver.seen().at(0).msTitle, "Start");
-    EXPECT_EQ(mcDriver.seen().at(0).msText, "Please enter start information before continuing..."
-                                            "<br>Lens type missing<br>Lens lot missing<br>Lens name missing"
-                                            "<br>Lens number missing<br>Work request missing");
+    EXPECT_EQ(mcDriver.seen().at(0).msText, "No work request is open.\nPress New on the Work Request page to start "
+                                            "one, or Open to continue one, then type the lens and press Start.");
     EXPECT_EQ(lcStart.count(), 0);
     EXPECT_TRUE(child<QGroupBox>("groupBoxWR")->isEnabled()) << "a refused start leaves the buttons usable";
 
-    // With a lens type and the lens data only the work request is missing.
-    getSettings()->setValue("lensesFile", mcDir.filePath("Lenses.ini"));
-    mpPanel->slot_loadLensTypes();
-    fillLens("A", "name", "5");
+    // With one open, what is missing of the lens, in order.
+    newWorkRequest("S1");
+    ASSERT_TRUE(mpPanel->workRequest());
     mcDriver.thenButton(QMessageBox::Ok);
     mpPanel->slot_start();
-    ASSERT_EQ(mcDriver.seen().size(), 2);
-    EXPECT_EQ(mcDriver.seen().at(1).msText, "Please enter start information before continuing...<br>Work request missing");
+    ASSERT_EQ(mcDriver.seen().size(), 3);
+    EXPECT_EQ(mcDriver.seen().at(2).msTitle, "Start");
+    EXPECT_EQ(mcDriver.seen().at(2).msText, "Please enter start information before continuing..."
+                                            "<br>Lens type missing<br>Lens lot missing<br>Lens name missing"
+                                            "<br>Lens number missing");
+    EXPECT_EQ(lcStart.count(), 0);
+    EXPECT_TRUE(child<QGroupBox>("groupBoxWR")->isEnabled()) << "a refused start leaves the buttons usable";
+
+    // With a lens type and the rest of the lens data only the number is missing.
+    getSettings()->setValue("lensesFile", mcDir.filePath("Lenses.ini"));
+    mpPanel->slot_loadLensTypes();
+    fillLens("A", "name", "");
+    mcDriver.thenButton(QMessageBox::Ok);
+    mpPanel->slot_start();
+    ASSERT_EQ(mcDriver.seen().size(), 4);
+    EXPECT_EQ(mcDriver.seen().at(3).msText, "Please enter start information before continuing...<br>Lens number missing");
 }
 
 TEST_F(tcWidgetWRTest, CuvetteListAndModes)
