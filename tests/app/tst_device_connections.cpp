@@ -282,7 +282,7 @@ TEST_F(DeviceConnections, ALostThermocoupleMonitorLeavesNoStaleTemperaturesAndCl
 // reading that uses the same channel number.
 TEST_F(DeviceConnections, TheWetCellTemperatureIsTheControllersNotAThermocouplesOnItsChannel)
 {
-    tcTempCtlSim lcSim;
+    tcTempCtlSim lcSim(false);   // the model the interface reads by default
     ASSERT_TRUE(lcSim.start(mcTemp.filePath("ttyWC").toStdString()));
     tcTempCtrlInterface lcCtrl(tnSystem::eWetCellTempCtrl);
     tcDeviceConnections::tsParts lcParts;
