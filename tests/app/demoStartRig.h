@@ -3,14 +3,19 @@
 #ifndef DEMOSTARTRIG_H
 #define DEMOSTARTRIG_H
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+#include "pagesTestSupport.h"
 #include "programStartRig.h"
 #include "tcDemoRun.h"
 #include "tcDemoWorkspace.h"
+#include "tcMeasurementsDisplay.h"
 
 class tcDemoStartFixture : public tcProgramStartFixture
 {
@@ -38,6 +43,22 @@ protected:
         if (lpWindow)
             mpRun.reset(new tcDemoRun(lpWindow));
         return lpWindow;
+    }
+
+    // Presses the measurement panel's Cancel as the operator does and answers its question
+    // with Yes (the demo driver goes first: its answers would take the question's box).
+    void pressCancel(tcMainWindow* apWindow)
+    {
+        mpRun.reset();
+        QString lcAsked;
+        answerNextModal([&lcAsked](QWidget* apModal) {
+            auto* lpBox = qobject_cast<QMessageBox*>(apModal);
+            ASSERT_NE(lpBox, nullptr);
+            lcAsked = lpBox->text();
+            lpBox->button(QMessageBox::Yes)->click();
+        });
+        apWindow->parts().mpMeasurementsDisplay->startButton()->click();
+        EXPECT_EQ(lcAsked, "Are you sure you want to cancel the current measurement?");
     }
 
     // The measurement summary of a work request in the workspace's data folder.

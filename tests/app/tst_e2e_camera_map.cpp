@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,7 +27,6 @@
 
 #include "demoStartRig.h"
 #include "programStartRig.h"
-#include "pagesTestSupport.h"
 #include "readBackTools.h"
 #include "tcCalcEngine.h"
 #include "tcCamInterface.h"
@@ -384,16 +382,7 @@ TEST_F(EndToEndCameraMap, AMapCancelledFromThePanelAfterTheGaugeDropsKeepsItsFil
     EXPECT_TRUE(lpButton->isEnabled()) << "the map must stay cancellable";
     EXPECT_EQ(lpButton->text(), "Cancel");
 
-    mpRun.reset();   // its answers would take the question's box
-    QString lcAsked;
-    answerNextModal([&lcAsked](QWidget* apModal) {
-        auto* lpBox = qobject_cast<QMessageBox*>(apModal);
-        ASSERT_NE(lpBox, nullptr);
-        lcAsked = lpBox->text();
-        lpBox->button(QMessageBox::Yes)->click();
-    });
-    lpButton->click();
-    EXPECT_EQ(lcAsked, "Are you sure you want to cancel the current measurement?");
+    pressCancel(lpWindow);
     EXPECT_FALSE(lpWindow->measurementRuns()->isRunning());
     EXPECT_EQ(lrParts.mpCalcEngine->mode(), tcCalcEngine::eCalcNone);
     EXPECT_EQ(lpWindow->form().labelCurrentState->text(), "Cuvette Map Cancelled!");

@@ -62,7 +62,6 @@
 namespace
 {
 const char* const cpTimeout = "Timed out waiting for XY controller to complete move!";
-const char* const cpCancelQuestion = "Are you sure you want to cancel the current measurement?";
 
 // A clock that stands still unless the test moves it: the window's move time-out fires only
 // when the test says so, however slow the machine.
@@ -285,21 +284,6 @@ protected:
     static tsLogLine arrivalAt(const QPointF& arTarget)
     {
         return tsLogLine(QString("At position 2 (%1,%2)").arg(arTarget.x()).arg(arTarget.y()), arTarget);
-    }
-
-    // Presses Cancel as the operator does and answers its question with Yes.
-    void pressCancel(tcMainWindow* apWindow)
-    {
-        mpRun.reset();   // its answers would take the question's box
-        QString lcAsked;
-        answerNextModal([&lcAsked](QWidget* apModal) {
-            auto* lpBox = qobject_cast<QMessageBox*>(apModal);
-            ASSERT_NE(lpBox, nullptr);
-            lcAsked = lpBox->text();
-            lpBox->button(QMessageBox::Yes)->click();
-        });
-        apWindow->parts().mpMeasurementsDisplay->startButton()->click();
-        EXPECT_EQ(lcAsked, cpCancelQuestion);
     }
 
     tcEnvGuard mcScript{"FAKEDAQ_SCRIPT"};

@@ -223,6 +223,13 @@ protected:
             mcDriver.thenButton(leButton);
         mpDisplay->startButton()->click();
     }
+    // Cancel pressed on the measurement panel, its question answered with Yes.
+    void cancelFromPanel()
+    {
+        mcDriver.thenButton(QMessageBox::Yes);
+        mpDisplay->startButton()->click();
+        EXPECT_EQ(mcDriver.seen().last().msText, "Are you sure you want to cancel the current measurement?");
+    }
     bool runToEnd(int anMax = 3000)
     {
         return mpRig->runUntil([this] { return !mpRuns->isRunning(); }, anMax);
@@ -413,9 +420,7 @@ TEST_F(tcRunsTest, CancelEndsTheRunWithoutBookingTheLens)
     fillLens("A", "lens", "4");
     pressStart();
     ASSERT_TRUE(mpRig->runUntil([this] { return mcProgress.value() > 10; }, 2000));
-    mcDriver.thenButton(QMessageBox::Yes);
-    mpDisplay->startButton()->click();
-    EXPECT_EQ(mcDriver.seen().last().msText, "Are you sure you want to cancel the current measurement?");
+    cancelFromPanel();
     EXPECT_FALSE(mpRuns->isRunning());
     EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
     EXPECT_EQ(mcState.text(), "Measurement Cancelled!");
@@ -566,9 +571,7 @@ TEST_F(tcRunsTest, CuvetteMapRunsFromItsPageAndWritesItsFiles)
     EXPECT_EQ(mpDisplay->mode(), 1);
     EXPECT_TRUE(mpDisplay->startButton()->isEnabled());
     mpTabs->setEnabled(false);
-    mcDriver.thenButton(QMessageBox::Yes);
-    mpDisplay->startButton()->click();
-    EXPECT_EQ(mcDriver.seen().last().msText, "Are you sure you want to cancel the current measurement?");
+    cancelFromPanel();
     EXPECT_FALSE(mpRuns->isRunning());
     EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
     EXPECT_EQ(mcState.text(), "Cuvette Map Cancelled!");
@@ -648,8 +651,7 @@ TEST_F(tcKvtRunsTest, GeometryRunStartsTheKvtControllerWithoutACuvette)
     EXPECT_TRUE(mpEngine->cuvetteType().isNull());
     EXPECT_TRUE(locked());
     EXPECT_EQ(mnOtgStarts, 1);
-    mcDriver.thenButton(QMessageBox::Yes);
-    mpDisplay->startButton()->click();
+    cancelFromPanel();
     EXPECT_FALSE(mpRuns->isRunning());
     EXPECT_EQ(mpEngine->mode(), tcCalcEngine::eCalcNone);
     EXPECT_EQ(mcState.text(), "Measurement Cancelled!");
