@@ -233,7 +233,7 @@ void tcMeasurementRuns::startEngineRun(tcCalcEngine::teCalcMode aeMode)
     mcParts.mpEngine->setPlaybackMode(playback());
     mcParts.mpEngine->start(aeMode);
     noteRunController();
-    if (!mbMeasuring || !startStream() || !mbMeasuring)
+    if (!mbMeasuring || !startStream())
         return;
     mcRunStart = QDateTime::currentDateTime();
     if (mcParts.mpProgress)

@@ -150,8 +150,10 @@ void tcOtgPlayback::slot_runStarting()
     tcOTGInterface* lpOTG = mcParts.mpOTG;
     if (meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
         return;
-    // Opened again, the recording plays from its beginning once the run starts the stream.
+    // Opened again, the recording plays from its beginning once the run starts the stream, at
+    // the pace the operator chose (not the one the last run's scans without peaks left).
     lpOTG->setPlaybackFile(mcPlaybackFile);
+    lpOTG->setPlaybackSpeed(mnPlaybackPeriod == cnFastPeriodMs ? cnFastSpeed : 1);
     if (lpOTG->isPlaybackOpen())
         return;
     emit sig_dataStopped(tr("The recording %1 could not be opened again for this run.\n"

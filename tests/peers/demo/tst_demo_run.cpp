@@ -41,6 +41,10 @@ TEST(DemoRun, MeasuresOneLensAndLeavesTheWorkspaceSettingsAsTheyWere)
     QProcess lcRun;
     QProcessEnvironment lcEnv = QProcessEnvironment::systemEnvironment();
     lcEnv.insert("QT_QPA_PLATFORM", "offscreen");
+    // Under the address sanitizer the demo's own exit is not checked for leaks: the offscreen
+    // platform never frees its screen (scripts/run.sh runs it on a real display server).
+    const QString lcAsan = lcEnv.value("ASAN_OPTIONS");
+    lcEnv.insert("ASAN_OPTIONS", lcAsan.isEmpty() ? QStringLiteral("detect_leaks=0") : lcAsan + ":detect_leaks=0");
     for (const char* lpVar : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "PUBLIC"})
     {
         const QString lcPath = lcDir.filePath(QString::fromLatin1(lpVar).toLower());
