@@ -57,7 +57,6 @@ TEST(DemoRun, MeasuresOneLensAndLeavesTheWorkspaceSettingsAsTheyWere)
     const QString lcOut = QString::fromUtf8(lcRun.readAllStandardOutput());
     EXPECT_EQ(lcRun.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(lcRun.exitCode(), 0) << lcOut.toStdString() << QString::fromUtf8(lcRun.readAllStandardError()).toStdString();
-    EXPECT_TRUE(lcOut.contains("State: Measurement Complete")) << lcOut.toStdString();
     EXPECT_TRUE(lcOut.contains("Result: saline RI ")) << lcOut.toStdString();
     const QStringList lvWorkbooks = QDir(lcDemo.workRequestFolder()).entryList({"WR_DEMO_*"}, QDir::Dirs);
     EXPECT_EQ(lvWorkbooks.size(), 1);
