@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QTextBrowser>
 
+#include "tnFonts.h"
+
 tcKvtResultsWidget::tcKvtResultsWidget(QWidget* apParent)
     : QWidget(apParent), mpStatus(nullptr), mpText(nullptr)
 {
@@ -30,11 +32,8 @@ tcKvtResultsWidget::tcKvtResultsWidget(QWidget* apParent)
     lpGrid->addWidget(lpGroup, 0, 0);
     lpGrid->addWidget(mpText, 1, 0);
 
-    // Fixed-width font so the report's columns line up; a monospace fallback where the
-    // named family is missing.
-    QFont lcMono(QStringLiteral("Courier New"), 10);
-    lcMono.setStyleHint(QFont::TypeWriter);
-    mpText->setFont(lcMono);
+    // Fixed-width font so the report's columns line up.
+    mpText->setFont(tnFonts::fixedPitchFont(QStringLiteral("Courier New"), 10));
     mpStatus->setAutoFillBackground(true);
 }
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "tcSettings.h"
+#include "tnFonts.h"
 
 namespace
 {
@@ -52,9 +53,7 @@ void tcLogWidget::buildForm()
     resize(690, 274);
     mpList = new QListWidget(this);
     mpList->setObjectName(QStringLiteral("listWidget"));
-    QFont lcFont(QStringLiteral("Courier"), 9);
-    lcFont.setStyleHint(QFont::TypeWriter);
-    mpList->setFont(lcFont);
+    mpList->setFont(tnFonts::fixedPitchFont(QStringLiteral("Courier"), 9));
     mpList->setAlternatingRowColors(true);
     mpList->setUniformItemSizes(true);
 

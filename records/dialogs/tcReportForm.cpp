@@ -3,6 +3,7 @@
 #include "tcFindDialog.h"
 #include "tcTextReport.h"
 #include "tcVerifiedFile.h"
+#include "tnFonts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -54,10 +55,7 @@ void tcReportForm::buildForm()
     mpTextEdit = new QTextEdit(this);
     mpTextEdit->setObjectName("mpTextEdit");
     mpTextEdit->setReadOnly(true);
-    QFont lcFont("Courier New");
-    lcFont.setStyleHint(QFont::TypeWriter);
-    lcFont.setFixedPitch(true);
-    mpTextEdit->setFont(lcFont);
+    mpTextEdit->setFont(tnFonts::fixedPitchFont(QStringLiteral("Courier New")));
     mpTextEdit->setFrameShape(QFrame::Box);
     mpTextEdit->setFrameShadow(QFrame::Plain);
 

@@ -1,6 +1,7 @@
 // The log window: line format, cap, pause, sender, echo to the program's log, save.
 #include <QClipboard>
 #include <QFile>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -115,6 +116,7 @@ TEST_F(tcLogWidgetTest, SenderEchoAndDirectCalls)
 
     EXPECT_EQ(lcLog.text().count('\n'), 4) << "lines waiting for the list are part of its text";
     QListWidget* lpList = lcLog.listWidget();
+    EXPECT_TRUE(QFontInfo(lpList->font()).fixedPitch()) << "the lines' columns line up";
     ASSERT_TRUE(waitUntil([&] { return lpList->count() == 4; }));
     EXPECT_TRUE(lpList->item(0)->text().startsWith("Logger:"));
     EXPECT_TRUE(lpList->item(0)->text().endsWith(":DBG:direct"));

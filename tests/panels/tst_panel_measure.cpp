@@ -214,8 +214,10 @@ TEST(tcResultsWidgets, KvtStatusPaintsOnlyTheStatusLineAndKeepsTheMonospaceRepor
 
     lcKvt.setText("CT       =  0.1234\nBCE      = nan");
     EXPECT_EQ(lcKvt.text(), "CT       =  0.1234\nBCE      = nan");
-    EXPECT_EQ(lpText->font().family(), "Courier New");
-    EXPECT_TRUE(QFontInfo(lpText->font()).fixedPitch()) << "a monospace face is used where the named one is missing";
+    // The columns line up: a face that is fixed-pitch on this machine, whatever "Courier New"
+    // resolves to here.
+    EXPECT_TRUE(QFontInfo(lpText->font()).fixedPitch());
+    EXPECT_EQ(lpText->font().pointSize(), 10);
     EXPECT_EQ(lcKvt.windowTitle(), "KVT Results");
 
     tcRiResultsWidget lcRi;
