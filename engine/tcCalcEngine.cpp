@@ -480,6 +480,9 @@ void tcCalcEngine::logMeasurement(const QString& acStepName, tpMeasurement apM)
 {
     if (apM)
         apM->writeToLog(acStepName, mpLogFile);
+    // A result ends a stretch of the log: the lines the file still holds back go out now.
+    if (mpLogFile)
+        mpLogFile->flush();
 }
 
 void tcCalcEngine::setLogFile(const QString& acPath)

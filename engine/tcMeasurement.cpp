@@ -1,10 +1,12 @@
 #include "tcMeasurement.h"
 
 #include <QIODevice>
-#include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
+#include <limits>
+
+#include "tcRunLogText.h"
 
 namespace
 {
@@ -142,10 +144,13 @@ void tcMeasurement::writeToLog(const QString& acStepName, QIODevice* apDevice) c
 {
     if (!apDevice)
         return;
-    QTextStream lcStream(apDevice);
-    lcStream << "[" << acStepName << " " << typeText() << " " << mnBlockId << " " << mnIndex << "]\n";
-    dump(lcStream);
-    lcStream << "\n";
+    // Formatted in memory and handed to the file in one piece: the file keeps it in its
+    // buffer with the lines before it, the engine pushes them out after each block.
+    tcRunLogText lcText;
+    lcText << "[" << acStepName << " " << typeText() << " " << mnBlockId << " " << mnIndex << "]\n";
+    writeFields(lcText);
+    lcText << "\n";
+    apDevice->write(lcText.bytes());
 }
 
 void tcMeasurement::dump(QTextStream& s) const
@@ -154,7 +159,35 @@ void tcMeasurement::dump(QTextStream& s) const
     const int lnPrecision = s.realNumberPrecision();
     s.setRealNumberNotation(QTextStream::FixedNotation);
     s.setRealNumberPrecision(6);
+    writeFields(s);
+    s.setRealNumberNotation(lnNotation);
+    s.setRealNumberPrecision(lnPrecision);
+}
 
+QString tcMeasurement::timestampText() const
+{
+    // Measurements come many a second: the text of the last second is kept per thread.
+    struct tsStamp
+    {
+        qint64 mnSecond = std::numeric_limits<qint64>::min();
+        QString mcText;
+    };
+    thread_local tsStamp tlcStamp;
+    const qint64 lnSecond = mnTimestampMs >= 0 ? mnTimestampMs / 1000 : -((999 - mnTimestampMs) / 1000);
+    if (lnSecond != tlcStamp.mnSecond)
+    {
+        tlcStamp.mcText = timestamp().toString(Qt::TextDate);
+        tlcStamp.mnSecond = lnSecond;
+    }
+    return tlcStamp.mcText;
+}
+
+// The fields as a stream in fixed notation with 6 decimals writes them; S is that stream
+// or the run log's text.
+template <typename S>
+void tcMeasurement::writeFields(S& s) const
+{
+    auto lfPoint = [&s](double x, double y) { s << "(" << x << "," << y << ")"; };
     s << "meType=" << meType << " meStatus=" << meStatus << " mnIndex=" << mnIndex
       << " mnBlockId=" << mnBlockId << " mnSequence=" << mnSequence << "\n";
     if (mpData)
@@ -169,32 +202,44 @@ void tcMeasurement::dump(QTextStream& s) const
         s << "otg\\pressure=" << d.pressure << "\n";
         s << "otg\\temperature=" << d.temperature << "\n";
         s << "otg\\num_peaks=" << d.num_peaks << "\n";
-        QStringList lcRaw;
         for (int i = 0; i < peakCount(d); ++i)
-            lcRaw << pointText(QPointF(d.peak_pos[i], d.peak_amp[i]));
-        s << lcRaw.join(",") << "\n";
+        {
+            if (i > 0)
+                s << ",";
+            lfPoint(d.peak_pos[i], double(d.peak_amp[i]));
+        }
+        s << "\n";
     }
-    s << "mcPosition=" << pointText(mcPosition) << "\n";
+    s << "mcPosition=";
+    lfPoint(mcPosition.x(), mcPosition.y());
+    s << "\n";
     s << "mnLensRI=" << mnLensRI << "\n";
     s << "mnSalineRI=" << mnSalineRI << "\n";
     s << "mnLensCT=" << mnLensCT << "\n";
     s << "mnPSag=" << mnPSag << "\n";
     s << "mnLensDiameter=" << mnLensDiameter << "\n";
     for (auto it = mvOpdValues.constBegin(); it != mvOpdValues.constEnd(); ++it)
-        s << "opd\\" << it.key() << "=" << QString("%1").arg(it.value(), 0, 'f', 6) << "\n";
+        s << "opd\\" << it.key() << "=" << it.value() << "\n";
     s << "\n\n";
-    QStringList lcTemps;
+    s << "mvTempValues=";
+    bool lbFirst = true;
     for (double lnValue : mvTempValues)
-        lcTemps << QString::number(lnValue, 'f', 6);
-    s << "mvTempValues=" << lcTemps.join(",") << "\n";
-    s << "mcTimestamp=" << timestamp().toString(Qt::TextDate) << "\n";
-    QStringList lcPeaks;
-    for (const QPointF& p : mvActivePeaks)
-        lcPeaks << pointText(p);
-    s << "mvActivePeaks=" << lcPeaks.join(",") << "\n";
-
-    s.setRealNumberNotation(lnNotation);
-    s.setRealNumberPrecision(lnPrecision);
+    {
+        if (!lbFirst)
+            s << ",";
+        s << lnValue;
+        lbFirst = false;
+    }
+    s << "\n";
+    s << "mcTimestamp=" << timestampText() << "\n";
+    s << "mvActivePeaks=";
+    for (int i = 0; i < mvActivePeaks.size(); ++i)
+    {
+        if (i > 0)
+            s << ",";
+        lfPoint(mvActivePeaks[i].x(), mvActivePeaks[i].y());
+    }
+    s << "\n";
 }
 
 QTextStream& operator<<(QTextStream& arStream, const tcMeasurement& arM)

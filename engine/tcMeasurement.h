@@ -106,6 +106,11 @@ public:
     void dump(QTextStream& arStream) const;
 
 private:
+    template <typename S>
+    void writeFields(S& arOut) const;
+    // The time stamp as the log shows it (Qt::TextDate, local time).
+    QString timestampText() const;
+
     int meType;
     int meStatus;
     int mnIndex;

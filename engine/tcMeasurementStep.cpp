@@ -1,6 +1,7 @@
 #include "tcMeasurementStep.h"
 
 #include <QDebug>
+#include <QFileDevice>
 #include <QIODevice>
 
 #include <algorithm>
@@ -246,4 +247,7 @@ void tcMeasurementStep::logMeasurement(tpMeasurement apM, QIODevice* apLog) cons
 {
     if (apM)
         apM->writeToLog(mcName, apLog);
+    // An average ends a block or the step: the lines the file still holds back go out now.
+    if (QFileDevice* lpFile = qobject_cast<QFileDevice*>(apLog))
+        lpFile->flush();
 }

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "engineTestEnv.h"
 #include "tcCalcEngine.h"
 #include "tcMeasurement.h"
+#include "tcRunLogText.h"
 #include "tcScanGenerator.h"
 
 namespace
@@ -197,6 +199,65 @@ TEST(tcMeasurementRecord, DumpOfScanAndComputedRecord)
     EXPECT_TRUE(lcText.startsWith("1.5 meType=5"));
     EXPECT_TRUE(lcText.endsWith("\n1.5")) << "stream notation restored";
     EXPECT_NO_FATAL_FAILURE(m.writeToLog("x", nullptr));
+}
+
+// The run log formats its numbers and texts itself; every value must come out exactly as a
+// QTextStream in fixed notation with 6 decimals writes it: a table of the awkward values
+// (exact halves, values that round to a negative zero, the largest and the special ones),
+// a seeded sweep over twelve decades, single-precision values and texts beyond ASCII.
+TEST(tcRunLogText, WritesWhatTheStreamWrites)
+{
+    auto lfStream = [](auto afWrite) {
+        QByteArray lcBytes;
+        QBuffer lcBuffer(&lcBytes);
+        lcBuffer.open(QIODevice::WriteOnly);
+        QTextStream s(&lcBuffer);
+        s.setRealNumberNotation(QTextStream::FixedNotation);
+        s.setRealNumberPrecision(6);
+        afWrite(s);
+        s.flush();
+        return lcBytes;
+    };
+    auto lfOwn = [](auto afWrite) {
+        tcRunLogText t;
+        afWrite(t);
+        return t.bytes();
+    };
+    const double lnInf = std::numeric_limits<double>::infinity();
+    const double lvEdges[] = {0.0, -0.0, 1.0 / 128, -1.0 / 128, 2.5e-7, 5e-7, -5e-7, 4.9999999e-7, -1e-9, 0.1, 0.7,
+                              1.0000005, 123.4567885, 2.0000025, 999999999.9999995, 1e9, -1e9, 4503599627370497.0,
+                              1e300, -1e300, 5e-324, lnInf, -lnInf, std::nan(""), -std::nan("")};
+    int lnDiffer = 0;
+    auto lfCheck = [&](double v) {
+        const QByteArray lcStream = lfStream([v](auto& s) { s << v; });
+        const QByteArray lcOwn = lfOwn([v](auto& s) { s << v; });
+        if (lcStream != lcOwn && ++lnDiffer <= 10)
+            ADD_FAILURE() << "value " << std::scientific << v << ": stream " << lcStream.constData() << ", own "
+                          << lcOwn.constData();
+    };
+    for (double v : lvEdges)
+        lfCheck(v);
+    std::mt19937_64 lcRandom(31);
+    std::uniform_real_distribution<double> lcUnit(-1, 1);
+    for (int i = 0; i < 200000; ++i)
+        lfCheck(lcUnit(lcRandom) * std::pow(10.0, int(lcRandom() % 12) - 5));
+    for (int k = -4000; k <= 4000; ++k)
+        lfCheck(k / 1024.0);   // many of them exact halves of a millionth
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float f = float(lcUnit(lcRandom) * 3000);
+        const QByteArray lcStream = lfStream([f](auto& s) { s << f; });
+        const QByteArray lcOwn = lfOwn([f](auto& s) { s << f; });
+        if (lcStream != lcOwn && ++lnDiffer <= 10)
+            ADD_FAILURE() << "float " << f << ": stream " << lcStream.constData() << ", own " << lcOwn.constData();
+    }
+    EXPECT_EQ(lnDiffer, 0);
+
+    auto lfMixed = [](auto& s) {
+        s << "[" << QString("Schritt \u00b5m \u20ac") << " " << -7 << " " << 4294967295u << " " << quint16(65535) << " "
+          << qint64(-9007199254740993LL) << "]\n" << QString() << "end";
+    };
+    EXPECT_EQ(lfOwn(lfMixed), lfStream(lfMixed));
 }
 
 class tcEngineStaircase : public tcSettingsFixture

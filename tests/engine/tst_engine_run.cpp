@@ -1,5 +1,6 @@
 // Whole refractive-index runs driven by generated scans through a rig that plays the stage,
 // checked against values computed independently from the generator's own peaks.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -628,6 +629,63 @@ TEST_F(tcRunTest, PerRunLogFileNameAndContent)
                            "Pre-measure wait for position 2 AVE 0 0", "Measuring position 2 AVE 0 0",
                            "Computing result FINAL 0 0"}));
     EXPECT_TRUE(lcRun.contains(QString("mnLensRI=%1\n").arg(mpRig->mvComplete[0]->lensRI(), 0, 'f', 6)));
+}
+
+// The per-run log of a whole run is byte for byte the file an earlier build wrote for the
+// same scans (data/run_log_golden.txt; QUOR_WRITE_GOLDEN=1 writes it anew). Only the times
+// the scans were taken are real ones, not the test clock's: each must read back as a time of
+// this run, and is set aside before the comparison.
+TEST_F(tcRunTest, PerRunLogIsByteForByteTheRecordedOne)
+{
+    setValue("logAll", true);
+    setValue("LogDir", path("logroot"));
+    prepare();
+    const QDateTime lcStart = QDateTime::currentDateTime().addSecs(-1);
+    mpEngine->start(tcCalcEngine::eCalcRI);
+    const QString lcName = mpEngine->logFileName();
+    ASSERT_TRUE(runToEnd());
+    ASSERT_EQ(mpRig->mvComplete.size(), 1);
+    const QDateTime lcEnd = QDateTime::currentDateTime().addSecs(1);
+
+    QFile lcFile(lcName);
+    ASSERT_TRUE(lcFile.open(QIODevice::ReadOnly));
+    const QByteArray lcStampKey("mcTimestamp=");
+    const QByteArray lcEngineTime = lcStampKey + mpClock->mcNow.toString(Qt::TextDate).toLatin1();
+    QList<QByteArray> lvLines = lcFile.readAll().split('\n');
+    int lnStamps = 0, lnTaken = 0;
+    for (QByteArray& lcLine : lvLines)
+    {
+        if (!lcLine.startsWith(lcStampKey))
+            continue;
+        ++lnStamps;
+        if (lcLine == lcEngineTime)
+            continue;   // stamped by the engine's clock, which the test drives
+        const QDateTime lcTaken = QDateTime::fromString(QString::fromLatin1(lcLine.mid(lcStampKey.size())), Qt::TextDate);
+        ASSERT_TRUE(lcTaken.isValid()) << lcLine.toStdString();
+        ASSERT_TRUE(lcTaken >= lcStart && lcTaken <= lcEnd) << lcLine.toStdString();
+        lcLine = lcStampKey + "(time taken)";
+        ++lnTaken;
+    }
+    EXPECT_EQ(lnStamps, 192 + 32 + 4 + 1);
+    EXPECT_GE(lnTaken, 192) << "the scans are stamped as they come";
+    const QByteArray lcBytes = lvLines.join('\n');
+
+    QFile lcGolden(QUOR_RUN_LOG_GOLDEN);
+    if (qEnvironmentVariableIsSet("QUOR_WRITE_GOLDEN"))
+    {
+        ASSERT_TRUE(lcGolden.open(QIODevice::WriteOnly));
+        lcGolden.write(lcBytes);
+        return;
+    }
+    ASSERT_TRUE(lcGolden.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lvGolden = lcGolden.readAll().split('\n');
+    int lnLine = 0;
+    while (lnLine < lvLines.size() && lnLine < lvGolden.size() && lvLines[lnLine] == lvGolden[lnLine])
+        ++lnLine;
+    EXPECT_EQ(lnLine, lvGolden.size()) << "first difference in line " << lnLine + 1 << ": \""
+                                       << lvLines.value(lnLine).toStdString() << "\", recorded \""
+                                       << lvGolden.value(lnLine).toStdString() << "\"";
+    EXPECT_EQ(lvLines.size(), lvGolden.size());
 }
 
 TEST_F(tcRunTest, LogFileNameGivenEarlierIsKeptUntilCancelAndLogAllOffLeavesTheLogAlone)
