@@ -12,6 +12,7 @@
 #include "tcPlatformData.h"
 #include "tcReportForm.h"
 #include "tcSplashScreen.h"
+#include "tnPicture.h"
 #include "tnResources.h"
 #include "tnStartup.h"
 #include "tnSystem.h"
@@ -27,11 +28,21 @@ tcProgram::~tcProgram()
 
 void tcProgram::begin(int anArgc, const char* const* apArgv)
 {
+    withoutOpenGl();
     createLogRotator();
     QStringList lvArgs;
     for (int i = 0; i < anArgc && apArgv && apArgv[i]; ++i)
         lvArgs << (i == 0 ? QString::fromLatin1(apArgv[i]) : QString::fromLocal8Bit(apArgv[i]));
     readCommandLine(lvArgs);
+}
+
+void tcProgram::withoutOpenGl()
+{
+    // Nothing in the program draws with OpenGL: the X11 platform's OpenGL integration would
+    // load the system's whole OpenGL stack at start for nothing. A value set by the user
+    // (for a window system that needs it) is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 void tcProgram::createLogRotator()
@@ -92,7 +103,7 @@ void tcProgram::reportSettingsFindings(const QList<tnSettingsCheck::tsFinding>& 
 
 void tcProgram::showSplash()
 {
-    mpPicture.reset(new QPixmap(tnStartup::splashPicture(gnAppMode)));
+    mpPicture.reset(new QPixmap(tnPicture::pixmap(tnStartup::splashPicture(gnAppMode))));
     mpSplash.reset(new tcSplashScreen(tnStartup::splashText(QCoreApplication::applicationName()), *mpPicture));
     mpSplash->show();
 }

@@ -16,8 +16,9 @@ class tcMainWindow;
 class tcSplashScreen;
 
 // The program from start to end, in its fixed order:
-//   begin()  before the application object: the log rotator (and with it the process-wide
-//            message handler), the command line and the settings file;
+//   begin()  before the application object: no OpenGL integration, the log rotator (and
+//            with it the process-wide message handler), the command line and the settings
+//            file;
 //   run()    with the application object: the application mode and name, the log folder,
 //            the splash screen, the main window and its initialisation, a playback file from
 //            the command line, the window shown, the event loop;
@@ -36,6 +37,7 @@ public:
 
     // The parts of begin() and run(), for callers that bring their own application object
     // (and possibly no rotator).
+    static void withoutOpenGl();
     void createLogRotator();
     void readCommandLine(const QStringList& arArgs);
     void setUpApplication();

@@ -10,6 +10,8 @@
 #include <QStyleOption>
 #include <QTimerEvent>
 
+#include "tnPicture.h"
+
 namespace
 {
     const int cnBlinkMs = 500;
@@ -22,7 +24,7 @@ namespace
         const QString lcPath = QStringLiteral(":/Resources/exclaim.png");
         if (QFile::exists(lcPath))
         {
-            QPixmap lcPicture(lcPath);
+            const QPixmap lcPicture = tnPicture::pixmap(lcPath);
             if (!lcPicture.isNull())
                 return lcPicture.scaledToHeight(cnExclaimHeight, Qt::SmoothTransformation);
         }
@@ -49,7 +51,7 @@ tcIndicator::tcIndicator(const QString& arPicture, const QSize& arMaxSize, QWidg
 {
     registerMetaType();
     if (!arPicture.isEmpty())
-        setPixmap(QPixmap(arPicture));
+        setPixmap(tnPicture::pixmap(arPicture));
     setScaledContents(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMaximumSize(arMaxSize.isValid() ? arMaxSize : QSize(24, 24));

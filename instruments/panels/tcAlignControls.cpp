@@ -21,6 +21,7 @@
 #include "tcImageFrame.h"
 #include "tcLightingIface.h"
 #include "tcPlatformData.h"
+#include "tnPicture.h"
 #include "tnResources.h"
 #include "tcXYCtrlInterface.h"
 #include "tcXYDebug.h"
@@ -41,7 +42,7 @@ QToolButton* arrowButton(const char* apName, const QString& arTip, const char* a
     auto* lpButton = named(new QToolButton(apParent), apName);
     lpButton->setText("...");
     lpButton->setToolTip(arTip);
-    lpButton->setIcon(QIcon(apIcon));
+    lpButton->setIcon(tnPicture::icon(QString::fromLatin1(apIcon)));
     lpButton->setFixedSize(24, 24);
     lpButton->setAutoRepeat(false);
     return lpButton;
@@ -89,12 +90,12 @@ void Ui_tcAlignControls::setupUi(QWidget* apForm)
     mirrorHorizPB = named(new QPushButton("...", groupBox_4), "mirrorHorizPB");
     mirrorHorizPB->setCheckable(true);
     mirrorHorizPB->setToolTip(QObject::tr("Toggle horizontal mirroring"));
-    mirrorHorizPB->setIcon(QIcon(":/Resources/shape_flip_horizontal.png"));
+    mirrorHorizPB->setIcon(tnPicture::icon(QStringLiteral(":/Resources/shape_flip_horizontal.png")));
     label_16 = named(new QLabel(QObject::tr("Vertical"), groupBox_4), "label_16");
     mirrorVertPB = named(new QPushButton("...", groupBox_4), "mirrorVertPB");
     mirrorVertPB->setCheckable(true);
     mirrorVertPB->setToolTip(QObject::tr("Toggle vertical mirroring"));
-    mirrorVertPB->setIcon(QIcon(":/Resources/shape_flip_vertical.png"));
+    mirrorVertPB->setIcon(tnPicture::icon(QStringLiteral(":/Resources/shape_flip_vertical.png")));
     lpMirror->addWidget(label_15, 0, 0);
     lpMirror->addWidget(mirrorHorizPB, 0, 1);
     lpMirror->addWidget(label_16, 1, 0);

@@ -6,13 +6,14 @@
 
 #include "tcCameraCalSettings.h"
 #include "tcCameraCalWizard.h"
+#include "tnPicture.h"
 
 tcCamCalSetupPage::tcCamCalSetupPage(QWidget* apParent) : QWizardPage(apParent)
 {
     setTitle(tr("Setting things up..."));
     setSubTitle(tr("Specify basic information about the system and position calibration target."));
     setPixmap(QWizard::WatermarkPixmap,
-              QPixmap(QStringLiteral(":/Resources/cal_grid.png")).scaledToWidth(tcCameraCalWizard::pictureWidth()));
+              tnPicture::pixmap(QStringLiteral(":/Resources/cal_grid.png")).scaledToWidth(tcCameraCalWizard::pictureWidth()));
     QGridLayout* lpGrid = new QGridLayout(this);
     lpGrid->setObjectName("gridLayout");
     QGroupBox* lpSettingsBox = new QGroupBox(this);
