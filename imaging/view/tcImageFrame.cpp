@@ -716,13 +716,37 @@ void tcImageFrame::paintImage(QPainter& arPainter)
     QRect lcSource;
     if (!tnImageGeometry::visiblePart(mcImage.size(), mcScaledSize, mcImageOrigin, rect(), &lcTarget, &lcSource))
         return;
+    // The zoomed visible part is kept between paints: overlays, the mouse and the info line
+    // repaint the view far more often than frames arrive, and then it is copied, not scaled
+    // again. It is made again for a new frame, zoom, pan or view size.
+    const QRect lcPixels = lcTarget.toAlignedRect();
+    if (mcScaledPart.isNull() || mnScaledPartKey != mcImage.cacheKey() || mcScaledPartSource != lcSource
+        || mcScaledPartTarget != lcTarget)
+        makeScaledPart(lcTarget, lcSource, lcPixels);
+    arPainter.drawImage(lcPixels.topLeft(), mcScaledPart);
+}
+
+// The zoomed part drawn into a transparent picture of the pixels it touches, moved by whole
+// pixels only: the same pixels as drawing it straight into the view, the ones it leaves
+// untouched stay transparent and so show the view's background.
+void tcImageFrame::makeScaledPart(const QRectF& acTarget, const QRect& acSource, const QRect& acPixels)
+{
+    if (mcScaledPart.size() != acPixels.size())
+        mcScaledPart = QImage(acPixels.size(), QImage::Format_ARGB32_Premultiplied);
+    mcScaledPart.fill(Qt::transparent);
+    QPainter lcPainter(&mcScaledPart);
+    const QRectF lcTarget = acTarget.translated(-acPixels.topLeft());
     // Enlarged or at full size, the visible source pixels are turned into the painter's own
     // format first, which it copies and scales much faster than grey; reduced, the source is
     // drawn as it is.
-    if (lcTarget.width() >= lcSource.width() && mcImage.format() != QImage::Format_RGB32)
-        arPainter.drawImage(lcTarget, paintablePart(lcSource), QRect(QPoint(0, 0), lcSource.size()));
+    if (acTarget.width() >= acSource.width() && mcImage.format() != QImage::Format_RGB32)
+        lcPainter.drawImage(lcTarget, paintablePart(acSource), QRect(QPoint(0, 0), acSource.size()));
     else
-        arPainter.drawImage(lcTarget, mcImage, lcSource);
+        lcPainter.drawImage(lcTarget, mcImage, acSource);
+    lcPainter.end();
+    mnScaledPartKey = mcImage.cacheKey();
+    mcScaledPartSource = acSource;
+    mcScaledPartTarget = acTarget;
 }
 
 const QImage& tcImageFrame::paintablePart(const QRect& acSource)

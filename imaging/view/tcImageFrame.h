@@ -159,6 +159,7 @@ private:
 
     // Painting, one step each.
     void paintImage(QPainter& arPainter);
+    void makeScaledPart(const QRectF& acTarget, const QRect& acSource, const QRect& acPixels);
     // The source pixels in the painter's own format, in a buffer kept between paints.
     const QImage& paintablePart(const QRect& acSource);
     void paintOverlays(QPainter& arPainter);
@@ -176,6 +177,11 @@ private:
 
     QImage mcImage;
     QImage mcPaintBuffer;
+    // The zoomed visible part of the frame as last painted, and what it was made from.
+    QImage mcScaledPart;
+    qint64 mnScaledPartKey = 0;
+    QRect mcScaledPartSource;
+    QRectF mcScaledPartTarget;
     qint64 mnFrameCount = 0;
     bool mbPainted = true;
     qint64 mnLastPaintMs = 0;

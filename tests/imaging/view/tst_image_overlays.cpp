@@ -247,6 +247,60 @@ TEST_F(tcImageOverlayTest, VisiblePartMatchesTheWholeZoomedImage)
     }
 }
 
+// The view keeps the zoomed picture of the frame between paints. Whatever it shows must be
+// the frame drawn straight into the view, pixel for pixel, on the first paint and on the
+// repaints after it; and a new frame, another zoom or a pan must show at once, not the
+// picture kept from before. Zooms below, at and above one with the image's edges at
+// fractions of a pixel, panned so that the view's border cuts the image or the background
+// shows.
+TEST_F(tcImageOverlayTest, RepaintsShowTheFrameAsDrawnStraightIntoTheView)
+{
+    const QImage lcFirst = patternImage(400, 300);
+    QImage lcSecond = lcFirst;
+    lcSecond.invertPixels();
+    tcImageFrame lcFrame;
+    lcFrame.resize(320, 240);
+    // The frame drawn straight into what the view shows, over it.
+    auto lfDrawnStraight = [&lcFrame](const QImage& acShown, const QImage& acImage, double anZoom) {
+        QImage lcExpected = acShown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QRectF lcTarget;
+        QRect lcSource;
+        if (tnImageGeometry::visiblePart(acImage.size(), tnImageGeometry::scaledSize(acImage.size(), anZoom),
+                                         lcFrame.imageOrigin(), lcFrame.rect(), &lcTarget, &lcSource))
+        {
+            QPainter p(&lcExpected);
+            p.drawImage(lcTarget, acImage, lcSource);
+        }
+        return lcExpected;
+    };
+    auto lfPan = [&lcFrame](QPoint acDrag) {
+        sendMouse(&lcFrame, QEvent::MouseButtonPress, QPoint(160, 120), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&lcFrame, QEvent::MouseMove, QPoint(160, 120) + acDrag, Qt::NoButton, Qt::LeftButton);
+        sendMouse(&lcFrame, QEvent::MouseButtonRelease, QPoint(160, 120) + acDrag, Qt::LeftButton, Qt::NoButton);
+    };
+    lcFrame.setEnabled(false); // the image only
+    showFrame(lcFrame, lcFirst);
+    struct tcCase { double zoom; QPoint drag; };
+    const tcCase lvCases[] = {{0.1, {0, 0}},  {0.3, {17, -9}},  {0.7, {-41, 23}}, {1.0, {13, 7}},
+                              {1.3, {-150, 60}}, {2.7, {33, -71}}, {4.0, {-123, 77}}};
+    for (const tcCase& c : lvCases)
+    {
+        SCOPED_TRACE(c.zoom);
+        lcFrame.setZoomFactor(c.zoom);
+        lfPan(c.drag);
+        const QImage lcShown = lcFrame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(lcShown, lfDrawnStraight(lcShown, lcFirst, c.zoom)) << "drag " << c.drag.x() << "," << c.drag.y();
+        EXPECT_EQ(lcFrame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), lcShown) << "repainted";
+
+        showFrame(lcFrame, lcSecond);
+        const QImage lcNew = lcFrame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_NE(lcNew, lcShown) << "the new frame shows";
+        EXPECT_EQ(lcNew, lfDrawnStraight(lcNew, lcSecond, c.zoom));
+        showFrame(lcFrame, lcFirst);
+        EXPECT_EQ(lcFrame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), lcShown);
+    }
+}
+
 TEST_F(tcImageOverlayTest, KvtOverlayShowsNoMadeUpTemperatures)
 {
     tcImageFrame lcFrame;
