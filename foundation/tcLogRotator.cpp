@@ -326,8 +326,21 @@ QByteArray tcLogRotator::formatLine(QtMsgType aeType, const QMessageLogContext& 
 qint64 tcLogRotator::msecsToNextMidnight(const QDateTime& arNow)
 {
     const QDate lcTomorrow = arNow.date().addDays(1);
-    const QDateTime lcMidnight = arNow.timeSpec() == Qt::TimeZone ? lcTomorrow.startOfDay(arNow.timeZone())
-                                                                  : lcTomorrow.startOfDay(arNow.timeSpec(), arNow.offsetFromUtc());
+    QDateTime lcMidnight;
+    switch (arNow.timeSpec())
+    {
+    case Qt::TimeZone:
+        lcMidnight = lcTomorrow.startOfDay(arNow.timeZone());
+        break;
+    case Qt::OffsetFromUTC:
+        lcMidnight = lcTomorrow.startOfDay(Qt::OffsetFromUTC, arNow.offsetFromUtc());
+        break;
+    default:
+        // Local time and UTC take no offset (Qt warns of one given with local time, which
+        // east or west of Greenwich is never zero).
+        lcMidnight = lcTomorrow.startOfDay(arNow.timeSpec());
+        break;
+    }
     return qMax<qint64>(0, arNow.msecsTo(lcMidnight));
 }
 

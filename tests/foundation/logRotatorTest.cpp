@@ -1,4 +1,5 @@
 #include "tcLogRotator.h"
+#include "testEnv.h"
 #include "testHelpers.h"
 
 #include <QDir>
@@ -85,6 +86,28 @@ TEST(LogRotator, FirstFileAndMidnightTimes)
     EXPECT_EQ(tcLogRotator::firstDelayMs(utc(23, 50)), 600000);
     EXPECT_EQ(tcLogRotator::msecsToNextMidnight(utc(0, 0)), 86400000);
     EXPECT_EQ(tcLogRotator::msecsToNextMidnight(utc(23, 59, 59, 999)), 1);
+}
+
+// Local time and fixed offsets east and west of Greenwich: midnight is found, and no warning
+// (which the rotator would write into the log it keeps) is given on the way.
+TEST(LogRotator, MidnightInLocalTimeAndFixedOffsetsWarnsOfNothing)
+{
+    tcEnvGuard lcTz("TZ");
+    for (const char* lpZone : { "UTC", "Pacific/Chatham", "America/St_Johns" })
+    {
+        SCOPED_TRACE(lpZone);
+        qputenv("TZ", lpZone);
+        tcMessageCapture lcMessages;
+        const QDateTime lcLocal(QDate(2018, 8, 1), QTime(23, 0), Qt::LocalTime);
+        EXPECT_EQ(tcLogRotator::msecsToNextMidnight(lcLocal), 3600000);
+        EXPECT_EQ(tcLogRotator::firstDelayMs(lcLocal.addSecs(50 * 60)), 600000);
+        for (int lnOffset : { -(3 * 3600 + 1800), 0, 12 * 3600 + 2700 })
+        {
+            const QDateTime lcFixed(QDate(2018, 8, 1), QTime(23, 0), Qt::OffsetFromUTC, lnOffset);
+            EXPECT_EQ(tcLogRotator::msecsToNextMidnight(lcFixed), 3600000) << lnOffset;
+        }
+        EXPECT_TRUE(lcMessages.messages().isEmpty()) << lcMessages.messages().join('\n').toStdString();
+    }
 }
 
 TEST(LogRotator, MidnightOnDaylightSavingDays)
