@@ -7,6 +7,7 @@
 #else
 #include <QCoreApplication>
 #endif
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,16 @@ int main(int argc, char** argv)
     // Listing the tests needs no application object.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+
+    // An empty home folder of the program's own: Qt keeps the file dialogs' state there
+    // (QtProject.conf), the program its data folders, and the font configuration reads the
+    // user's settings from it; none of that may carry from one run, or the user, to a test.
+    QTemporaryDir lcHome;
+    if (!lcHome.isValid())
+        return 2;
+    qputenv("HOME", QFile::encodeName(lcHome.path()));
+    for (const char* lpVariable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        qunsetenv(lpVariable);
 
 #ifdef QUOR_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
