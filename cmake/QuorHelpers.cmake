@@ -9,16 +9,33 @@ function(quor_add_subdirs)
   endforeach()
 endfunction()
 
-# quor_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WRAPPER cmd...])
-# Builds a GoogleTest binary and registers each of its tests with CTest, under the
-# environment every test here runs in (offscreen Qt, C locale).
+# How CTest runs the cases of a test program: "case", a process for each case (a fault names
+# its case, and no case leans on what another left behind), or "program", all its cases in
+# one process (for the sanitizer builds, where starting an instrumented Qt program costs more
+# than most cases; a program whose cases share state keeps a process per case there).
+set(QUOR_TEST_PROCESSES case CACHE STRING "CTest entries: one per test case (case) or one per test program (program)")
+set_property(CACHE QUOR_TEST_PROCESSES PROPERTY STRINGS case program)
+
+# quor_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WRAPPER cmd...]
+#                [ENVIRONMENT var=value...] [PROCESS_PER_CASE])
+# Builds a GoogleTest binary and registers its tests with CTest, under the environment every
+# test here runs in (offscreen Qt, C locale). TIMEOUT is for one case (default 120 s);
+# PROCESS_PER_CASE for a program whose cases cannot share a process. A program that links
+# one of the shared Qt entry points (quor_testmain_gui, quor_testmain_core) compiles with
+# the shared precompiled header.
 function(quor_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "PROCESS_PER_CASE" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER;ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY QUOR_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if("quor_testmain_gui" IN_LIST T_LIBS OR "quor_testmain_core" IN_LIST T_LIBS)
+    # Qt test programs share one precompiled header (Qt, Qt Test, GoogleTest).
+    target_link_libraries(${name} PRIVATE Qt5::Test)
+    quor_use_pch(${name} test)
+  endif()
   # The shared test helpers (the one wait helper, testWait.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set(_env QT_QPA_PLATFORM=offscreen LC_ALL=C ${QUOR_TEST_ENV} ${T_ENVIRONMENT})
@@ -27,6 +44,11 @@ function(quor_add_gtest name)
     # Wrapped binaries (namespaces, pseudo-terminal pairs) run as one CTest entry.
     add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  elseif(QUOR_TEST_PROCESSES STREQUAL "program" AND NOT T_PROCESS_PER_CASE)
+    # The whole program as one entry; its output names only the cases that failed.
+    math(EXPR _timeout "${T_TIMEOUT} * 5")
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT ${_timeout} LABELS "${T_LABELS}")
   else()
     # The list is read when ctest starts; a sanitizer build on a busy machine can take longer
     # than the default five seconds to start and print it.

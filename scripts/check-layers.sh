@@ -22,8 +22,9 @@ layers='
 no_widgets='quor_imaging quor_engine quor_records'
 
 mkdir -p "$dir"
+# Without the precompiled-header hosts: build helpers, not libraries of a layer.
 cmake -S "$root" -B "$dir" -G Ninja -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=OFF -DQUOR_BUILD_FUZZ=OFF \
-  --graphviz="$dir/layers.dot" >/dev/null
+  -DQUOR_PCH=OFF --graphviz="$dir/layers.dot" >/dev/null
 
 status=0
 python3 - "$dir/layers.dot" "$layers" "$no_widgets" <<'PY' || status=1

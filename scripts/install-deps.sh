@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   cmake g++ ninja-build pkg-config clang llvm libclang-rt-14-dev
+  # the linker the build takes when it is there (cmake/QuorBuildSpeed.cmake)
+  mold
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 5 and Qwt

@@ -21,35 +21,71 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen LC_ALL=C
 
-run_suite() {   # <build dir> <label> [cmake args...]
-  local dir=$1 label=$2; shift 2
-  echo "=== ${label}: configure and build (${dir})"
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  echo "=== ${label}: tests"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+# Wall times: each step and stage prints its own, and the run ends with all of them.
+summary=()
+minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+timed() {   # <label> <command...>: runs the command and prints its wall time
+  local label=$1 start=$SECONDS; shift
+  "$@"
+  local took=$((SECONDS - start))
+  echo "=== ${label}: $(minutes $took) wall"
+  summary+=("$(printf '%-44s %s' "$label" "$(minutes $took)")")
+}
+stage_start=0
+stage_begin() { stage_start=$SECONDS; }
+stage_end() {   # <stage>
+  local took=$((SECONDS - stage_start))
+  echo "=== stage ${1}: $(minutes $took) wall"
+  summary+=("$(printf '%-44s %s' "stage ${1}" "$(minutes $took)")")
 }
 
+run_suite() {   # <build dir> <label> <target> [cmake args...]
+  local dir=$1 label=$2 target=$3; shift 3
+  echo "=== ${label}: configure and build (${dir})"
+  timed "${label}: configure and build" build_dir "$dir" "$target" "$@"
+  echo "=== ${label}: tests"
+  timed "${label}: tests" bash -c 'cd "$1" && ctest --output-on-failure -j "$2" --timeout 300' _ "$dir" "$jobs"
+}
+build_dir() {   # <build dir> <target> [cmake args...]
+  local dir=$1 target=$2; shift 2
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target "$target"
+}
+
+run_start=$SECONDS
 if want plain; then
+  stage_begin
   echo "=== plain: one-way layers of the library targets"
-  bash scripts/check-layers.sh build-layers
-  run_suite build "plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  timed "plain: layer check" bash scripts/check-layers.sh build-layers
+  run_suite build "plain" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  stage_end plain
 fi
 if want asan; then
+  stage_begin
   # Test discovery runs the binaries outside the tests' own environment: the same options here.
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
-  run_suite build-asan "address+undefined sanitizers" -DCMAKE_BUILD_TYPE=Debug \
+  # The sanitizer stages build the test programs (and what they start or load), not the
+  # program itself: the plain stage has built everything.
+  run_suite build-asan "address+undefined sanitizers" quor_test_programs -DCMAKE_BUILD_TYPE=Debug \
     -DQUOR_SANITIZE=address -DQUOR_BUILD_BENCH=OFF
+  stage_end asan
 fi
 if want tsan; then
+  stage_begin
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
-  run_suite build-tsan "thread sanitizer" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  run_suite build-tsan "thread sanitizer" quor_test_programs -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUOR_SANITIZE=thread -DQUOR_BUILD_BENCH=OFF
+  stage_end tsan
 fi
 if want fuzz && [ -x scripts/fuzz.sh ]; then
+  stage_begin
   echo "=== fuzzing"
   scripts/fuzz.sh
+  stage_end fuzz
 fi
+echo "=== wall times on $jobs cores"
+printf '%s\n' "${summary[@]}"
+printf '%-44s %s\n' "whole run" "$(minutes $((SECONDS - run_start)))"
 echo "=== all test stages passed"
