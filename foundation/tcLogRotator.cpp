@@ -36,6 +36,7 @@ namespace
     // The open log file's descriptor (written with write(2), one call per line); -1 when none.
     int gnLogFd = -1;
     std::atomic<bool> gbAddThreadId { false };
+    std::atomic<bool> gbEchoWarningsOnly { false };
 
     // Set while this thread holds gcLogMutex: a message written meanwhile (by Qt from inside
     // a file operation, say) must not try to take the lock again.
@@ -275,6 +276,11 @@ void tcLogRotator::setAddThreadId(bool abAdd)
     gbAddThreadId.store(abAdd);
 }
 
+void tcLogRotator::setEchoWarningsOnly(bool abOnly)
+{
+    gbEchoWarningsOnly.store(abOnly);
+}
+
 QString tcLogRotator::currentLogFile()
 {
     tcLogLock lcLock;
@@ -306,7 +312,8 @@ void tcLogRotator::messageHandler(QtMsgType aeType, const QMessageLogContext& ar
         if (gnLogFd >= 0)
             writeLine(gnLogFd, lcLine);
     }
-    writeLine(STDERR_FILENO, lcLine);
+    if (!gbEchoWarningsOnly.load(std::memory_order_relaxed) || aeType == QtWarningMsg || aeType == QtCriticalMsg || aeType == QtFatalMsg)
+        writeLine(STDERR_FILENO, lcLine);
 
     if (aeType == QtFatalMsg)
         std::abort();

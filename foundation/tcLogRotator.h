@@ -25,6 +25,9 @@ public:
     QString logDir() const { return mcLogDir; }
     QString prefix() const { return mcPrefix; }
     static void setAddThreadId(bool abAdd);
+    // Only warnings and worse are echoed to standard error; the log file keeps every line
+    // (for a program whose standard output is read by a person, such as the headless demo).
+    static void setEchoWarningsOnly(bool abOnly);
 
     // The current log file's name, or empty when none is open.
     static QString currentLogFile();

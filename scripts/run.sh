@@ -9,10 +9,10 @@
 # The demo folder (default $XDG_DATA_HOME/quor-demo, or ~/.local/share/quor-demo) is made
 # on the first run and kept afterwards; the files in it are yours to change.
 #
-# Without a display, the window runs on a virtual display (xvfb-run) and one refractive-index
+# Without a display, the window runs on Qt's offscreen platform and one refractive-index
 # measurement is driven through it as an operator would (new work request, lens, Start, the
 # cuvette confirmed, the result acknowledged, the work request closed with its reports); the
-# result and the files written are printed.
+# result and the files written are printed, and the program's own lines go to its log file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +42,7 @@ fi
 
 args=(-inifile "$demo/quor.ini" -internal -pbfile "$demo/demo.otg")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: one measurement is driven through the window on a virtual display (xvfb-run)."
-  exec xvfb-run -a build/tests/peers/demo/quor_demo_run "$demo"
+  echo "No display found: one measurement is driven through the window, off screen."
+  QT_QPA_PLATFORM=offscreen exec build/tests/peers/demo/quor_demo_run "$demo"
 fi
 exec build/app/quor "${args[@]}"

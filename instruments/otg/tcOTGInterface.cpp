@@ -97,9 +97,9 @@ void tcOTGInterface::createLibraryInstance()
     destroyLibraryInstance();
     if (!mcLibrary.load())
     {
+        // Said at every connection attempt: a disabled gauge or playback needs no library.
         mcLibraryProblem = tr("Gauge library %1 not found: the gauge cannot connect (%2)")
                                .arg(QString::fromLatin1(tcWendaroLibrary::cFileName), mcLibrary.errorString());
-        qWarning().noquote() << "tcOTGInterface:" << mcLibraryProblem;
         return;
     }
     mpHandle = mcLibrary.mpCreateInstance();

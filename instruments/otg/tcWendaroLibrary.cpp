@@ -59,8 +59,8 @@ bool tcWendaroLibrary::load()
         }
         lvErrors << mcLibrary.errorString();
     }
+    // Not found is said by whoever needs the library (a gauge to connect), not here.
     mcError = lvErrors.join(QStringLiteral("; "));
-    qWarning() << "tcWendaroLibrary::load" << "cannot load the gauge library:" << mcError;
     return false;
 }
 

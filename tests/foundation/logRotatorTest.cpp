@@ -349,3 +349,34 @@ TEST(LogRotator, RotatorDestroyedAfterTheApplicationEndsWithoutWarnings)
     const QByteArray lcLog = lcRead.readAll();
     EXPECT_TRUE(lcLog.trimmed().endsWith("WARNING: application ends")) << lcLog.toStdString();
 }
+
+// Echoing only warnings to standard error (the headless demo's choice) keeps every line in
+// the log file; by default every line goes to both.
+TEST(LogRotator, WarningsOnlyEchoKeepsEveryLineInTheFile)
+{
+    if (midnightIsNear())
+        GTEST_SKIP() << "the first file waits for midnight";
+    for (bool lbWarningsOnly : {false, true})
+    {
+        QTemporaryDir lcDir;
+        ASSERT_TRUE(lcDir.isValid());
+        QProcess lcChild;
+        QStringList lvArgs = {lcDir.path()};
+        if (lbWarningsOnly)
+            lvArgs << QStringLiteral("warnings-only");
+        lcChild.start(QStringLiteral(EXIT_CHILD_PATH), lvArgs);
+        ASSERT_TRUE(lcChild.waitForFinished(60000));
+        ASSERT_EQ(lcChild.exitCode(), 0);
+        const QByteArray lcErr = lcChild.readAllStandardError();
+        EXPECT_TRUE(lcErr.contains("WARNING: application ends")) << lcErr.toStdString();
+        EXPECT_EQ(lcErr.contains("a debug line"), !lbWarningsOnly) << lcErr.toStdString();
+        EXPECT_EQ(lcErr.contains("INFO: an information line"), !lbWarningsOnly) << lcErr.toStdString();
+        const QStringList lvFiles = QDir(lcDir.path()).entryList({QStringLiteral("exit_*.txt")}, QDir::Files);
+        ASSERT_EQ(lvFiles.size(), 1);
+        QFile lcRead(lcDir.filePath(lvFiles.at(0)));
+        ASSERT_TRUE(lcRead.open(QIODevice::ReadOnly));
+        const QByteArray lcLog = lcRead.readAll();
+        for (const char* lpLine : {"a debug line", "INFO: an information line", "WARNING: application ends"})
+            EXPECT_TRUE(lcLog.contains(lpLine)) << lpLine << " in\n" << lcLog.toStdString();
+    }
+}

@@ -335,7 +335,8 @@ TEST_F(tcOTGPlaybackTest, StatusTextBeforeAnyConnection)
 }
 
 // Without the gauge library every connection attempt says why the gauge never connects:
-// the status light's warning look with the library's file named, and the same log line.
+// the status light's warning look with the library's file named, and the same log line. The
+// interface made without it says nothing: a disabled gauge or a playback needs no library.
 TEST(tcOTGLibraryMissing, ConnectingReportsTheMissingLibrary)
 {
     const QByteArray lcOld = qgetenv("QUOR_WENDARO_LIBRARY");
@@ -347,6 +348,7 @@ TEST(tcOTGLibraryMissing, ConnectingReportsTheMissingLibrary)
             svWarnings << arMsg;
     });
     tcOTGInterface* lpOtg = tcOTGInterface::instance();
+    EXPECT_TRUE(svWarnings.isEmpty()) << svWarnings.join("\n").toStdString();
     QList<QPair<int, QString>> lvStatus;
     QObject::connect(lpOtg, &tcQuorDevice::status, [&lvStatus](tcDeviceStatus::teStatus aeStatus, QString arMsg) {
         lvStatus.append(qMakePair(int(aeStatus), arMsg));

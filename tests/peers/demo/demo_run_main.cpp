@@ -2,22 +2,42 @@
 // measurement through its window as an operator would, then prints the result and the
 // files written:
 //   quor_demo_run [folder]     default: $XDG_DATA_HOME/quor-demo or ~/.local/share/quor-demo
-// Made for machines without a display (run it on a virtual one, as scripts/run.sh does).
+// Made for machines without a display (scripts/run.sh runs it on Qt's offscreen platform).
 // The program runs on a copy of the workspace's settings beside them, so that what this
 // unattended run changes (fast playback, window state) does not stay in the user's file.
+// Standard output says what happened; the program's own lines go to its log file, and only
+// its warnings also to standard error.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 #include "tcDemoRun.h"
 #include "tcDemoWorkspace.h"
+#include "tcLogRotator.h"
 #include "tcMainWindow.h"
 #include "tcPlaybackControls.h"
 #include "tcProgram.h"
+#include "tcUrlRecorder.h"
+
+namespace
+{
+// The offscreen platform notes, window by window, what it cannot do that a desktop does
+// (size hints for a window manager, raising a window): nothing the demo needs, so those notes
+// are left out. Every other message goes to the program's handler.
+void demoMessageHandler(QtMsgType aeType, const QMessageLogContext& arContext, const QString& arMsg)
+{
+    if (arMsg.startsWith(QLatin1String("This plugin does not support ")))
+        return;
+    tcLogRotator::messageHandler(aeType, arContext, arMsg);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,13 +68,26 @@ int main(int argc, char** argv)
     }
     lcOriginal.close();
 
+    // A session without a desktop may have no run-time folder: the program gets a private one.
+    std::unique_ptr<QTemporaryDir> lpRuntime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    {
+        lpRuntime.reset(new QTemporaryDir());
+        if (lpRuntime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(lpRuntime->path()));
+    }
+
     // The program as main starts it, on the demo's settings and recording.
     tcProgram lcProgram;
     lcProgram.createLogRotator();
+    tcLogRotator::setEchoWarningsOnly(true);
+    qInstallMessageHandler(demoMessageHandler);
     lcProgram.readCommandLine({QStringLiteral("quor"), QStringLiteral("-inifile"), lcSettings.fileName(),
                                QStringLiteral("-internal"), QStringLiteral("-pbfile"), lcDemo.playbackFile()});
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);   // the driver answers Qt's own dialogs
     QApplication lcApp(argc, argv);
+    // No desktop to show the report in: what the program would open is listed instead.
+    tcUrlRecorder lcViewer;
     lcProgram.setUpApplication();
     tcMainWindow* lpWindow = lcProgram.startWindow();
 
@@ -81,6 +114,9 @@ int main(int argc, char** argv)
     std::printf("Files written:\n");
     for (const QString& lcFile : lcRun.filesWritten(lcLens.msWorkRequest))
         std::printf("  %s\n", qPrintable(lcFile));
+    for (const QUrl& lcOpened : lcViewer.mvUrls)
+        std::printf("Opened for the operator (on a desktop, in its viewer): %s\n", qPrintable(lcOpened.toLocalFile()));
+    std::printf("Program log: %s\n", qPrintable(tcLogRotator::currentLogFile()));
     std::fflush(stdout);
 
     lpWindow->close();
