@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "tnTextFit.h"
+
 namespace
 {
 QString tr(const char* apText)
@@ -60,10 +62,12 @@ QDoubleSpinBox* numberBox(const char* apName, double adMin, double adMax, int an
 void Ui_tcSettingsDlg::setupUi(QDialog* apDialog)
 {
     apDialog->setObjectName(QStringLiteral("tcSettingsDlg"));
-    apDialog->resize(640, 560);
     setupFolders(apDialog);
 
     tabWidget = named(new QTabWidget(apDialog), "tabWidget");
+    // Every tab's title in sight: the dialog is as wide as its tabs.
+    tabWidget->setUsesScrollButtons(false);
+    tabWidget->setElideMode(Qt::ElideNone);
     setupOtgTab();
     setupTempTab();
     tabXYAxis = placeholder("tabXYAxis", "Place holder: This widget will be constructed in the code (tcXYCtrlWidget)");
@@ -113,6 +117,7 @@ void Ui_tcSettingsDlg::setupFolders(QDialog* apDialog)
         QLabel* lpLabel = label(tr(lcRow.mpLabel));
         *lcRow.mpField = named(new QLineEdit(), lcRow.mpFieldName);
         (*lcRow.mpField)->setReadOnly(true);
+        tnTextFit::followText(*lcRow.mpField);
         *lcRow.mpButton = named(new QToolButton(), lcRow.mpButtonName);
         (*lcRow.mpButton)->setText(QStringLiteral("..."));
         if (lcRow.mpField == &lineEditCuvetteFile)

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPushButton>
 #include <QLabel>
 #include <QSplitter>
@@ -34,6 +35,7 @@
 #include "tcPeakOptimizer.h"
 #include "tcPlatformData.h"
 #include "tcPlaybackControls.h"
+#include "tcScrollPage.h"
 #include "tcSettingsAppliers.h"
 #include "tcSettingsSession.h"
 #include "tcStageMoves.h"
@@ -88,6 +90,7 @@ tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
     lcSquare.setHeightForWidth(true);
     mcUi.frameAlignImg->setSizePolicy(lcSquare);
     mcUi.frameAlignImg->setHasHeightForWidth(true);
+    mcUi.leftPane->installEventFilter(this);
     updateGeometry();
     connect(mcParts.mpCalcEngine, &tcCalcEngine::ellipsesFound, mcUi.frameAlignImg, &tcImageFrame::setEllipses);
 
@@ -138,7 +141,9 @@ void tcMainWindow::createPanels()
     mcUi.frameAlignImg->setLabel(mcUi.labelImgTitle);
 
     mcParts.mpMeasurementsDisplay = new tcMeasurementsDisplay(this);
-    mcUi.rightLayout->addWidget(mcParts.mpMeasurementsDisplay, 1);
+    // The pages take the height the measurement panel does not need.
+    mcUi.rightLayout->addWidget(mcParts.mpMeasurementsDisplay);
+    mcUi.rightLayout->setStretchFactor(mcUi.tabWidget, 1);
 
     mcParts.mpLogWidget = new tcLogWidget(nullptr, true);
     mcParts.mpMessages = new tcWindowMessages(*this, mcUi.statusBar, mcParts.mpLogWidget, this);
@@ -194,6 +199,11 @@ void tcMainWindow::createPages()
     mcParts.mpWidgetData = new tcWidgetData(nullptr);
     mcParts.mpWidgetCuvMap = new tcWidgetCuvMap(nullptr, mcParts.mpCalcEngine, mcParts.mpDataLogger);
     mcParts.mpWidgetSpotMeas = new tcWidgetSpotMeas(nullptr, mcParts.mpCalcEngine);
+    // Pages taller than a small screen leaves scroll, so the window fits the screen and
+    // Start, the result and the status bar stay in reach.
+    for (QWidget* lpPage : {static_cast<QWidget*>(mcParts.mpWidgetWR), static_cast<QWidget*>(mcParts.mpWidgetCuvMap),
+                            static_cast<QWidget*>(mcParts.mpWidgetSpotMeas), static_cast<QWidget*>(mcParts.mpWidgetData)})
+        tcScrollPage::wrap(lpPage);
 }
 
 void tcMainWindow::connectPages()
@@ -265,9 +275,17 @@ void tcMainWindow::buildStatusBar()
     QAction* lpControls = new QAction(tr("Camera Controls"), this);
     QAction* lpReconnect = new QAction(tr("[Re]Connect Camera"), this);
     tcCamInterface* lpCamera = mcParts.mpCamera;
-    connect(lpControls, &QAction::triggered, this,
-            [this, lpCamera]() { lpCamera->showControls(nullptr, mcUi.actionExpert_Mode->isChecked()); });
-    connect(lpReconnect, &QAction::triggered, this, [lpCamera]() { lpCamera->connectCamera(QString(), true); });
+    connect(lpControls, &QAction::triggered, this, [this, lpCamera]() {
+        QString lcWhyNot;
+        if (!lpCamera->showControls(nullptr, mcUi.actionExpert_Mode->isChecked(), &lcWhyNot))
+            flashError(lcWhyNot);
+    });
+    // The camera is opened in its own pool: the window goes on meanwhile.
+    connect(lpReconnect, &QAction::triggered, this, [this, lpCamera]() {
+        QString lcWhyNot;
+        if (!lpCamera->requestConnect(QString(), true, &lcWhyNot))
+            flashError(tr("Camera not connected: %1").arg(lcWhyNot));
+    });
     mcParts.mpIndCamera->setActions({lpControls, lpReconnect});
     mcParts.mpIndLighting = lfMake(":/Resources/lighting_ctlr.png", true);
     mcParts.mpIndLighting->setObjectName(QStringLiteral("indicatorLighting"));
@@ -559,6 +577,7 @@ void tcMainWindow::connectComponents()
     connect(mcParts.mpDataLogger, &tcDataLogger::logString, lpLog, cfLogText);
     connect(mcParts.mpDataLogger, &tcDataLogger::errString, lpMessages, &tcWindowMessages::flashError);
     mcUi.alignControls->setCamera(mcParts.mpCamera);
+    connect(mcUi.alignControls, &tcAlignControls::sig_flashError, lpMessages, &tcWindowMessages::flashError);
     tcPlatformData* lpPlatform = tcPlatformData::instance();
     connect(lpPlatform, &tcPlatformData::calibrationChanged, this, &tcMainWindow::onImageCalChanged);
     connect(lpPlatform, &tcPlatformData::debug, lpLog, cfLogText);
@@ -699,6 +718,31 @@ void tcMainWindow::setExpertMode(bool abExpert)
     mcUi.frameAlignImg->setExpertMode(abExpert);
     mcUi.actionMIL_Settings->setVisible(abExpert);
     flashMessage(tr("%1 expert mode").arg(abExpert ? tr("Enabling") : tr("Disabling")));
+}
+
+bool tcMainWindow::eventFilter(QObject* apWatched, QEvent* apEvent)
+{
+    if (apWatched == mcUi.leftPane && apEvent->type() == QEvent::Resize)
+        fitImageView();
+    return QMainWindow::eventFilter(apWatched, apEvent);
+}
+
+void tcMainWindow::fitImageView()
+{
+    QLayout* lpLayout = mcUi.leftPane->layout();
+    if (!lpLayout)
+        return;
+    // The other rows keep their minimum heights and the spacing between the rows.
+    int lnOthers = lpLayout->contentsMargins().top() + lpLayout->contentsMargins().bottom();
+    for (int i = 0; i < lpLayout->count(); ++i)
+    {
+        QWidget* lpWidget = lpLayout->itemAt(i)->widget();
+        if (lpWidget != mcUi.frameAlignImg)
+            lnOthers += lpLayout->itemAt(i)->minimumSize().height();
+        if (i > 0)
+            lnOthers += qMax(0, lpLayout->spacing());
+    }
+    mcUi.frameAlignImg->setMaximumHeight(qMax(mcUi.frameAlignImg->minimumHeight(), mcUi.leftPane->height() - lnOthers));
 }
 
 void tcMainWindow::keyPressEvent(QKeyEvent* apEvent)

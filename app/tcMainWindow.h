@@ -93,8 +93,13 @@ protected:
     // Closing cancels a run or map under way, then closes the open work request (with its
     // report question), the stage calibration dialog and the log window, and quits.
     void closeEvent(QCloseEvent* apEvent) override;
+    // The left pane's size bounds the image view's height (fitImageView).
+    bool eventFilter(QObject* apWatched, QEvent* apEvent) override;
 
 private:
+    // The image view stays square where the left pane has room for it, and never takes the
+    // room the alignment controls below it need.
+    void fitImageView();
     void createPanels();
     void createDevices();
     void createEngine();

@@ -9,6 +9,7 @@
 #include "tcControllerWidgets.h"
 #include "tcLogRotator.h"
 #include "tcMainWindow.h"
+#include "tcOnScreenKeeper.h"
 #include "tcPlatformData.h"
 #include "tcReportForm.h"
 #include "tcSplashScreen.h"
@@ -88,6 +89,8 @@ void tcProgram::setUpApplication()
     tnResources::initialize();
     tcControllerWidgets::install();
     tcReportForm::installAsTextReport();
+    // Every window of the program opens on the screen, whatever the screen's size.
+    mpOnScreen.reset(new tcOnScreenKeeper());
 }
 
 void tcProgram::reportSettingsFindings(const QList<tnSettingsCheck::tsFinding>& arFindings)
@@ -155,4 +158,5 @@ void tcProgram::end()
     mpSplash.reset();
     mpPicture.reset();
     mpSettings.reset();
+    mpOnScreen.reset();
 }

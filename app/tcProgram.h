@@ -13,6 +13,7 @@
 
 class tcLogRotator;
 class tcMainWindow;
+class tcOnScreenKeeper;
 class tcSplashScreen;
 
 // The program from start to end, in its fixed order:
@@ -61,6 +62,7 @@ private:
     QString msSettingsFile;
     QString msLogFolder;
     tpSettings mpSettings;
+    std::unique_ptr<tcOnScreenKeeper> mpOnScreen;
     std::unique_ptr<QPixmap> mpPicture;
     std::unique_ptr<tcSplashScreen> mpSplash;
     tcMainWindow* mpWindow = nullptr;

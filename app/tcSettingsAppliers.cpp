@@ -198,6 +198,12 @@ void tcSettingsAppliers::applyXYMappingFile(const QString& arPath)
 
 void tcSettingsAppliers::updateOTGSettings()
 {
+    mnOTGRetries = 0;
+    applyOTGSettings(true);
+}
+
+void tcSettingsAppliers::applyOTGSettings(bool abAnnounce)
+{
     tpSettings lpSettings = getSettings();
     lpSettings->beginGroup(QStringLiteral("otg"));
     const QString lcAddress = lpSettings->value(QStringLiteral("address")).toString();
@@ -225,8 +231,13 @@ void tcSettingsAppliers::updateOTGSettings()
         const bool lbSameTarget = lpOTG->targetHost() == lcAddress && lpOTG->targetPort() == lnPort;
         lbConnect = !lbSameTarget || (!lpOTG->isConnected() && !lpOTG->isConnecting());
         lcMessage = tr("Connecting to OTG... %1:%2 [ch %3]").arg(lcAddress).arg(lnPort).arg(lnChannel);
+        if (!abAnnounce)
+            lcMessage += tr(", attempt %1").arg(mnOTGRetries + 1);
     }
-    flash(lcMessage);
+    if (abAnnounce)
+        flash(lcMessage);
+    else if (mnOTGRetries == 1 && mrParts.mpLogWidget)
+        mrParts.mpLogWidget->LogMessage(tr("%1; trying again every second").arg(lcMessage));
     tcIndicator* lpInd = mrParts.mpIndOTG;
     lpInd->setDeviceEnabled(lbEnabled);
     if (!lbEnabled)
@@ -243,8 +254,15 @@ void tcSettingsAppliers::updateOTGSettings()
 void tcSettingsAppliers::retryOTG()
 {
     tcOTGInterface* lpOTG = mrParts.mpOTG;
-    if (lpOTG && lpOTG->isEnabled() && !lpOTG->isConnected())
-        updateOTGSettings();
+    if (!lpOTG || !lpOTG->isEnabled() || lpOTG->isConnected())
+    {
+        mnOTGRetries = 0;
+        return;
+    }
+    // Every second while the gauge stays away: its status light (connecting dot, tool tip
+    // with the attempt) says so, and the status bar keeps the operator's messages.
+    ++mnOTGRetries;
+    applyOTGSettings(false);
 }
 
 void tcSettingsAppliers::updateXYSettings()
@@ -367,7 +385,11 @@ void tcSettingsAppliers::connectToCamera()
     const QString lcMessage = tr("Connecting to Camera...S/N %1").arg(lcSerial);
     flash(lcMessage);
     setTip(mrParts.mpIndCamera, lcMessage);
-    mrParts.mpCamera->connectCamera(lcSerial, lbAuto);
+    // Looked for and opened in the camera's pool, as the automatic reconnection does: the
+    // outcome comes back through the camera's connected signal.
+    QString lcWhyNot;
+    if (!mrParts.mpCamera->requestConnect(lcSerial, lbAuto, &lcWhyNot))
+        mrParts.mpMessages->flashError(tr("Camera not connected: %1").arg(lcWhyNot));
 }
 
 void tcSettingsAppliers::slot_updateTempCtrlSettings(tnSystem::teTempCtrlType aeType)

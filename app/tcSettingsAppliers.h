@@ -33,7 +33,8 @@ public:
 public slots:
     void updateOTGSettings();
     // The window's tick: while the gauge is enabled and not connected, its settings are
-    // applied again (a new attempt unless one is under way; the status says so).
+    // applied again (a new attempt unless one is under way), shown on the gauge's status
+    // light only.
     void retryOTG();
     void updateXYSettings();
     void slot_updateLightingSettings();
@@ -52,11 +53,14 @@ private:
     void setTip(tcIndicator* apIndicator, const QString& arTip);
     void flash(const QString& arMsg);
     void tempCtrlConnected(tnSystem::teTempCtrlType aeType, tcIndicator* apIndicator, bool abOk);
+    // Applies the gauge's group; abAnnounce puts the outcome on the status bar too.
+    void applyOTGSettings(bool abAnnounce);
 
     tcMainWindowParts& mrParts;
     // The temperature controllers' connections under way, by type: their results are
     // reported when they come.
     QMetaObject::Connection mvTempCtrlConnecting[3];
+    int mnOTGRetries = 0;      // attempts of the window's tick since the gauge went away
 };
 
 #endif // TCSETTINGSAPPLIERS_H

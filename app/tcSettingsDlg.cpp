@@ -33,6 +33,7 @@
 #include "tcLightingWidget.h"
 #include "tcMainWindowServices.h"
 #include "tcNewPasswordDialog.h"
+#include "tcScrollPage.h"
 #include "tcTempCtrlWidget.h"
 #include "tcXYCtrlWidget.h"
 #include "tnStartup.h"
@@ -136,7 +137,12 @@ tcSettingsDlg::tcSettingsDlg(bool abExpert, QWidget* apParent)
     setupMeasurementPage();
     setupAppPage();
     setupFilesPage();
+    // A page taller than the screen leaves scrolls; the dialog opens at its natural size,
+    // which the screen may then cut down.
+    for (int i = 0; i < mpUi->tabWidget->count(); ++i)
+        tcScrollPage::wrap(mpUi->tabWidget->widget(i));
     mpUi->tabWidget->setCurrentIndex(0);
+    resize(sizeHint());
 }
 
 tcSettingsDlg::~tcSettingsDlg()

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
@@ -36,11 +38,15 @@ tcWindowMenus::tcWindowMenus(QWidget* apWindow, tcImageFrame* apImage, tcCalcEng
 tcWindowMenus::~tcWindowMenus() {}
 
 // Folders and files open with the desktop's program for them; a path from the settings is
-// always a local file, never a link of another scheme.
+// always a local file, never a link of another scheme. When no program takes it, a box says
+// so.
 void tcWindowMenus::openLocal(const QString& acPath)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(acPath)))
-        qWarning() << "tcWindowMenus::openLocal" << "no program opened" << acPath;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(acPath)))
+        return;
+    qWarning() << "tcWindowMenus::openLocal" << "no program opened" << acPath;
+    QMessageBox::warning(mpWindow, QApplication::applicationDisplayName(),
+                         tr("No program on this computer could open %1.").arg(acPath), QMessageBox::Ok);
 }
 
 void tcWindowMenus::on_actionOpen_WR_Folder_triggered()
@@ -82,7 +88,20 @@ void tcWindowMenus::on_actionOpen_Debug_Log_Folder_triggered()
 
 void tcWindowMenus::slot_showUserGuide()
 {
-    openLocal(getSettings()->value("userGuide").toString());
+    tpSettings lpSettings = getSettings();
+    const QString lcGuide = lpSettings->value("userGuide").toString();
+    QString lcWhyNot;
+    if (lcGuide.isEmpty())
+        lcWhyNot = tr("No user guide is set up on this instrument: the key userGuide of the settings file %1 names "
+                      "it.").arg(QDir::toNativeSeparators(lpSettings->fileName()));
+    else if (!QFileInfo::exists(lcGuide))
+        lcWhyNot = tr("The user guide %1 was not found.").arg(QDir::toNativeSeparators(lcGuide));
+    if (lcWhyNot.isEmpty())
+    {
+        openLocal(lcGuide);
+        return;
+    }
+    QMessageBox::warning(mpWindow, QApplication::applicationDisplayName(), lcWhyNot, QMessageBox::Ok);
 }
 
 void tcWindowMenus::on_actionDebug_Levels_triggered()

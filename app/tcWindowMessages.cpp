@@ -16,20 +16,44 @@ tcWindowMessages::tcWindowMessages(const tcDebugSource& arSource, QStatusBar* ap
     , mpStatusBar(apStatusBar)
     , mpLog(apLog)
 {
+    mcErrorShown.setSingleShot(true);
+    mcErrorShown.setInterval(cnShowMs);
+    connect(&mcErrorShown, &QTimer::timeout, this, &tcWindowMessages::showWaiting);
 }
 
-void tcWindowMessages::show(const QString& arMsg)
+void tcWindowMessages::show(const QString& arMsg, bool abError)
 {
     if (mbStarting)
+    {
         emit splashMessage(arMsg, Qt::AlignRight, QColor(Qt::blue));
-    else if (mpStatusBar)
-        mpStatusBar->showMessage(arMsg, 3000);
+        return;
+    }
+    if (!mpStatusBar)
+        return;
+    if (!abError && mcErrorShown.isActive())
+    {
+        msWaiting = arMsg;
+        return;
+    }
+    mpStatusBar->showMessage(arMsg, cnShowMs);
+    if (abError)
+    {
+        msWaiting.clear();
+        mcErrorShown.start();
+    }
+}
+
+void tcWindowMessages::showWaiting()
+{
+    if (mpStatusBar && !msWaiting.isEmpty())
+        mpStatusBar->showMessage(msWaiting, cnShowMs);
+    msWaiting.clear();
 }
 
 void tcWindowMessages::flashMessage(QString arMsg)
 {
     QUOR_DEBUG_OF(mrSource, 1) << arMsg;
-    show(arMsg);
+    show(arMsg, false);
     if (mpLog)
         mpLog->LogMessage(arMsg);
 }
@@ -37,7 +61,7 @@ void tcWindowMessages::flashMessage(QString arMsg)
 void tcWindowMessages::flashError(QString arMsg)
 {
     qWarning().noquote() << arMsg;
-    show(arMsg);
+    show(arMsg, true);
     if (mpLog)
         mpLog->LogError(arMsg);
 }

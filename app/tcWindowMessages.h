@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QStatusBar;
 class tcDebugSource;
@@ -12,6 +13,8 @@ class tcLogWidget;
 // Where every message of the window and of the components wired to it goes: onto the
 // splash screen while the window starts, into the status bar (3 s) afterwards, and always
 // into the log window and the program log. Alerts also open a modal warning box.
+// An error keeps the status bar for its whole time: a message that comes meanwhile waits
+// and is shown when the error's time is over (only the latest one that waited).
 class tcWindowMessages : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
     QString logFileName() const { return msLogFileName; }
     // The log window is going: from now on messages reach the program log only.
     void detachLog() { mpLog = nullptr; }
+    // How long a text stays on the status bar (ms).
+    static constexpr int cnShowMs = 3000;
 
 public slots:
     void flashMessage(QString arMsg);
@@ -37,13 +42,16 @@ signals:
     void splashMessage(QString arMsg, int anAlignment = Qt::AlignLeft, QColor acColor = Qt::black);
 
 private:
-    void show(const QString& arMsg);
+    void show(const QString& arMsg, bool abError);
+    void showWaiting();
 
     const tcDebugSource& mrSource;
     QStatusBar* mpStatusBar;
     tcLogWidget* mpLog;
     bool mbStarting = true;
     QString msLogFileName;
+    QTimer mcErrorShown;       // runs while an error is on the status bar
+    QString msWaiting;         // the message that came while it was
 };
 
 #endif // TCWINDOWMESSAGES_H

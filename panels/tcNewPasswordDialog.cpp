@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tnTextFit.h"
+
 tcNewPasswordDialog::tcNewPasswordDialog(tfPasswordCheck arCheck, QWidget* apParent)
     : QDialog(apParent), mfCheck(std::move(arCheck))
 {
@@ -17,7 +19,10 @@ tcNewPasswordDialog::tcNewPasswordDialog(tfPasswordCheck arCheck, QWidget* apPar
     mpNew->setPlaceholderText(tr("Enter new password"));
     mpVerify->setPlaceholderText(tr("Verify new password"));
     for (QLineEdit* lpField : { mpOld, mpNew, mpVerify })
+    {
         connect(lpField, &QLineEdit::textChanged, this, &tcNewPasswordDialog::recheck);
+        tnTextFit::reserveRoom(lpField);
+    }
 }
 
 tcNewPasswordDialog* tcNewPasswordDialog::forFirstPassword(QWidget* apParent)

@@ -63,6 +63,14 @@ void tcOtgPlot::createMarkers()
     mpXMarker->setValue(0.0, axisInterval(yLeft).maxValue());
 }
 
+void tcOtgPlot::showEvent(QShowEvent* apEvent)
+{
+    QwtPlot::showEvent(apEvent);
+    // Scales changed while the plot was hidden (its page not shown) asked for no new layout:
+    // the axis would keep the room of its old labels and its title would lie under the new ones.
+    updateLayout();
+}
+
 QSize tcOtgPlot::sizeHint() const
 {
     return QSize();

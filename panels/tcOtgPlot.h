@@ -51,6 +51,7 @@ protected slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* apEvent) override;
+    void showEvent(QShowEvent* apEvent) override;
 
 private:
     void createMarkers();

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "tnTextFit.h"
+
 namespace
 {
     QFont boldFont(QFont acFont, int anPoints)
@@ -25,6 +27,8 @@ tcRiResultsWidget::tcRiResultsWidget(QWidget* apParent)
     mpField->setReadOnly(true);
     mpField->setFont(boldFont(mpField->font(), 24));
     mpField->setAlignment(Qt::AlignCenter);
+    // The index is shown whole, whatever its digits: a cut one could be read or copied wrong.
+    tnTextFit::followText(mpField, {QStringLiteral("0.00000")});
     QVBoxLayout* lpLayout = new QVBoxLayout(this);
     lpLayout->setObjectName(QStringLiteral("verticalLayout"));
     lpLayout->setContentsMargins(0, 0, 0, 0);

@@ -24,6 +24,9 @@ public:
     void loadCuvettes(const QString& arPath);
 
     int exec() override;
+    // True when the cuvette file could not be read (the dialog then ends Rejected unseen);
+    // a rejection without it is the operator's own (Escape or the window closed).
+    bool loadFailed() const { return mbFailed; }
 
     QComboBox* comboBox() const { return mpCombo; }
     QCheckBox* checkBox() const { return mpCorrect; }

@@ -17,6 +17,7 @@
 #include "tcDataLogger.h"
 #include "tcMapEstimate.h"
 #include "utilities.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -112,6 +113,7 @@ void tcWidgetCuvMap::buildForm()
     lpGrid->addWidget(mpCuvetteId, 12, 1, 1, 3);
     mpSaveDir = new QLineEdit(mpInputArea);
     mpSaveDir->setObjectName(QStringLiteral("lineEditMapSaveFile"));
+    tnTextFit::followText(mpSaveDir);
     mpBrowse = new QPushButton(tr("Browse"), mpInputArea);
     mpBrowse->setObjectName(QStringLiteral("pushButtonMapSaveFile"));
     lpGrid->addWidget(new QLabel(tr("Save Directory:"), mpInputArea), 13, 0);

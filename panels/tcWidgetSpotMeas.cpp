@@ -28,6 +28,7 @@
 #include "tcStripChart.h"
 #include "tcStripCurve.h"
 #include "utilities.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -79,6 +80,7 @@ void tcWidgetSpotMeas::buildForm()
     mpMinPeaks->setSpecialValueText(tr("none"));
     mpSaveFile = new QLineEdit(this);
     mpSaveFile->setObjectName(QStringLiteral("lineEditSpotSaveFile"));
+    tnTextFit::followText(mpSaveFile);
     mpBrowse = new QPushButton(tr("Browse"), this);
     mpBrowse->setObjectName(QStringLiteral("pushButtonSpotSaveFile"));
     lpGrid->addWidget(new QLabel(tr("Save File:"), this), 4, 0);

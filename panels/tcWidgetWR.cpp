@@ -27,6 +27,7 @@
 #include "tcSelectCuvetteDlg.h"
 #include "tcWorkRequest.h"
 #include "tcWorkRequestPaths.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -199,6 +200,15 @@ QGroupBox* tcWidgetWR::buildInputGroup()
         if (qobject_cast<QLabel*>(lpWidget) || qobject_cast<QLineEdit*>(lpWidget))
             lpWidget->setFont(lcInputFont);
     }
+    // Names the program fills in are shown whole; the lens inputs have room for their
+    // placeholders and for lens data of the usual length.
+    tnTextFit::followText(mpWR);
+    tnTextFit::followText(mpOperator);
+    tnTextFit::reserveRoom(mpLensLot, {QStringLiteral("L-2018-08")});
+    tnTextFit::reserveRoom(mpLensName, {QStringLiteral("demo lens A-14")});
+    tnTextFit::reserveRoom(mpLensNo, {QStringLiteral("000000")});
+    for (QComboBox* lpCombo : {mpDataType, mpLensType, mpCuvette})
+        tnTextFit::fitItems(lpCombo);
     mpDataType->setFont(lcInputFont);
     mpGroupLens->setFont(lcInputFont);
     mpCuvette->setFont(sizedFont(font(), 12, true));
@@ -592,8 +602,9 @@ bool tcWidgetWR::checkRepeatedLens()
     return false;
 }
 
-tpCuvetteType tcWidgetWR::confirmCuvette()
+tpCuvetteType tcWidgetWR::confirmCuvette(bool* apCancelled)
 {
+    *apCancelled = false;
     tpSettings lpSettings = getSettings();
     QString lcPath = lpSettings->value(QStringLiteral("curvettesFile"), QString()).toString();
     if (lcPath.isEmpty())
@@ -607,7 +618,10 @@ tpCuvetteType tcWidgetWR::confirmCuvette()
     }
     tcSelectCuvetteDlg lcDialog(lcPath, mpCuvette->currentText());
     if (lcDialog.exec() != QDialog::Accepted)
+    {
+        *apCancelled = !lcDialog.loadFailed();
         return tpCuvetteType();
+    }
     const tpCuvetteType lpConfirmed = lcDialog.cuvetteType();
     mpCuvette->setCurrentIndex(mpCuvette->findText(lcDialog.cuvetteId(), Qt::MatchExactly | Qt::MatchCaseSensitive));
     // The run takes the panel's item: a cuvette the panel does not list (its region of
@@ -638,9 +652,17 @@ void tcWidgetWR::slot_start()
         emit sig_startMeasurement();
         return;
     }
-    if (!confirmCuvette())
+    bool lbCancelled = false;
+    if (!confirmCuvette(&lbCancelled))
     {
-        startRefused(tr("Start"), tr("Please enter Cuvette type."));
+        if (!lbCancelled)
+        {
+            startRefused(tr("Start"), tr("Please enter Cuvette type."));
+            return;
+        }
+        // The operator closed the cuvette question: nothing is wrong, the run just does not start.
+        emit sig_flashMessage(tr("Measurement not started: the cuvette was not confirmed."));
+        mpGroupWR->setEnabled(true);
         return;
     }
     emit sig_startMeasurement();

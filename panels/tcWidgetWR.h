@@ -110,7 +110,9 @@ private:
     bool keepUnreportedRecords(bool abMayStayOpen);
     bool checkStartInputs();
     bool checkRepeatedLens();
-    tpCuvetteType confirmCuvette();
+    // The cuvette the operator confirmed; null when none was, with *apCancelled true when
+    // the operator closed the dialog.
+    tpCuvetteType confirmCuvette(bool* apCancelled);
     QString missingStartItems() const;
     void startRefused(const QString& arTitle, const QString& arText);
 

@@ -84,6 +84,31 @@ int tcCamInterface::connectCamera(const QString& arName, bool abAutoConnect)
     return mpCamData->mnSessionId.load() != 0 ? 0 : -1;
 }
 
+bool tcCamInterface::requestConnect(const QString& arName, bool abAutoConnect, QString* apWhyNot)
+{
+    QString lcWhyNot;
+    if (!isEnabled())
+        lcWhyNot = tr("The camera is disabled in the settings (Setup > Settings... > Camera).");
+    else if (arName.isEmpty() && mpCamData->mcGuid.isEmpty())
+        lcWhyNot = tr("No camera serial number is set (Setup > Settings... > Camera).");
+    if (!lcWhyNot.isEmpty())
+    {
+        if (apWhyNot)
+            *apWhyNot = lcWhyNot;
+        return false;
+    }
+    setAutoConnect(abAutoConnect);
+    if (mpCamData->mnSessionId.load() != 0 && arName == mpCamData->mcGuid)
+        return true;
+    if (!arName.isEmpty())
+        mpCamData->mcGuid = arName;
+    emit debug(QStringLiteral("Connecting to SN %1").arg(arName));
+    if (mpCamData->mpAutoConnectTimer)
+        mpCamData->mpAutoConnectTimer->stop();
+    startAttempt();
+    return true;
+}
+
 void tcCamInterface::connectInternal()
 {
     cancelAutoConnect();
@@ -117,6 +142,11 @@ void tcCamInterface::slot_autoConnect()
 {
     if (mbAttemptPending)
         return;
+    startAttempt();
+}
+
+void tcCamInterface::startAttempt()
+{
     beginConnect();
     mpCamData->disconnect();
     if (mpCamData->mcGuid.isEmpty())
@@ -357,13 +387,24 @@ QWidget* tcCamInterface::createControlsWidget(QWidget* apParent)
     return new tcCameraControls(this, apParent);
 }
 
-tcCameraControls* tcCamInterface::showControls(QWidget* apParent, bool abExpert)
+tcCameraControls* tcCamInterface::showControls(QWidget* apParent, bool abExpert, QString* apWhyNot)
 {
-    auto* pControls = new tcCameraControls(this, apParent);
+    QString lcWhyNot;
+    if (!isEnabled())
+        lcWhyNot = tr("The camera is disabled in the settings (Setup > Settings... > Camera).");
+    else if (mpCamData->mnSessionId.load() == 0)
+        lcWhyNot = tr("No camera is connected (camera %1).").arg(mpCamData->mcGuid);
+    auto* pControls = lcWhyNot.isEmpty() ? new tcCameraControls(this, apParent) : nullptr;
     QString lcError;
-    if (!pControls->enumerate(&lcError)) {
-        qWarning().noquote() << "tcCamInterface::showControls" << lcError;
+    if (pControls && !pControls->enumerate(&lcError)) {
+        lcWhyNot = tr("The camera's settings cannot be read: %1").arg(lcError);
         delete pControls;
+        pControls = nullptr;
+    }
+    if (!pControls) {
+        qWarning().noquote() << "tcCamInterface::showControls" << lcWhyNot;
+        if (apWhyNot)
+            *apWhyNot = tr("Camera controls: %1").arg(lcWhyNot);
         return nullptr;
     }
     pControls->setAttribute(Qt::WA_DeleteOnClose);

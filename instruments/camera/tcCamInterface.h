@@ -34,6 +34,11 @@ public:
     ~tcCamInterface() override;
 
     int connectCamera(const QString& arName, bool abAutoConnect);
+    // The same request answered without waiting: the camera is looked for and opened in the
+    // camera's pool, and the outcome arrives as connected() and status(). False, with the
+    // reason, when there is nothing to open (no camera named, or the camera is disabled);
+    // true when an attempt is under way or the named camera is open already.
+    bool requestConnect(const QString& arName, bool abAutoConnect, QString* apWhyNot = nullptr);
     void setAutoConnect(bool abOn);
     // Whether an automatic connection is due: its timer runs or its attempt is under way.
     bool isAutoConnectPending() const;
@@ -71,9 +76,9 @@ public:
 
     // Opens a new camera controls window over every attribute (top level without a parent,
     // deleted when closed), titled "CamData Camera Settings..."; attribute writes in it need
-    // expert mode. With no camera open, or when the attributes cannot be enumerated, no
-    // window opens (a warning says why) and null is returned.
-    tcCameraControls* showControls(QWidget* apParent = nullptr, bool abExpert = false);
+    // expert mode. With the camera disabled or not open, or when the attributes cannot be
+    // enumerated, no window opens and null is returned, with the reason for the operator.
+    tcCameraControls* showControls(QWidget* apParent = nullptr, bool abExpert = false, QString* apWhyNot = nullptr);
 
     QWidget* createControlsWidget(QWidget* apParent) override;
     tcSettingsWidget* createSettingsWidget(bool abEditable, QWidget* apParent) override;
@@ -97,6 +102,9 @@ protected slots:
 
 private:
     void beginConnect();
+    // Closes the camera and opens mcGuid in the pool; an attempt still under way is
+    // superseded (what it opens is closed again).
+    void startAttempt();
     void finishConnect(int anStatus);
     void finishAutoConnect(quint64 anAttempt, const tcCameraData::tsOpenResult& arOpen);
     void cancelAutoConnect();
@@ -104,7 +112,7 @@ private:
 
     tcCameraData* mpCamData;
     QThreadPool mcPool;
-    quint64 mnAttempt = 0;          // the auto-connect attempt in flight, when mbAttemptPending
+    quint64 mnAttempt = 0;          // the attempt in flight (automatic or asked for), when mbAttemptPending
     bool mbAttemptPending = false;
 };
 

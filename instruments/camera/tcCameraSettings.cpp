@@ -12,6 +12,7 @@
 
 #include "tcCamInterface.h"
 #include "tcCameraScanner.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ void Ui_tcCameraSettings::setupUi(QWidget* apForm)
     comboBoxCameraList = new QComboBox(groupBoxCam);
     comboBoxCameraList->setObjectName("comboBoxCameraList");
     comboBoxCameraList->setMinimumWidth(160);
+    tnTextFit::fitItems(comboBoxCameraList);
     QSizePolicy lcStretch(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lcStretch.setHorizontalStretch(1);
     comboBoxCameraList->setSizePolicy(lcStretch);

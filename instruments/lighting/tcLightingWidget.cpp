@@ -17,6 +17,7 @@
 #include "tcLightingIface.h"
 #include "tcLightingIfaceGardasoft.h"
 #include "tcSettings.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -74,6 +75,7 @@ void tcLightingWidget::buildForm()
     lineEdit_ctrlInitFile->setObjectName("lineEdit_ctrlInitFile");
     lineEdit_ctrlInitFile->setPlaceholderText(tr("Controller Initialization File"));
     lineEdit_ctrlInitFile->setClearButtonEnabled(true);
+    tnTextFit::followText(lineEdit_ctrlInitFile);
     toolButton_ctrlInitFile = new QToolButton(groupBox_enable);
     toolButton_ctrlInitFile->setObjectName("toolButton_ctrlInitFile");
     toolButton_ctrlInitFile->setText("...");

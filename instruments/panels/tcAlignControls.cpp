@@ -105,9 +105,10 @@ void Ui_tcAlignControls::setupUi(QWidget* apForm)
     groupBoxCamFake->setChecked(false);
     pushButtonLoadImage = named(new QPushButton(QObject::tr("Load image"), groupBoxCamFake), "pushButtonLoadImage");
     (new QVBoxLayout(groupBoxCamFake))->addWidget(pushButtonLoadImage);
+    // The buttons above the mirroring, so that the panel fits beside the pages on a small screen.
     lpCamLayout->addWidget(pushButtonCamControls, 0, 0);
-    lpCamLayout->addWidget(pushButtonPause, 1, 0);
-    lpCamLayout->addWidget(groupBox_4, 0, 1, 2, 1);
+    lpCamLayout->addWidget(pushButtonPause, 0, 1);
+    lpCamLayout->addWidget(groupBox_4, 1, 0, 1, 2);
     lpCamLayout->addWidget(groupBoxCamFake, 2, 0, 1, 2);
     lpTop->addWidget(groupBoxCamera, 0, 0);
     lpTop->addItem(new QSpacerItem(10, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
@@ -165,14 +166,15 @@ void Ui_tcAlignControls::setupUi(QWidget* apForm)
     pushButtonXYDebug = named(new QPushButton(QObject::tr("XY Debug"), groupBoxAlignment), "pushButtonXYDebug");
     toolButtonAlignOn = lightButton("toolButtonAlignOn", QObject::tr("Align Beam"), ":/Resources/Blue_Light_Icon.svg", groupBoxAlignment);
     toolButtonLaserOn = lightButton("toolButtonLaserOn", QObject::tr("Laser On"), ":/Resources/Red_Light_Icon.svg", groupBoxAlignment);
+    // Two columns: the cross beside the step and the positions, the buttons below.
     lpAlign->addWidget(widgetXYControls, 0, 0, 3, 1);
     lpAlign->addWidget(doubleSpinBoxMmPS, 0, 1);
-    lpAlign->addWidget(pushButtonLocateCenter, 0, 2);
     lpAlign->addWidget(doubleSpinBoxXPos, 1, 1);
-    lpAlign->addWidget(doubleSpinBoxYPos, 1, 2);
-    lpAlign->addWidget(toolButtonAlignOn, 2, 1);
-    lpAlign->addWidget(toolButtonLaserOn, 2, 2);
-    lpAlign->addWidget(pushButtonXYDebug, 3, 2);
+    lpAlign->addWidget(doubleSpinBoxYPos, 2, 1);
+    lpAlign->addWidget(toolButtonAlignOn, 3, 0);
+    lpAlign->addWidget(toolButtonLaserOn, 3, 1);
+    lpAlign->addWidget(pushButtonLocateCenter, 4, 0);
+    lpAlign->addWidget(pushButtonXYDebug, 4, 1);
     lpTop->addWidget(groupBoxAlignment, 0, 4);
 }
 
@@ -216,8 +218,9 @@ void tcAlignControls::setCamera(tcCamInterface* apCamera)
     disconnect(mcCamControlsConnection);
     mcCamControlsConnection = connect(ui.pushButtonCamControls, &QPushButton::clicked, this, [this] {
         // The camera's attributes are an expert's business.
-        if (mpCamera && mbExpert)
-            mpCamera->showControls(nullptr, mbExpert);
+        QString lcWhyNot;
+        if (mpCamera && mbExpert && !mpCamera->showControls(nullptr, mbExpert, &lcWhyNot))
+            emit sig_flashError(lcWhyNot);
     });
 }
 

@@ -98,6 +98,8 @@ signals:
     void EnableAlignment(bool abOn);
     void EnableSLED(bool abOn);
     void sig_lightingCtrlBrightness_set(int anBrightness);
+    // A control that cannot act says why (the camera controls without an open camera).
+    void sig_flashError(QString arMsg);
 
 public slots:
     QPointF onXYPosition(QPointF anPos);

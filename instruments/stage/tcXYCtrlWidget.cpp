@@ -16,6 +16,7 @@
 #include "tcSettings.h"
 #include "tcXYCtrlInterface.h"
 #include "tcXYInterfaceProvider.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -126,6 +127,7 @@ void tcXYCtrlWidget::buildForm()
     labelXYInitFile = makeLabel(tr("XY Controller Initialization File"), "labelXYInitFile");
     lineEditXYInitFile = new QLineEdit(lpInner);
     lineEditXYInitFile->setObjectName("lineEditXYInitFile");
+    tnTextFit::followText(lineEditXYInitFile);
     toolButtonXYInitFileBrowse = new QToolButton(lpInner);
     toolButtonXYInitFileBrowse->setObjectName("toolButtonXYInitFileBrowse");
     toolButtonXYInitFileBrowse->setText("...");

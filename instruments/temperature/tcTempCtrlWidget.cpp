@@ -24,6 +24,7 @@
 #include "tcTextReport.h"
 #include "tcSettings.h"
 #include "tcTempCtrlInterface.h"
+#include "tnTextFit.h"
 
 namespace
 {
@@ -132,6 +133,7 @@ void tcTempCtrlWidget::buildForm()
     label_ctrlInitFile = label(tr("Controller Initialization File"), groupBox_main, "label_ctrlInitFile");
     lineEdit_ctrlInitFile = new QLineEdit(groupBox_main);
     lineEdit_ctrlInitFile->setObjectName("lineEdit_ctrlInitFile");
+    tnTextFit::followText(lineEdit_ctrlInitFile);
     toolButton_ctrlInitFile = new QToolButton(groupBox_main);
     toolButton_ctrlInitFile->setObjectName("toolButton_ctrlInitFile");
     toolButton_ctrlInitFile->setText("...");

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -134,6 +135,32 @@ TEST_F(DeviceConnections, GaugeErrorsMarkTheLightOnlyWhileItShowsTheGaugeEnabled
     mpRig->mpIndOTG->setDeviceEnabled(true);
     mpRig->mpDevices->onOTGError("tcOTGInterface: no route");
     EXPECT_TRUE(mpRig->mpIndOTG->isFailed());
+}
+
+// An error keeps the status bar for its whole time; what comes meanwhile is logged at once
+// and shown afterwards (the latest of it); a newer error takes the bar at once.
+TEST_F(DeviceConnections, AnErrorKeepsTheStatusBarForItsTime)
+{
+    tcWindowMessages& lrMessages = mpRig->mcMessages;
+    QStatusBar& lrBar = mpRig->mcStatusBar;
+    lrMessages.flashMessage("first message");
+    EXPECT_EQ(lrBar.currentMessage(), "first message");
+    lrMessages.flashMessage("second message");
+    EXPECT_EQ(lrBar.currentMessage(), "second message") << "messages replace each other";
+
+    lrMessages.flashError("gauge error");
+    lrMessages.flashMessage("later message");
+    lrMessages.flashMessage("latest message");
+    EXPECT_EQ(lrBar.currentMessage(), "gauge error");
+    EXPECT_TRUE(mpRig->mpLog->text().contains("latest message")) << "logged at once";
+    lrMessages.flashError("camera error");
+    EXPECT_EQ(lrBar.currentMessage(), "camera error") << "a newer error is shown at once";
+    lrMessages.flashMessage("after the errors");
+    EXPECT_EQ(lrBar.currentMessage(), "camera error");
+    ASSERT_TRUE(waitUntil([&] { return lrBar.currentMessage() == "after the errors"; }, 3 * tcWindowMessages::cnShowMs));
+    // Once the error's time is over, messages are shown as they come.
+    lrMessages.flashMessage("plain again");
+    EXPECT_EQ(lrBar.currentMessage(), "plain again");
 }
 
 TEST_F(DeviceConnections, ChannelOutsideTheGaugesRangeFallsBackToTheFirst)

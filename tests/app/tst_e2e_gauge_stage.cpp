@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -471,12 +472,16 @@ TEST_F(GaugeStageRun, GaugeGoneMidRunLeavesCancelWorkingAndTheLightsSaySo)
     EXPECT_TRUE(lpRuns->isRunning());
     EXPECT_EQ(lrParts.mpMeasurementsDisplay->mode(), 1);
     EXPECT_TRUE(lpButton->isEnabled()) << "Cancel must stay usable";
-    // The window's tick tries again; the light and the log say so.
-    const QString lcRetry = QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(mcGauge.port());
+    // The window's tick tries again; the light (its tool tip counts the attempts) and the log
+    // say so, the status bar is left to the operator's messages.
+    const QString lcRetry = QString("Connecting to OTG... 127.0.0.1:%1 [ch 1], attempt ").arg(mcGauge.port());
     const int lnLogBefore = logLines(lpWindow).size();
     EXPECT_TRUE(waitUntil([&] { return logLines(lpWindow).mid(lnLogBefore).filter(lcRetry).size() >= 1; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndOTG->toolTip().startsWith(lcRetry + "2"); }, 30000))
+        << lrParts.mpIndOTG->toolTip().toStdString();
     EXPECT_TRUE(lrParts.mpIndOTG->isFailed());
-    EXPECT_EQ(lrParts.mpIndOTG->toolTip(), lcRetry);
+    EXPECT_EQ(logLines(lpWindow).mid(lnLogBefore).filter(lcRetry).size(), 1) << "one line, not one a second";
+    EXPECT_FALSE(lpWindow->statusBar()->currentMessage().contains("Connecting to OTG"));
 
     pressCancel(lpWindow);
     EXPECT_FALSE(lpRuns->isRunning());

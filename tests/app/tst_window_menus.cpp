@@ -2,7 +2,9 @@
 // box, the debug-level window and the test image, with their boxes answered by a driver.
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -178,7 +180,10 @@ TEST_F(tcWindowMenusTest, OpenEntriesPassLocalPathsAndMissingLogsSayWhy)
     tpSettings s = getSettings();
     s->setValue("WorkReqDir", mcDir.filePath("wr dir"));
     s->setValue("LogDir", mcDir.filePath("data"));
-    s->setValue("userGuide", "http://example.invalid/guide#x");
+    // A path from the settings is a file name, whatever it looks like.
+    const QString lcGuide = mcDir.filePath("guide?x#y.pdf");
+    QFile(lcGuide).open(QIODevice::WriteOnly);
+    s->setValue("userGuide", lcGuide);
     s->sync();
     tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, tcWindowMenus::tsDevices());
     QString lcLogFile;
@@ -187,7 +192,6 @@ TEST_F(tcWindowMenusTest, OpenEntriesPassLocalPathsAndMissingLogsSayWhy)
     lcMenus.on_actionOpen_WR_Folder_triggered();
     lcMenus.on_actionOpen_Data_Files_Folder_triggered();
     lcMenus.on_actionOpen_INI_file_triggered();
-    // A path from the settings is a file name, whatever it looks like.
     lcMenus.slot_showUserGuide();
     mcDriver.thenButton(QMessageBox::Ok);
     lcMenus.on_actionOpen_Current_Log_File_triggered();
@@ -205,13 +209,53 @@ TEST_F(tcWindowMenusTest, OpenEntriesPassLocalPathsAndMissingLogsSayWhy)
     EXPECT_EQ(lcViewer.mvUrls[0], QUrl::fromLocalFile(mcDir.filePath("wr dir")));
     EXPECT_EQ(lcViewer.mvUrls[1], QUrl::fromLocalFile(mcDir.filePath("data")));
     EXPECT_EQ(lcViewer.mvUrls[2], QUrl::fromLocalFile(gsSettingsFile));
-    EXPECT_EQ(lcViewer.mvUrls[3].scheme(), "file");
+    EXPECT_EQ(lcViewer.mvUrls[3], QUrl::fromLocalFile(lcGuide));
     EXPECT_EQ(lcViewer.mvUrls[4], QUrl::fromLocalFile(lcLogFile));
     EXPECT_EQ(lcViewer.mvUrls[5], QUrl::fromLocalFile(mcDir.filePath("logs")));
     ASSERT_EQ(mcDriver.seen().size(), 2);
     EXPECT_EQ(mcDriver.seen()[0].msTitle, "QUOR");
     EXPECT_EQ(mcDriver.seen()[0].msText, "No log file!");
     EXPECT_EQ(mcDriver.seen()[1].msText, "No log folder!");
+}
+
+// Help > User Guide and the open entries either open something or say in a box why not.
+TEST_F(tcWindowMenusTest, UserGuideAndOpenEntriesSayWhyNothingOpens)
+{
+    const QString lcGuide = mcDir.filePath("guide.pdf");
+    QFile(lcGuide).open(QIODevice::WriteOnly);
+    struct tsCase
+    {
+        QString msGuide;
+        bool mbDesktopOpens;
+        const char* mpBoxText;   // the start of the box's text, null: opened without a box
+    };
+    const tsCase lvCases[] = {
+        {QString(), true, "No user guide is set up on this instrument: the key userGuide of the settings file "},
+        {mcDir.filePath("missing.pdf"), true, "The user guide "},
+        {lcGuide, true, nullptr},
+        {lcGuide, false, "No program on this computer could open "},
+    };
+    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, tcWindowMenus::tsDevices());
+    for (const tsCase& c : lvCases)
+    {
+        getSettings()->setValue("userGuide", c.msGuide);
+        tcUrlRecorder lcViewer;
+        if (!c.mbDesktopOpens)   // a handler that cannot be called: the desktop opens nothing
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &lcViewer, "noSuchSlot");
+        const int lnBoxes = mcDriver.seen().size();
+        if (c.mpBoxText)
+            mcDriver.thenButton(QMessageBox::Ok);
+        lcMenus.slot_showUserGuide();
+        ASSERT_EQ(mcDriver.seen().size(), lnBoxes + (c.mpBoxText ? 1 : 0)) << c.msGuide.toStdString();
+        if (c.mpBoxText)
+        {
+            EXPECT_TRUE(mcDriver.seen().last().msText.startsWith(c.mpBoxText)) << mcDriver.seen().last().msText.toStdString();
+            EXPECT_EQ(mcDriver.seen().last().msTitle, "QUOR");
+        }
+        EXPECT_EQ(lcViewer.mvUrls.size(), c.mpBoxText ? 0 : 1);
+    }
+    EXPECT_TRUE(mcDriver.seen()[0].msText.contains(gsSettingsFile));
+    EXPECT_TRUE(mcDriver.seen()[1].msText.contains("missing.pdf was not found"));
 }
 
 TEST_F(tcWindowMenusTest, AboutRowsFollowTheDevicesThatExist)

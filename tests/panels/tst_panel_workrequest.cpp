@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "panelsTestSupport.h"
 #include "tcInputDialog.h"
@@ -540,6 +543,77 @@ TEST_F(tcWidgetWRTest, NewAndOpenRefuseWhatTheirFoldersCannotHold)
     ASSERT_NE(mpPanel->workRequest(), nullptr);
     EXPECT_EQ(mpPanel->workRequestName(), "Old");
     EXPECT_TRUE(QFileInfo(lcData.folder() + "/working/WR_Old/trend").isDir());
+}
+
+// Escape on the cuvette question only stops the start; a cuvette that cannot be had asks
+// for one in a box.
+TEST_F(tcWidgetWRTest, CuvetteQuestionClosedStopsTheStartWithoutABox)
+{
+    struct tsCase
+    {
+        const char* mpName;
+        std::function<void()> mfPrepare;
+        bool mbDialog;           // the cuvette question is shown (and answered as below)
+        bool mbEscape;           // answered with Escape, else confirmed as it stands
+        const char* mpBox;       // the box that follows, null: none
+        const char* mpFlash;     // the status text that follows, null: none
+    };
+    const QString lcCuvettes = mcDir.filePath("Cuvettes.ini");
+    const tsCase lvCases[] = {
+        {"escape", [] {}, true, true, nullptr, "Measurement not started: the cuvette was not confirmed."},
+        {"not listed", [&] { writeGroups(lcCuvettes, {"Bad"}); }, true, false, "Please enter Cuvette type.", nullptr},
+        {"no file", [&] { QFile::remove(lcCuvettes); }, false, false, "Please enter Cuvette type.",
+         "Unable to open cuvettes file ["},
+    };
+    apply();
+    newWorkRequest("W1");
+    QSignalSpy lcStart(mpPanel.get(), &tcWidgetWR::sig_startMeasurement);
+    int lnNumber = 1;
+    for (const tsCase& c : lvCases)
+    {
+        c.mfPrepare();
+        fillLens("A", "name", QString::number(lnNumber++));
+        if (c.mpName == std::string("not listed"))
+            child<QComboBox>("comboBoxCuvetteId")->setCurrentIndex(-1);
+        QSignalSpy lcFlash(mpPanel.get(), &tcWidgetWR::sig_flashMessage);
+        const int lnSeen = mcDriver.seen().size();
+        if (c.mbDialog)
+            mcDriver.then([c](QWidget* apWidget) {
+                auto* lpDialog = qobject_cast<tcSelectCuvetteDlg*>(apWidget);
+                ASSERT_NE(lpDialog, nullptr);
+                if (c.mbEscape)
+                {
+                    QKeyEvent lcEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(lpDialog, &lcEscape);
+                    return;
+                }
+                lpDialog->checkBox()->click();
+                lpDialog->continueButton()->click();
+            });
+        if (c.mpBox)
+            mcDriver.thenButton(QMessageBox::Ok);
+        mpPanel->slot_start();
+        EXPECT_EQ(mcDriver.pending(), 0) << c.mpName;
+        const QList<tcModalSeen> lvSeen = mcDriver.seen().mid(lnSeen);
+        ASSERT_EQ(lvSeen.size(), (c.mbDialog ? 1 : 0) + (c.mpBox ? 1 : 0)) << c.mpName;
+        if (c.mbDialog)
+            EXPECT_EQ(lvSeen.first().msTitle, "Verify Cuvette ID") << c.mpName;
+        if (c.mpBox)
+        {
+            EXPECT_EQ(lvSeen.last().msTitle, "Start") << c.mpName;
+            EXPECT_EQ(lvSeen.last().msText, c.mpBox) << c.mpName;
+        }
+        QStringList lvFlashes;
+        for (const QList<QVariant>& lvArgs : lcFlash)
+            lvFlashes << lvArgs.at(0).toString();
+        if (c.mpFlash)
+            EXPECT_TRUE(lvFlashes.size() == 1 && lvFlashes.first().startsWith(c.mpFlash)) << c.mpName << ": "
+                << lvFlashes.join(" | ").toStdString();
+        else
+            EXPECT_TRUE(lvFlashes.isEmpty()) << c.mpName << ": " << lvFlashes.join(" | ").toStdString();
+        EXPECT_EQ(lcStart.count(), 0) << c.mpName;
+        EXPECT_TRUE(child<QGroupBox>("groupBoxWR")->isEnabled()) << c.mpName;
+    }
 }
 
 TEST_F(tcWidgetWRTest, InputFontFollowsTheWidth)

@@ -165,6 +165,10 @@ protected:
 TEST_F(CameraScripted, ConnectByNameOrSerial)
 {
     EXPECT_EQ(mpCam->connectCamera(QString(), true), -1);
+    QString cWhyNot;
+    EXPECT_FALSE(mpCam->requestConnect(QString(), true, &cWhyNot));
+    EXPECT_EQ(cWhyNot, QStringLiteral("No camera serial number is set (Setup > Settings... > Camera)."));
+    EXPECT_FALSE(mpCam->isAutoConnectPending());
     EXPECT_TRUE(mpLayer->openedNames().empty());
     EXPECT_EQ(mpCam->statusText(), QStringLiteral("Not connected"));
 
@@ -270,6 +274,54 @@ TEST_F(CameraScripted, AutoConnectLooksForTheCameraOffTheEventLoopsThread)
     EXPECT_TRUE(mpCam->isAcquiring());
     EXPECT_EQ(cConnected.size(), 1);
     EXPECT_TRUE(cConnected.at(0).at(0).toBool());
+    mpCam->setAutoConnect(false);
+}
+
+// A connection asked for from the window's menu or by its settings is looked for and opened
+// in the camera's pool as the automatic one is: the event loop goes on meanwhile.
+TEST_F(CameraScripted, RequestedConnectionOpensOffTheEventLoopsThread)
+{
+    QString cWhyNot;
+    mpCam->setEnabled(false);
+    EXPECT_FALSE(mpCam->requestConnect(QStringLiteral("01a2b"), true, &cWhyNot));
+    EXPECT_EQ(cWhyNot, QStringLiteral("The camera is disabled in the settings (Setup > Settings... > Camera)."));
+    EXPECT_FALSE(mpCam->isAutoConnectPending());
+    EXPECT_TRUE(mpLayer->openedNames().empty());
+    mpCam->setEnabled(true);
+
+    tcOpenGate cGate(mpLayer);
+    QSignalSpy cConnected(mpCam, &tcCamInterface::connected);
+    ASSERT_TRUE(mpCam->requestConnect(QStringLiteral("01a2b"), false, &cWhyNot));
+    ASSERT_TRUE(cGate.waitForAnOpen());
+    bool bTurned = false;
+    QTimer::singleShot(0, [&] { bTurned = true; });
+    EXPECT_TRUE(waitUntil([&] { return bTurned; }));
+    EXPECT_EQ(mpCam->sessionId(), 0u);
+    EXPECT_TRUE(mpCam->isAutoConnectPending());
+    cGate.release();
+    ASSERT_TRUE(waitUntil([&] { return mpCam->sessionId() != 0; }));
+    EXPECT_TRUE(mpCam->isAcquiring());
+    ASSERT_EQ(cConnected.size(), 1);
+    EXPECT_TRUE(cConnected.at(0).at(0).toBool());
+    EXPECT_EQ(mpLayer->openSessions(), 1);
+
+    // The open camera asked for again by its name stays; an empty name reopens it.
+    const size_t nOpened = mpLayer->openedNames().size();
+    EXPECT_TRUE(mpCam->requestConnect(QStringLiteral("01a2b"), false));
+    EXPECT_EQ(mpLayer->openedNames().size(), nOpened);
+    EXPECT_TRUE(mpCam->requestConnect(QString(), false));
+    ASSERT_TRUE(waitUntil([&] { return mpLayer->openedNames().size() == nOpened + 1 && mpCam->sessionId() != 0; }));
+    EXPECT_EQ(mpLayer->openSessions(), 1);
+
+    // A camera that is not there: disconnected, and auto-connect keeps looking.
+    mpLayer->setOpenStatus(B::eErrNoCamera);
+    cConnected.clear();
+    EXPECT_TRUE(mpCam->requestConnect(QStringLiteral("0beef"), true));
+    ASSERT_TRUE(waitUntil([&] { return !cConnected.isEmpty(); }));
+    EXPECT_FALSE(cConnected.last().at(0).toBool());
+    EXPECT_EQ(mpCam->sessionId(), 0u);
+    EXPECT_EQ(mpLayer->openSessions(), 0);
+    EXPECT_TRUE(waitUntil([&] { return mpCam->isAutoConnectPending(); }));
     mpCam->setAutoConnect(false);
 }
 

@@ -213,20 +213,34 @@ int openControlsWindows()
     return lnCount;
 }
 
-// Without an open camera no controls window opens and the log says why; with one the
-// window carries the camera data's name in its title and is deleted when closed.
+// Without an open camera no controls window opens and the caller and the log are told why;
+// with one the window carries the camera data's name in its title and is deleted when closed.
 TEST_F(CameraPagesTest, ControlsWindowOpensOnlyOverAnOpenCamera)
 {
-    QStringList lvWarnings;
-    gpWarnings = &lvWarnings;
-    const QtMessageHandler lpOld = qInstallMessageHandler(keepWarning);
-    tcCameraControls* lpNone = mpCam->showControls(nullptr, false);
-    qInstallMessageHandler(lpOld);
-    gpWarnings = nullptr;
-    EXPECT_EQ(lpNone, nullptr);
-    EXPECT_EQ(openControlsWindows(), 0);
-    ASSERT_EQ(lvWarnings.size(), 1);
-    EXPECT_TRUE(lvWarnings.first().startsWith("tcCamInterface::showControls ")) << lvWarnings.first().toStdString();
+    const struct
+    {
+        bool mbEnabled;
+        const char* mpWhyNot;
+    } lvCases[] = {
+        {false, "Camera controls: The camera is disabled in the settings (Setup > Settings... > Camera)."},
+        {true, "Camera controls: No camera is connected (camera "},
+    };
+    for (const auto& c : lvCases)
+    {
+        mpCam->setEnabled(c.mbEnabled);
+        QStringList lvWarnings;
+        gpWarnings = &lvWarnings;
+        const QtMessageHandler lpOld = qInstallMessageHandler(keepWarning);
+        QString lcWhyNot;
+        tcCameraControls* lpNone = mpCam->showControls(nullptr, false, &lcWhyNot);
+        qInstallMessageHandler(lpOld);
+        gpWarnings = nullptr;
+        EXPECT_EQ(lpNone, nullptr);
+        EXPECT_EQ(openControlsWindows(), 0);
+        EXPECT_TRUE(lcWhyNot.startsWith(c.mpWhyNot)) << lcWhyNot.toStdString();
+        ASSERT_EQ(lvWarnings.size(), 1);
+        EXPECT_TRUE(lvWarnings.first().startsWith("tcCamInterface::showControls ")) << lvWarnings.first().toStdString();
+    }
 
     openFakeCamera();
     QPointer<tcCameraControls> lpWindow = mpCam->showControls(nullptr, false);
