@@ -4,6 +4,7 @@
 #define DEMOSTARTRIG_H
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -15,7 +16,9 @@
 #include "programStartRig.h"
 #include "tcDemoRun.h"
 #include "tcDemoWorkspace.h"
+#include "tcMainWindowParts.h"
 #include "tcMeasurementsDisplay.h"
+#include "tcPlaybackControls.h"
 
 class tcDemoStartFixture : public tcProgramStartFixture
 {
@@ -59,6 +62,14 @@ protected:
         });
         apWindow->parts().mpMeasurementsDisplay->startButton()->click();
         EXPECT_EQ(lcAsked, "Are you sure you want to cancel the current measurement?");
+    }
+
+    // Fast ticked on the playback controls, as the operator would tick it.
+    static void tickFastPlayback(tcMainWindow* apWindow)
+    {
+        QCheckBox* lpFast = apWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback");
+        if (lpFast && !lpFast->isChecked())
+            lpFast->click();
     }
 
     // The measurement summary of a work request in the workspace's data folder.

@@ -94,11 +94,8 @@ protected:
     tcMainWindow* startDemo()
     {
         tcMainWindow* lpWindow = startOnDemo({"-internal", "-pbfile", mpDemo->playbackFile()});
-        if (!lpWindow)
-            return nullptr;
-        QCheckBox* lpFast = lpWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback");
-        if (lpFast && !lpFast->isChecked())
-            lpFast->click();
+        if (lpWindow)
+            tickFastPlayback(lpWindow);
         return lpWindow;
     }
 
