@@ -21,6 +21,7 @@
 #include "tcLightingIface.h"
 #include "tcMilSettingsWidget.h"
 #include "tcOTGInterface.h"
+#include "tcOnScreenKeeper.h"
 #include "tcPlatformData.h"
 #include "tcSettings.h"
 #include "tcTempCtrlInterface.h"
@@ -187,6 +188,18 @@ void tcWindowMenus::on_pushButtonLoadImage_clicked(bool)
     lpSettings->sync();
 }
 
+// Shown at the size its contents ask for, which is also its smallest: its texts wrap, and a
+// window smaller than they need would cut them.
+void tcWindowMenus::showSized(QWidget* apWindow)
+{
+    apWindow->show();
+    apWindow->adjustSize();
+    apWindow->setMinimumSize(apWindow->size());
+    // Sized now: kept on its screen again.
+    tcOnScreenKeeper::keepOnScreen(apWindow);
+    apWindow->raise();
+}
+
 void tcWindowMenus::slot_calibrateXYStage()
 {
     // At most one: an open dialog goes first.
@@ -194,9 +207,7 @@ void tcWindowMenus::slot_calibrateXYStage()
     tcCameraCalDialog* lpDialog = new tcCameraCalDialog(mpImage, mpAlign, mpWindow);
     mpXYCalDialog = lpDialog;
     connect(lpDialog, &tcCameraCalDialog::sig_cameraCal_closing, this, &tcWindowMenus::slot_cameraCal_close);
-    mpXYCalDialog->show();
-    mpXYCalDialog->adjustSize();
-    mpXYCalDialog->raise();
+    showSized(lpDialog);
 }
 
 void tcWindowMenus::slot_calibrateCamera()
@@ -208,9 +219,7 @@ void tcWindowMenus::slot_calibrateCamera()
     if (mpImage)
         lpWizard->setImage(mpImage->image());
     lpWizard->setAttribute(Qt::WA_DeleteOnClose);
-    lpWizard->show();
-    lpWizard->adjustSize();
-    lpWizard->raise();
+    showSized(lpWizard);
 }
 
 void tcWindowMenus::slot_cameraCal_close()
@@ -229,7 +238,5 @@ void tcWindowMenus::slot_showMilSettings()
     tcMilSettingsWidget* lpPage = new tcMilSettingsWidget(mpWindow);
     lpPage->setWindowFlags(Qt::Window);
     lpPage->setAttribute(Qt::WA_DeleteOnClose);
-    lpPage->show();
-    lpPage->adjustSize();
-    lpPage->raise();
+    showSized(lpPage);
 }

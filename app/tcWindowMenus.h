@@ -74,6 +74,7 @@ public slots:
 
 private:
     void openLocal(const QString& acPath);
+    static void showSized(QWidget* apWindow);
 
     QPointer<QWidget> mpWindow;
     tcImageFrame* mpImage;

@@ -180,6 +180,37 @@ TEST_F(OperatorWindow, EveryTextIsWholeInTheGeometryMode)
     EXPECT_TRUE(lvCut.isEmpty()) << lvCut.join("\n").toStdString();
 }
 
+// The windows the Setup and Help menus open (the stage and camera calibrations, the imaging
+// settings, the debug levels, the log window) show their texts whole at the size they open
+// with, which is also their smallest, and fit the small screen.
+TEST_F(OperatorWindow, EveryTextIsWholeInTheWindowsTheMenusOpen)
+{
+    prepareQuietSettings(path("quor.ini"));
+    tcMainWindow* lpWindow = start({"-inifile", path("quor.ini"), "-internal"});
+    ASSERT_TRUE(lpWindow);
+    const tcMainWindowForm& lrUi = lpWindow->form();
+    QStringList lvCut;
+    for (QAction* lpAction : {lrUi.actionCalibrate_XY_Stage, lrUi.actionCalibrate_Camera_Grid, lrUi.actionMIL_Settings,
+                              lrUi.actionDebug_Levels, lrUi.actionShow_Log_Window})
+    {
+        const QWidgetList lvBefore = QApplication::topLevelWidgets();
+        lpAction->trigger();
+        settle();
+        QWidget* lpOpened = nullptr;
+        for (QWidget* lpTop : QApplication::topLevelWidgets())
+            if (lpTop->isVisible() && (!lvBefore.contains(lpTop) || lpTop == lpWindow->parts().mpLogWidget))
+                lpOpened = lpTop;
+        ASSERT_TRUE(lpOpened) << lpAction->text().toStdString();
+        const QString lcWhat = lpAction->text();
+        lvCut << cutAtDefaultAndSmallest(lpOpened, lpOpened->size(), lcWhat);
+        lvCut << tooLargeForTheSmallScreen(lpOpened, lcWhat);
+        lpOpened->close();
+        settle();
+    }
+    lvCut.removeAll(QString());
+    EXPECT_TRUE(lvCut.isEmpty()) << lvCut.join("\n").toStdString();
+}
+
 // At its smallest, with a desktop's usual font size and a window manager's frame, the window fits a
 // 1366 x 768 screen with a
 // task bar in both modes and with every page shown; so do the settings dialog and the others.
