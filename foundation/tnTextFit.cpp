@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -86,6 +85,7 @@ int widthFor(const QLineEdit* apEdit, const QString& arShown)
 }
 
 // Keeps a line edit's minimum width on what it must show while its text, font or style change.
+// A child of the edit: it goes with it.
 class tcRoomKeeper : public QObject
 {
 public:
@@ -101,7 +101,8 @@ public:
 
     bool eventFilter(QObject* apWatched, QEvent* apEvent) override
     {
-        if (apWatched == mpEdit)
+        // Compared as an object: the edit may be half destroyed when its last events come.
+        if (apWatched == parent())
         {
             switch (apEvent->type())
             {
@@ -143,14 +144,15 @@ public:
     }
 
 private:
-    QPointer<QLineEdit> mpEdit;
+    QLineEdit* mpEdit;
     QStringList mvSamples;
     bool mbFollow;
     bool mbTipSet = false;
 };
 
 // Keeps a combo box at least as wide as its widest item while its items and font change (a
-// combo box sized to its contents caches its minimum size from the items it first had).
+// combo box sized to its contents caches its minimum size from the items it first had). A
+// child of the combo box: it goes with it.
 class tcItemsKeeper : public QObject
 {
 public:
@@ -171,20 +173,18 @@ public:
     bool eventFilter(QObject* apWatched, QEvent* apEvent) override
     {
         // The combo box forgets its size for the old font after this event reaches its filters.
-        if (apWatched == mpCombo && (apEvent->type() == QEvent::FontChange || apEvent->type() == QEvent::StyleChange))
+        if ((apEvent->type() == QEvent::FontChange || apEvent->type() == QEvent::StyleChange) && apWatched == parent())
             QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
         return QObject::eventFilter(apWatched, apEvent);
     }
 
     void update()
     {
-        if (!mpCombo)
-            return;
         mpCombo->setMinimumWidth(qMin(mpCombo->sizeHint().width(), widestField(mpCombo)));
     }
 
 private:
-    QPointer<QComboBox> mpCombo;
+    QComboBox* mpCombo;
 };
 
 void keepRoom(QLineEdit* apEdit, const QStringList& alSamples, bool abFollow)

@@ -57,7 +57,7 @@ QSize tcScrollPage::sizeHint() const
 bool tcScrollPage::eventFilter(QObject* apWatched, QEvent* apEvent)
 {
     // The contents' needs changed: so does this page's width.
-    if (apWatched == widget() && apEvent->type() == QEvent::LayoutRequest)
+    if (apEvent->type() == QEvent::LayoutRequest && apWatched == widget())
         updateGeometry();
     return QScrollArea::eventFilter(apWatched, apEvent);
 }
