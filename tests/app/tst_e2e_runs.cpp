@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +53,7 @@ protected:
         tcMainWindow* lpWindow = startOnDemo({"-internal", "-pbfile", mpDemo->playbackFile()});
         if (!lpWindow)
             return nullptr;
-        QCheckBox* lpFast = lpWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback");
-        if (lpFast && !lpFast->isChecked())
-            lpFast->click();
+        tickFastPlayback(lpWindow);
         return lpWindow;
     }
 

@@ -5,7 +5,6 @@
 // why, the result stays on screen, and nothing written before is lost.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 
@@ -15,7 +14,6 @@
 #include "tcMainWindow.h"
 #include "tcMainWindowForm.h"
 #include "tcMeasurementRuns.h"
-#include "tcPlaybackControls.h"
 #include "tcScratchVolume.h"
 #include "tcWidgetWR.h"
 
@@ -44,9 +42,7 @@ TEST_F(EndToEndStorage, AReadOnlyWorkingFolderLosesNoResultSilently)
     ASSERT_TRUE(mpWorking->mount(mpDemo->dataFolder() + "/working", 1024 * 1024)) << mpWorking->error().toStdString();
     tcMainWindow* lpWindow = startOnDemo({ "-internal", "-pbfile", mpDemo->playbackFile() });
     ASSERT_TRUE(lpWindow);
-    QCheckBox* lpFast = lpWindow->parts().mpPlaybackControls->findChild<QCheckBox*>("checkBoxFastPlayback");
-    if (lpFast && !lpFast->isChecked())
-        lpFast->click();
+    tickFastPlayback(lpWindow);
     tcDemoRun::tsLens lcLens;
     lcLens.msWorkRequest = "RO";
     ASSERT_TRUE(mpRun->openWorkRequest(lcLens));
