@@ -466,7 +466,9 @@ TEST_F(EndToEnd, ARecordingThatEndsMidRunAbortsTheRefractiveIndexRunAndSaysSo)
     EXPECT_TRUE(mpRun->boxes().last().startsWith("The refractive index measurement was aborted:\nThe recording "
                                                  + lcShort + " ended before the run was complete"))
         << mpRun->boxes().last().toStdString();
-    EXPECT_TRUE(lvStatus.contains("Measurement aborted!")) << lvStatus.join(" | ").toStdString();
+    // After the recording's end, which is an error and keeps the status bar for its time.
+    EXPECT_TRUE(waitUntil([&lvStatus] { return lvStatus.contains("Measurement aborted!"); }))
+        << lvStatus.join(" | ").toStdString();
     EXPECT_TRUE(lvStatus.filter("Map").isEmpty()) << lvStatus.join(" | ").toStdString();
     EXPECT_TRUE(mpRun->boxes().filter("Map").isEmpty()) << mpRun->boxes().join(" | ").toStdString();
     EXPECT_EQ(lpWindow->parts().mpMeasurementsDisplay->mode(), 0);

@@ -110,7 +110,10 @@ TEST_F(DemoRun, PrintsTheResultAndFilesAndKeepsTheProgramsLinesInItsLog)
 {
     const QString& lcOut = spRun->mcOut;
     const QStringList lvOut = lcOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_TRUE(lvOut.contains(QStringLiteral("State: Measurement Complete"))) << lcOut.toStdString();
+    // The run completed; the state is that of the work request closed with its report.
+    EXPECT_TRUE(lvOut.contains(QStringLiteral("Box: Measurement Complete"))) << lcOut.toStdString();
+    EXPECT_EQ(lvOut.filter(QRegularExpression(QStringLiteral("^State: Report written: /.*_1\\.pdf, /.*_1\\.xlsx$"))).size(), 1)
+        << lcOut.toStdString();
     EXPECT_EQ(lvOut.filter(QRegularExpression(QStringLiteral("^Result: saline RI 1\\.33\\d+, lens RI 1\\.42\\d+, "))).size(), 1)
         << lcOut.toStdString();
     for (const char* lpEnd : {"_1.pdf", "_1.xlsx", "_measurements.csv"})
