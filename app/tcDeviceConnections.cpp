@@ -244,19 +244,6 @@ void tcDeviceConnections::onOTGError(QString arMsg)
 
 // ---- camera
 
-void tcDeviceConnections::connectToCamera()
-{
-    tpSettings lpSettings = getSettings();
-    const QString lcSerial = lpSettings->value(QStringLiteral("camera/SerialNo"), 0).toString();
-    const bool lbAuto = lpSettings->value(QStringLiteral("camera/autoConnect"), true).toBool();
-    const QString lcMsg = tr("Connecting to Camera...S/N %1").arg(lcSerial);
-    flashMessage(lcMsg);
-    if (mcParts.mpIndCamera)
-        mcParts.mpIndCamera->setToolTip(lcMsg);
-    if (mcParts.mpCamera)
-        mcParts.mpCamera->connectCamera(lcSerial, lbAuto);
-}
-
 void tcDeviceConnections::OnCamConnect(bool abConnected)
 {
     QUOR_DEBUG(1) << "quor::OnCamConnect" << abConnected;

@@ -106,7 +106,6 @@ public slots:
     void EnableSLED(bool abOn);
     void EnableAlignment(bool abOn);
 
-    void connectToCamera();
     void OnCamConnect(bool abConnected);
     void OnCamImageReady();
     void onCamError(QString arMsg);

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSpinBox>
@@ -197,10 +198,16 @@ void tcCameraSettings::selectCameraOfSerial()
         ui.comboBoxCameraList->setCurrentIndex(lnIndex);
 }
 
+// The camera is opened in its pool, as the automatic connection does, so the dialog does not
+// wait for it; the outcome shows on the camera's status light.
 void tcCameraSettings::slot_pushButtonCamConnect_clicked()
 {
-    if (mpCamera)
-        mpCamera->connectCamera(ui.lineEditCamSN->text(), true);
+    QString lcWhyNot;
+    if (!mpCamera)
+        lcWhyNot = tr("There is no camera interface.");
+    else if (mpCamera->requestConnect(ui.lineEditCamSN->text(), true, &lcWhyNot))
+        return;
+    QMessageBox::warning(this, tr("Connect"), tr("The camera is not connected: %1").arg(lcWhyNot));
 }
 
 void tcCameraSettings::slot_pushButtonScan_clicked()

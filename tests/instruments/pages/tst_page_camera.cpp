@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -176,8 +177,49 @@ TEST_F(CameraPagesTest, NotEditablePageDoesNotWriteEnabledAndConnectNeedsAName)
     EXPECT_FALSE(page.ui.groupBoxCam->isEnabled());
     page.saveSettings(getSettings());
     EXPECT_FALSE(iniKeys(gsSettingsFile).contains("camera/enabled"));
+    // Connect is part of what a page that may not change the settings keeps disabled.
+    EXPECT_FALSE(page.ui.pushButtonCamConnect->isEnabled());
     page.ui.pushButtonCamConnect->click();
     EXPECT_EQ(mpCam->sessionId(), 0u);
+}
+
+// The page's Connect opens the camera in the camera's pool, as the automatic connection does,
+// and says in a box why when it cannot try.
+TEST_F(CameraPagesTest, ConnectOpensTheCameraInThePoolOrSaysWhyNot)
+{
+    const struct
+    {
+        bool mbEnabled;
+        const char* mpSerial;
+        const char* mpSaid;   // nullptr: the camera opens and no box is shown
+    } lvCases[] = {
+        {true, "", "The camera is not connected: No camera serial number is set (Setup > Settings... > Camera)."},
+        {false, "cam0", "The camera is not connected: The camera is disabled in the settings (Setup > Settings... > Camera)."},
+        {true, "cam0", nullptr},
+    };
+    for (const auto& c : lvCases)
+    {
+        mpCam->setEnabled(c.mbEnabled);
+        tcCameraSettings page(mpCam, true);
+        page.ui.lineEditCamSN->setText(c.mpSerial);
+        QString lcSaid;
+        answerNextModal([&lcSaid](QWidget* apModal) {
+            if (auto* lpBox = qobject_cast<QMessageBox*>(apModal))
+                lcSaid = lpBox->text();
+        });
+        page.ui.pushButtonCamConnect->click();
+        if (c.mpSaid)
+        {
+            EXPECT_EQ(lcSaid, c.mpSaid);
+            EXPECT_EQ(mpCam->sessionId(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([this] { return mpCam->sessionId() != 0u; }, 20000));
+        EXPECT_TRUE(lcSaid.isEmpty()) << lcSaid.toStdString();
+        // No box came: the answer is not needed.
+        modalAnswers().mvHandlers.clear();
+        modalAnswers().mpPoll->stop();
+    }
 }
 
 // The page's scan is held in the pool until the page has gone: its list is dropped, and the
