@@ -140,7 +140,9 @@ TEST_F(OperatorWindow, EveryTextIsWholeInTheRefractiveIndexMode)
     mpRun.reset();   // the dialogs below are answered here
     QLineEdit* lpResult = lpWindow->findChild<QLineEdit*>("lineEditLensRI");
     ASSERT_TRUE(lpResult && lpResult->isVisible());
-    ASSERT_TRUE(lpResult->text().startsWith("1.42")) << lpResult->text().toStdString();
+    // The demo lens's index with all its digits (the recording's noise moves the last ones).
+    ASSERT_NEAR(lpResult->text().toDouble(), 1.42, 0.001) << lpResult->text().toStdString();
+    ASSERT_GE(lpResult->text().size(), 7) << lpResult->text().toStdString();
     // The lens fields hold what the operator typed; the next lens number is typed in.
     lpWindow->findChild<QLineEdit*>("lineEditLensNo")->setText("2");
 

@@ -129,7 +129,9 @@ TEST_F(SettingsSession, SavedWhileDevicesAreConnectedEachGroupIsAppliedAsCloseRu
     // (It may wait for the first connection attempt, still under way, to end.)
     EXPECT_TRUE(waitUntil([&] { return mvAttempts.contains(QString("Connecting to 127.0.0.1 / %1").arg(lcGaugeB.port())); }, 10000))
         << mvAttempts.join(" | ").toStdString();
-    EXPECT_EQ(lrParts.mpIndOTG->toolTip(), QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(lcGaugeB.port()));
+    // (Followed by the attempt's number from the second attempt on.)
+    EXPECT_TRUE(lrParts.mpIndOTG->toolTip().startsWith(QString("Connecting to OTG... 127.0.0.1:%1 [ch 1]").arg(lcGaugeB.port())))
+        << lrParts.mpIndOTG->toolTip().toStdString();
     // The gauge interface leaves the old gauge for the new one.
     EXPECT_TRUE(waitUntil([&] { return lcGaugeB.connections() == 1 && lrParts.mpOTG->isConnected(); }, 30000));
     EXPECT_EQ(lcGaugeA.connections(), 1);

@@ -114,8 +114,14 @@ TEST_F(DemoRun, PrintsTheResultAndFilesAndKeepsTheProgramsLinesInItsLog)
     EXPECT_TRUE(lvOut.contains(QStringLiteral("Box: Measurement Complete"))) << lcOut.toStdString();
     EXPECT_EQ(lvOut.filter(QRegularExpression(QStringLiteral("^State: Report written: /.*_1\\.pdf, /.*_1\\.xlsx$"))).size(), 1)
         << lcOut.toStdString();
-    EXPECT_EQ(lvOut.filter(QRegularExpression(QStringLiteral("^Result: saline RI 1\\.33\\d+, lens RI 1\\.42\\d+, "))).size(), 1)
-        << lcOut.toStdString();
+    // The demo lens's indices, within what the recording's noise allows.
+    const QStringList lvResult = lvOut.filter(QRegularExpression(QStringLiteral("^Result: saline RI ")));
+    ASSERT_EQ(lvResult.size(), 1) << lcOut.toStdString();
+    const QRegularExpressionMatch lcIndices =
+        QRegularExpression(QStringLiteral("^Result: saline RI (\\d\\.\\d+), lens RI (\\d\\.\\d+), ")).match(lvResult.first());
+    ASSERT_TRUE(lcIndices.hasMatch()) << lvResult.first().toStdString();
+    EXPECT_NEAR(lcIndices.captured(1).toDouble(), 1.337, 0.001) << lvResult.first().toStdString();
+    EXPECT_NEAR(lcIndices.captured(2).toDouble(), 1.420, 0.001) << lvResult.first().toStdString();
     for (const char* lpEnd : {"_1.pdf", "_1.xlsx", "_measurements.csv"})
     {
         const QStringList lvFiles = lvOut.filter(QRegularExpression(QStringLiteral("^  /.*") + QRegularExpression::escape(lpEnd) + "$"));
