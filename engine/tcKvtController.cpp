@@ -116,9 +116,11 @@ void tcKvtController::processImage(QImage acImage)
     if (!mpFinder || mpFinder->isBusy())
         return;
     tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
-    mpFinder->mcImage = lpCalibration ? lpCalibration->calibrateImage(acImage) : acImage;
+    const QImage lcImage = lpCalibration ? lpCalibration->calibrateImage(acImage) : acImage;
+    if (!mpFinder->setImage(lcImage))
+        return;
     // The finder reports in world millimetres exactly when its image is a corrected one.
-    mbEllipsesInWorld = milImageHasCalibration(mpFinder->mcImage);
+    mbEllipsesInWorld = milImageHasCalibration(lcImage);
     mpFinder->setBusy(true);
     tnThreadSanitizer::release(mpFinder);
     mcFinderPool.start(mpFinder, 0);

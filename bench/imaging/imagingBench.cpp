@@ -1,23 +1,33 @@
-// Imaging figures on drawn frames: the whole lens search of one 5-megapixel frame (wrap,
-// search, results, as the finder runs it), the distortion correction of a full frame with
-// its position grid built (its cell and size printed), and a calibration from a 50 x 40
-// circle grid. Each prints its median and, for the search and the correction, its 95th
-// percentile over the repetitions.
+// Imaging figures on drawn frames: the whole lens search of one 5-megapixel frame of a
+// lens rim under uneven light, noise and a cuvette rim in view (wrap, search, results, as
+// the finder runs it), beside the vision library's own blur + threshold + contours +
+// ellipse fit on the same frame; the distortion correction of a full frame with its
+// position grid built (its cell and size printed), and a calibration from a 50 x 40 circle
+// grid. Each prints its median and, for the searches and the correction, its 95th
+// percentile over the repetitions; the searches also print how far their ellipse lies from
+// the drawn one.
 #include <QCoreApplication>
+#include <QLineF>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
 #include "tcCalibrationModel.h"
 #include "tcCircleFinder.h"
 #include "tcImageCorrector.h"
+#include "tcLensScene.h"
 #include "tcPlatformData.h"
 #include "tcSettings.h"
 #include "tcSyntheticCamera.h"
+#include "tnVision.h"
 
 namespace
 {
@@ -35,6 +45,7 @@ double processCpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
 
 const QImage& lensFrame()
 {
@@ -78,33 +89,116 @@ tcGridSpec largeGrid()
     return g;
 }
 
+// A lens of 17 mm at 100 px/mm, its rim 4 px wide and 24 grey levels deep, in a wet cell
+// whose rim shows at a corner, with a bubble, 30 % vignetting and camera noise.
+const tcLensScene& rimScene()
+{
+    static const tcLensScene scScene = [] {
+        tcLensScene s;
+        s.size = QSize(2448, 2048);
+        s.level = 190;
+        s.vignetting = 0.3;
+        s.blur = 1.2;
+        s.readNoise = 2.5;
+        s.electronsPerLevel = 10;
+        tcLensScene::tsOutline e;
+        e.centre = QPointF(1231.3, 1017.6);
+        e.major = 1702;
+        e.minor = 1651;
+        e.angle = 17;
+        e.bandWidth = 4;
+        e.bandContrast = -24;
+        s.lenses = {e};
+        tcLensScene::tsOutline c;
+        c.centre = QPointF(1224, 1024);
+        c.major = c.minor = 2900;
+        c.bandWidth = 16;
+        c.bandContrast = -70;
+        c.insideContrast = 20;
+        tcLensScene::tsOutline b;
+        b.centre = QPointF(420, 350);
+        b.major = b.minor = 60;
+        b.bandWidth = 4;
+        b.bandContrast = -90;
+        s.rings = {c, b};
+        return s;
+    }();
+    return scScene;
+}
+
+const QImage& rimFrame()
+{
+    static const QImage scFrame = rimScene().render();
+    return scFrame;
+}
+
+void reportError(benchmark::State& state, const QPointF& acCentre, double anMajor, double anMinor)
+{
+    const tcLensScene::tsOutline& e = rimScene().lenses.first();
+    state.counters["centre_err_px"] = QLineF(acCentre, e.centre).length();
+    state.counters["major_err_px"] = anMajor - e.major;
+    state.counters["minor_err_px"] = anMinor - e.minor;
+}
+
 void BM_LensSearch5MP(benchmark::State& state)
 {
-    // Lens of about 16 mm at 100 px/mm: the 1.05 scale pass.
+    // Nominal 11 mm at 100 px/mm: the lens is found in the 1.55 scale pass.
     tpSettings s = getSettings();
-    s->setValue("CircleFinder/MIN_RAD", 15.5);
-    s->setValue("CircleFinder/MAX_RAD", 17.0);
+    s->remove("CircleFinder");
     tcPlatformData* p = tcPlatformData::instance();
     p->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 1));
     p->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
     p->setCalibrationPoint(2, QPoint(100, 0), QPointF(1, 0));
     p->recalculate();
     tcCircleFinder lcFinder(nullptr);
-    int lnFound = 0;
-    QObject::connect(&lcFinder, &tcCircleFinder::ellipsesFound, [&](QList<tcRotatedRect> l) { lnFound = l.size(); });
+    QList<tcRotatedRect> lvFound;
+    QObject::connect(&lcFinder, &tcCircleFinder::ellipsesFound, [&](QList<tcRotatedRect> l) { lvFound = l; });
     std::vector<double> lvMs;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        lcFinder.mcImage = lensFrame();
+        lcFinder.setImage(rimFrame());
         lcFinder.run();
         lvMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.counters["found"] = lnFound;
+    state.counters["found"] = lvFound.size();
+    if (lvFound.size() == 1)
+        reportError(state, lvFound[0].rect.center(), lvFound[0].majorAxis(), lvFound[0].minorAxis());
     state.counters["median_ms"] = percentile(lvMs, 0.5);
     state.counters["p95_ms"] = percentile(lvMs, 0.95);
 }
 BENCHMARK(BM_LensSearch5MP)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The vision library's own way on the same frame: blur, Otsu threshold, contours and an
+// ellipse fitted to the largest contour.
+void BM_LibraryContours5MP(benchmark::State& state)
+{
+    const QImage& i = rimFrame();
+    const cv::Mat lcFrame(i.height(), i.width(), CV_8UC1, const_cast<uchar*>(i.constBits()), size_t(i.bytesPerLine()));
+    cv::RotatedRect lcBest;
+    std::vector<double> lvMs;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        cv::Mat lcBlurred, lcBinary;
+        cv::GaussianBlur(lcFrame, lcBlurred, cv::Size(5, 5), 0);
+        cv::threshold(lcBlurred, lcBinary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        std::vector<std::vector<cv::Point>> lvContours;
+        cv::findContours(lcBinary, lvContours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+        size_t lnLargest = 0;
+        for (size_t k = 0; k < lvContours.size(); ++k)
+            if (lvContours[k].size() > lvContours[lnLargest].size())
+                lnLargest = k;
+        if (!lvContours.empty() && lvContours[lnLargest].size() >= 5)
+            lcBest = cv::fitEllipse(lvContours[lnLargest]);
+        lvMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    reportError(state, QPointF(lcBest.center.x, lcBest.center.y), std::max(lcBest.size.width, lcBest.size.height),
+                std::min(lcBest.size.width, lcBest.size.height));
+    state.counters["median_ms"] = percentile(lvMs, 0.5);
+    state.counters["p95_ms"] = percentile(lvMs, 0.95);
+}
+BENCHMARK(BM_LibraryContours5MP)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_Correct5MP(benchmark::State& state)
 {
@@ -157,6 +251,7 @@ int main(int argc, char** argv)
     QCoreApplication lcApp(argc, argv);
     QTemporaryDir lcDir;
     tcSettings::setSettingsFile(lcDir.filePath("quor.ini"));
+    tnVision::initialise();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -637,9 +637,17 @@ void tcImageFrame::onSaveFrame()
 
 void tcImageFrame::findCircle(QImage acImage, QObject* apParent, QPoint acOffset, int anRadius, float anTolerance)
 {
+    startLensSearch(acImage, apParent, acOffset, anRadius, anTolerance, nullptr);
+}
+
+void tcImageFrame::startLensSearch(const QImage& acImage, QObject* apParent, const QPoint& acOffset, int anRadius,
+                                   float anTolerance, const QPointF* apClick)
+{
     QUOR_DEBUG(1) << "tcImageFrame::findCircle" << acImage.size() << acOffset << anRadius << anTolerance;
     tcCircleFinder* lpFinder = new tcCircleFinder(acImage, apParent, anRadius, anTolerance);
     lpFinder->setOffset(acOffset);
+    if (apClick)
+        lpFinder->setClickPoint(*apClick);
     lpFinder->setBlurType(getSettings()->value("camera/blurType", 0).toInt());
     lpFinder->setAutoDelete(true);
     connect(lpFinder, &tcCircleFinder::circleFound, this, &tcImageFrame::on_centerFound, Qt::QueuedConnection);
@@ -657,15 +665,17 @@ void tcImageFrame::locateCenter()
     findCircle(mcImage, nullptr, QPoint(0, 0), mnTargetDiameterPx / 2, float(lnTolerance));
 }
 
+// The lens around the click: the whole frame is searched and only the lens whose outline
+// encloses the clicked pixel is reported. (A square of 100 pixels around the click, which
+// the finder would search for lens-sized outlines, never holds a whole lens.)
 void tcImageFrame::startAltClickSearch()
 {
     mnLensRadius = 0;
     mvEllipses.clear();
     if (mcImage.isNull() || mcImage.height() == 0)
         return;
-    // Pixels of the square outside the image are 0.
-    const QRect lcSquare(mcMousePixel - QPoint(50, 50), QSize(100, 100));
-    findCircle(mcImage.copy(lcSquare), nullptr, lcSquare.topLeft(), 50, 100.0f);
+    const QPointF lcClick(mcMousePixel);
+    startLensSearch(mcImage, nullptr, QPoint(0, 0), 50, 100.0f, &lcClick);
 }
 
 void tcImageFrame::on_centerFound(QPointF acCenter, int anRadius)

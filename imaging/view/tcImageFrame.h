@@ -153,6 +153,8 @@ private:
     void storeSwitch(const char* apKey, bool abOn);
     void watchPainted();
     void startAltClickSearch();
+    void startLensSearch(const QImage& acImage, QObject* apParent, const QPoint& acOffset, int anRadius,
+                         float anTolerance, const QPointF* apClick);
     void onEdgeDetectChosen();
     void openGridWindow();
     QPointF altClickTarget() const;

@@ -227,10 +227,28 @@ tcCalibrationModel::teResult tcCalibrationModel::calibrate(const QImage& acImage
         K.at<double>(1, 1) = K.at<double>(0, 0);
         cv::Mat D = cv::Mat::zeros(5, 1, CV_64F);
         std::vector<cv::Mat> lvR, lvT;
-        const int lnFlags = cv::CALIB_USE_INTRINSIC_GUESS | cv::CALIB_FIX_PRINCIPAL_POINT | cv::CALIB_FIX_ASPECT_RATIO
-                            | cv::CALIB_ZERO_TANGENT_DIST | cv::CALIB_FIX_K3;
-        lnRms = cv::calibrateCamera(lvObjects, lvImages, lcSize, K, D, lvR, lvT, lnFlags,
-                                    cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 100, 1e-12));
+        const cv::TermCriteria lcStop(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 100, 1e-12);
+        const int lnFlags = cv::CALIB_USE_INTRINSIC_GUESS | cv::CALIB_FIX_ASPECT_RATIO | cv::CALIB_ZERO_TANGENT_DIST
+                            | cv::CALIB_FIX_K3;
+        // First with the principal point at the image centre; then, from there, with it free.
+        // One view of a flat target places it through the distortion, whose centre it is;
+        // it is kept when that fit holds and the point stays well inside the image.
+        lnRms = cv::calibrateCamera(lvObjects, lvImages, lcSize, K, D, lvR, lvT, lnFlags | cv::CALIB_FIX_PRINCIPAL_POINT,
+                                    lcStop);
+        cv::Mat K2 = K.clone(), D2 = D.clone();
+        std::vector<cv::Mat> lvR2, lvT2;
+        const double lnRms2 = cv::calibrateCamera(lvObjects, lvImages, lcSize, K2, D2, lvR2, lvT2, lnFlags, lcStop);
+        const double lnOffX = K2.at<double>(0, 2) - (lcSize.width - 1) * 0.5;
+        const double lnOffY = K2.at<double>(1, 2) - (lcSize.height - 1) * 0.5;
+        if (std::isfinite(lnRms2) && lnRms2 <= lnRms && cv::checkRange(K2) && cv::checkRange(D2)
+            && std::abs(lnOffX) < 0.25 * lcSize.width && std::abs(lnOffY) < 0.25 * lcSize.height)
+        {
+            K = K2;
+            D = D2;
+            lvR = lvR2;
+            lvT = lvT2;
+            lnRms = lnRms2;
+        }
         // The crop's pixels are full-frame pixels shifted by its origin.
         m.mnFx = K.at<double>(0, 0);
         m.mnFy = K.at<double>(1, 1);

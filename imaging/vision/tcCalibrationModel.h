@@ -13,7 +13,8 @@
 #include "tcGridSpec.h"
 
 // A camera calibrated from one image of a flat grid: a pinhole camera with radial
-// distortion looking at the grid's plane. Pixels are full-frame camera pixels (a crop's
+// distortion looking at the grid's plane. Square pixels; the principal point (the centre of
+// the distortion) is fitted, anywhere within a quarter of the image size from its centre. Pixels are full-frame camera pixels (a crop's
 // origin is added), pixel centres at integer coordinates; world points are millimetres on
 // the grid's plane.
 class tcCalibrationModel

@@ -1,6 +1,8 @@
 #include "tcCircleFinder.h"
 
 
+#include <QLineF>
+
 #include <cmath>
 #include <memory>
 
@@ -45,6 +47,10 @@ struct tcCircleFinder::tsSearch
     std::shared_ptr<const tcCalibrationModel> model;
     QPoint offset;
     QRectF roi;
+    bool hasClick = false;
+    QPointF click;
+    // The part of a corrected image that shows camera pixels; empty: all of it.
+    QPolygonF valid;
     bool calibrated() const { return frame.isValid() && model; }
 };
 
@@ -56,8 +62,8 @@ tcCircleFinder::tcCircleFinder(QObject* apParent)
 }
 
 tcCircleFinder::tcCircleFinder(QImage acImage, QObject* apParent, int anRadius, float anTolerance)
-    : QObject(apParent), tcDebugSource("tcCircleFinder"), mcImage(acImage), mnRadius(anRadius),
-      mnTolerance(anTolerance), mnBlurType(0), mbRunning(false)
+    : QObject(apParent), tcDebugSource("tcCircleFinder"), mnRadius(anRadius), mnTolerance(anTolerance),
+      mnBlurType(0), mbRunning(false), mcImage(acImage)
 {
     initMil();
 }
@@ -74,6 +80,31 @@ void tcCircleFinder::initMil()
                   << "sys_id=" << tcMilApplication::systemId() << "app_id=" << tcMilApplication::applicationId();
     std::lock_guard<std::mutex> lcLocker(mcLock);
     mcRoi = mcImage.isNull() ? QRectF() : QRectF(mcImage.rect());
+}
+
+bool tcCircleFinder::setImage(const QImage& acImage)
+{
+    if (mbRunning.load())
+    {
+        QUOR_DEBUG(1) << "tcCircleFinder::setImage" << "refused while a search runs";
+        return false;
+    }
+    std::lock_guard<std::mutex> lcLocker(mcLock);
+    mcImage = acImage;
+    return true;
+}
+
+QImage tcCircleFinder::image() const
+{
+    std::lock_guard<std::mutex> lcLocker(mcLock);
+    return mcImage;
+}
+
+void tcCircleFinder::setClickPoint(const QPointF& acPoint)
+{
+    std::lock_guard<std::mutex> lcLocker(mcLock);
+    mbHasClick = true;
+    mcClick = acPoint;
 }
 
 void tcCircleFinder::setOffset(const QPoint& acOffset)
@@ -104,18 +135,23 @@ void tcCircleFinder::run()
     tnThreadSanitizer::acquire(this);   // what the controller set before starting the search
     mbRunning.store(true);
     tsSearch s;
+    QImage lcImage;
     {
         std::lock_guard<std::mutex> lcLocker(mcLock);
         s.offset = mcOffset;
         s.roi = mcRoi;
+        s.hasClick = mbHasClick;
+        s.click = mcClick;
+        lcImage = mcImage;
     }
-    const QImage lcImage = mcImage;
     tcCameraCalibration* lpCalibration = tcPlatformData::instance()->cameraCalibration();
     s.model = lpCalibration ? lpCalibration->model() : nullptr;
     // An image that came corrected keeps its frame; any other is corrected here (a crop
     // with its own origin in the full frame).
     s.image = lpCalibration && !lcImage.isNull() ? lpCalibration->calibrateImage(lcImage, s.offset) : lcImage;
     s.frame = tcCorrectionFrame::of(s.image);
+    if (s.calibrated())
+        s.valid = validArea(s);
     const bool lbFound = !s.image.isNull() && (findEllipsesMod(s) || findEllipses(s));
     if (!lbFound)
     {
@@ -149,11 +185,52 @@ tcCircleFinder::tsResult tcCircleFinder::toResult(const tcFoundEllipse& f, const
     return r;
 }
 
-bool tcCircleFinder::keep(const tsResult& r) const
+QPolygonF tcCircleFinder::validArea(const tsSearch& s)
 {
-    const QRectF lcRoi = roi();
+    // The border of the raw image (pixel centres), every few pixels, where the corrected
+    // image shows it.
+    QPolygonF lcArea;
+    const double w = s.image.width() - 1, h = s.image.height() - 1;
+    const int lnStep = 16;
+    const QPointF lvCorners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const QPointF a = lvCorners[i], b = lvCorners[(i + 1) % 4];
+        const int n = std::max(1, int(std::ceil(QLineF(a, b).length() / lnStep)));
+        for (int k = 0; k < n; ++k)
+        {
+            const QPointF lcRaw = a + (b - a) * (double(k) / n) + QPointF(s.offset);
+            lcArea << s.frame.worldToPixel(s.model->pixelToWorld(lcRaw));
+        }
+    }
+    return lcArea;
+}
+
+bool tcCircleFinder::keep(const tsResult& r, const tsSearch& s) const
+{
     const QPointF c = r.raw.rect.center();
-    return lcRoi.isNull() || lcRoi.contains(QPointF(std::trunc(c.x()), std::trunc(c.y())));
+    if (!s.roi.isNull() && !s.roi.contains(QPointF(std::trunc(c.x()), std::trunc(c.y()))))
+        return false;
+    if (!s.hasClick)
+        return true;
+    // The click inside the outline (raw pixels of the searched image).
+    const QPointF d = s.click - QPointF(s.offset) - c;
+    const double t = -r.raw.angle * M_PI / 180.0;
+    const double u = d.x() * std::cos(t) + d.y() * std::sin(t), v = -d.x() * std::sin(t) + d.y() * std::cos(t);
+    const double a = 0.5 * r.raw.rect.width(), b = 0.5 * r.raw.rect.height();
+    return a > 0 && b > 0 && (u / a) * (u / a) + (v / b) * (v / b) <= 1.0;
+}
+
+QList<tcCircleFinder::tsResult> tcCircleFinder::aroundClick(const QList<tsResult>& av, const tsSearch& s) const
+{
+    if (!s.hasClick || av.size() < 2)
+        return av;
+    int lnNearest = 0;
+    const QPointF lcClick = s.click - QPointF(s.offset);
+    for (int i = 1; i < av.size(); ++i)
+        if (QLineF(av[i].raw.rect.center(), lcClick).length() < QLineF(av[lnNearest].raw.rect.center(), lcClick).length())
+            lnNearest = i;
+    return {av[lnNearest]};
 }
 
 bool tcCircleFinder::findEllipsesMod(const tsSearch& s)
@@ -171,10 +248,12 @@ bool tcCircleFinder::findEllipsesMod(const tsSearch& s)
     if (!(k > 0) || !std::isfinite(k))
         return false;
     const double lnNominal = lnMin * k;
-    const QVector<tcFoundEllipse> lvAll = tcEllipseSearch::find(s.image, 0.975 * lnNominal, 1.95 * 1.025 * lnNominal);
+    const QVector<tcFoundEllipse> lvAll =
+        tcEllipseSearch::find(s.image, 0.975 * lnNominal, 1.95 * 1.025 * lnNominal, s.valid);
     QList<tsResult> lvKept;
     double lnScale = 1.0;
-    // Passes at scale 1 and 1.05 ... 1.95; the first with results ends the search.
+    // Passes at scale 1 and 1.05 ... 1.95; the first with results ends the search. Around
+    // a click, only outlines around it are results.
     for (int lnPass = 0; lnPass < 20 && lvKept.isEmpty(); ++lnPass)
     {
         lnScale = 1.0 + 0.05 * lnPass;
@@ -182,8 +261,9 @@ bool tcCircleFinder::findEllipsesMod(const tsSearch& s)
         for (const tcFoundEllipse& f : lvAll)
         {
             const double lnMean = 0.5 * (f.major + f.minor);
-            if (std::abs(lnMean - lnScale * lnNominal) <= 0.025 * lnScale * lnNominal)
-                lvPass.append(toResult(f, s));
+            const tsResult r = toResult(f, s);
+            if (std::abs(lnMean - lnScale * lnNominal) <= 0.025 * lnScale * lnNominal && (!s.hasClick || keep(r, s)))
+                lvPass.append(r);
         }
         if (lvPass.size() > cnMaxResults)
         {
@@ -192,7 +272,7 @@ bool tcCircleFinder::findEllipsesMod(const tsSearch& s)
         }
         for (const tsResult& r : lvPass)
         {
-            if (keep(r))
+            if (keep(r, s))
             {
                 QUOR_DEBUG(1) << "Adding rotated rect" << r.reported.rect;
                 lvKept.append(r);
@@ -201,6 +281,7 @@ bool tcCircleFinder::findEllipsesMod(const tsSearch& s)
         if (!lvPass.isEmpty())
             break;
     }
+    lvKept = aroundClick(lvKept, s);
     QUOR_DEBUG(1) << "tcCircleFinder::findEllipsesMod"
                   << "scale=" << lnScale << "min_rad=" << lnMin * k << "max_rad=" << lnMax * k;
     if (!lvKept.isEmpty())
@@ -245,7 +326,7 @@ bool tcCircleFinder::findEllipses(const tsSearch& s)
         qWarning() << "tcCircleFinder::findEllipses" << "invalid radius range" << lnMin << lnMax;
         return false;
     }
-    const QVector<tcFoundEllipse> lvAll = tcEllipseSearch::findCircles(s.image, lnMin, lnMax);
+    const QVector<tcFoundEllipse> lvAll = tcEllipseSearch::findCircles(s.image, lnMin, lnMax, s.valid);
     if (lvAll.size() > cnMaxResults)
     {
         qWarning() << "tcCircleFinder::findEllipses" << "Number of results incorrect" << "NumResults=" << lvAll.size();
@@ -255,11 +336,12 @@ bool tcCircleFinder::findEllipses(const tsSearch& s)
     for (const tcFoundEllipse& f : lvAll)
     {
         const tsResult r = toResult(f, s);
-        if (!keep(r))
+        if (!keep(r, s))
             continue;
         QUOR_DEBUG(1) << "Adding rotated rect" << r.reported.rect;
         lvKept.append(r);
     }
+    lvKept = aroundClick(lvKept, s);
     if (lvKept.isEmpty())
         return false;
     const int lnChosen = selectResult(lvKept, s.image.size(), lnMax, debugFlag("CENTER_RESULTS"),

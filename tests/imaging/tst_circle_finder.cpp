@@ -17,53 +17,17 @@
 #include "tcPlatformData.h"
 #include "tcSettings.h"
 #include "tcSyntheticCamera.h"
+#include "tnFinderRun.h"
 
 namespace
 {
-void setScaleMapping(double k)
-{
-    tcPlatformData* p = tcPlatformData::instance();
-    p->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 100 / k));
-    p->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
-    p->setCalibrationPoint(2, QPoint(100, 0), QPointF(100 / k, 0));
-    p->recalculate();
-}
-
-struct tcRun
-{
-    QList<tcRotatedRect> ellipses;
-    QPointF centre;
-    int radius = -1;
-};
+using tnFinderRun::angleError;
+using tnFinderRun::setScaleMapping;
+using tcRun = tnFinderRun::tsRun;
 
 tcRun runFinder(const QImage& acImage, const QPoint& acOffset = QPoint(), const QRectF* apRoi = nullptr)
 {
-    std::unique_ptr<tcCircleFinder> f(new tcCircleFinder(acImage, nullptr, 0, 100.0f));
-    f->setAutoDelete(false);
-    f->setOffset(acOffset);
-    if (apRoi)
-        f->setRoi(*apRoi);
-    tcRun r;
-    QObject::connect(f.get(), &tcCircleFinder::ellipsesFound, [&](QList<tcRotatedRect> l) { r.ellipses = l; });
-    QSignalSpy lcDone(f.get(), &tcCircleFinder::circleFound);
-    f->setBusy(true);
-    QThreadPool::globalInstance()->start(f.get());
-    EXPECT_TRUE(lcDone.count() > 0 || lcDone.wait(60000));
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_FALSE(f->isBusy());
-    if (lcDone.count() == 1)
-    {
-        r.centre = lcDone[0][0].toPointF();
-        r.radius = lcDone[0][1].toInt();
-    }
-    return r;
-}
-
-// Angle difference modulo a half turn.
-double angleError(double a, double b)
-{
-    double d = std::fmod(std::abs(a - b), 180.0);
-    return std::min(d, 180.0 - d);
+    return tnFinderRun::run(acImage, acOffset, apRoi);
 }
 
 class tcCircleFinderTest : public ::testing::Test

@@ -163,6 +163,33 @@ TEST_F(tcVisionCalibrationTest, CircleGridAndChessboardRecoverTheCamera)
     }
 }
 
+// A camera whose optical axis does not meet the sensor at its centre: the model finds the
+// principal point, and the world points of the pixels inside the grid's area stay within a
+// tenth of a pixel.
+TEST_F(tcVisionCalibrationTest, PrincipalPointOffTheImageCentre)
+{
+    struct tcCase
+    {
+        double dx, dy;
+    };
+    for (const tcCase& k : {tcCase{0, 0}, tcCase{40, -30}, tcCase{-25, 35}, tcCase{60, 20}})
+    {
+        tcSyntheticCamera c;
+        c.cx += k.dx;
+        c.cy += k.dy;
+        c.aimAt(QPointF(8.5, 6.5));
+        tcCalibrationModel m;
+        QString lcMessage;
+        ASSERT_EQ(tcCalibrationModel::calibrate(circleGridImage(c, 2.0), circleGrid(), QPoint(), &m, &lcMessage),
+                  tcCalibrationModel::eCalibrated)
+            << lcMessage.toStdString();
+        const QRectF lcInterior(cnSpacing, cnSpacing, (cnCols - 3) * cnSpacing, (cnRows - 3) * cnSpacing);
+        EXPECT_LE(worstPixelToWorld(m, c, lcInterior), 0.1) << k.dx << ", " << k.dy;
+        EXPECT_NEAR(m.mnCx, c.cx, 2.0) << k.dx << ", " << k.dy;
+        EXPECT_NEAR(m.mnCy, c.cy, 2.0) << k.dx << ", " << k.dy;
+    }
+}
+
 TEST_F(tcVisionCalibrationTest, TurnedGridIsNumberedFromTheTopLeft)
 {
     tcSyntheticCamera c = aimedCamera(QPointF(8.5, 6.5));

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "imagingTestSupport.h"
+#include "tcLensScene.h"
 #include "tcImageDecorator.h"
 #include "tcSettings.h"
 #include "tnImageGeometry.h"
@@ -336,7 +337,7 @@ TEST_F(tcImageFrameTest, LensSearchesMapTheCentreOnce)
     EXPECT_NEAR(lcFrame.lensCenter().x(), 200, 0.5);
     EXPECT_NEAR(lcFrame.lensRadius(), 60, 2);
 
-    // Alt-click: the square around the mouse is searched and its offset put back.
+    // Alt-click: the lens around the mouse is found and its centre given in frame pixels.
     lfRange(4.0, 8.0);
     QImage lcSmall = diskImage(QSize(400, 300), QPointF(300.5, 80.5), 20);
     showFrame(lcFrame, lcSmall);
@@ -349,6 +350,63 @@ TEST_F(tcImageFrameTest, LensSearchesMapTheCentreOnce)
     const QPointF lcSecond = tnImageGeometry::cameraToStage(QPointF(300, 80));
     EXPECT_NEAR(lcFound.last().first().toPointF().x(), lcSecond.x(), 0.05);
     EXPECT_NEAR(lcFound.last().first().toPointF().y(), lcSecond.y(), 0.05);
+}
+
+// Alt + click on a lens rim far larger than the click's neighbourhood: the lens around the
+// click is found, not its neighbour; a click beside both lenses finds none.
+TEST_F(tcImageFrameTest, AltClickFindsTheLensAroundTheClick)
+{
+    useStageScale(10);
+    tcImageFrame lcFrame;
+    lcFrame.resize(640, 480);
+    {
+        // Lenses of 19 to 38 mm at 10 px/mm.
+        tpSettings s = getSettings();
+        s->setValue("CircleFinder/MIN_RAD", 19.0);
+        s->setValue("CircleFinder/MAX_RAD", 40.0);
+    }
+    tcLensScene lcScene;
+    lcScene.size = QSize(640, 480);
+    lcScene.readNoise = 3;
+    tcLensScene::tsOutline e;
+    e.bandWidth = 3;
+    e.bandContrast = -40;
+    e.centre = QPointF(165.4, 240.6);
+    e.major = 260;
+    e.minor = 250;
+    lcScene.lenses << e;
+    e.centre = QPointF(470.2, 235.3);
+    e.major = e.minor = 270;
+    lcScene.lenses << e;
+    showFrame(lcFrame, lcScene.render());
+    lcFrame.setZoomFactor(1.0); // origin (0, 0)
+    QSignalSpy lcFound(&lcFrame, &tcImageFrame::lensCenterFound);
+    QSignalSpy lcAlert(&lcFrame, &tcImageFrame::alert);
+    const auto lfAltClick = [&](const QPoint& acAt) {
+        sendMouse(&lcFrame, QEvent::MouseMove, acAt, Qt::NoButton, Qt::NoButton);
+        lcFrame.grab();
+        ASSERT_EQ(lcFrame.selectedPixel(), acAt);
+        sendMouse(&lcFrame, QEvent::MouseButtonRelease, acAt, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    };
+    lfAltClick(QPoint(420, 300));
+    ASSERT_TRUE(waitUntil([&] { return lcFound.count() + lcAlert.count() == 1; }));
+    ASSERT_EQ(lcFound.count(), 1) << (lcAlert.isEmpty() ? QString() : lcAlert.first().first().toString()).toStdString();
+    const QPointF lcSecond = tnImageGeometry::cameraToStage(QPointF(470.2, 235.3));
+    EXPECT_NEAR(lcFound.first().first().toPointF().x(), lcSecond.x(), 0.03);
+    EXPECT_NEAR(lcFound.first().first().toPointF().y(), lcSecond.y(), 0.03);
+    EXPECT_NEAR(lcFrame.lensRadius(), 135, 1);
+
+    lfAltClick(QPoint(100, 200));
+    ASSERT_TRUE(waitUntil([&] { return lcFound.count() == 2; }));
+    const QPointF lcFirst = tnImageGeometry::cameraToStage(QPointF(165.4, 240.6));
+    EXPECT_NEAR(lcFound.last().first().toPointF().x(), lcFirst.x(), 0.03);
+    EXPECT_NEAR(lcFound.last().first().toPointF().y(), lcFirst.y(), 0.03);
+
+    lfAltClick(QPoint(320, 440));
+    ASSERT_TRUE(waitUntil([&] { return lcAlert.count() == 1; }));
+    EXPECT_EQ(lcAlert.first().first().toString(), "Lens circle not found.");
+    EXPECT_EQ(lcFound.count(), 2);
+    getSettings()->remove("CircleFinder");
 }
 
 TEST_F(tcImageFrameTest, ContextMenuEntries)

@@ -1,0 +1,270 @@
+#include "tcRimProfile.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const double cnMinBlur = 0.3;
+const double cnMaxBlur = 8.0;
+const int cnParams = 7;
+typedef cv::Matx<double, cnParams, cnParams> tcMat7;
+typedef cv::Vec<double, cnParams> tcVec7;
+
+double normalCdf(double x)
+{
+    return 0.5 * std::erfc(-x * 0.70710678118654752);
+}
+
+double normalPdf(double x)
+{
+    return 0.39894228040143268 * std::exp(-0.5 * x * x);
+}
+
+// Parameters: offset, slope, step, band, centre, width, blur.
+enum
+{
+    eOffset,
+    eSlope,
+    eStep,
+    eBand,
+    eCentre,
+    eWidth,
+    eBlur
+};
+
+struct tcSamples
+{
+    const std::vector<double>& v;
+    double s0, ds, maxWidth;
+    double at(size_t i) const { return s0 + double(i) * ds; }
+    double first() const { return s0; }
+    double last() const { return at(v.size() - 1); }
+};
+
+// Keeps the shape inside the samples: blur and width in range, and the whole band (with
+// some of its blur) inside the sampled offsets.
+void clampShape(const tcSamples& p, tcVec7* apParams)
+{
+    tcVec7& q = *apParams;
+    q[eBlur] = std::clamp(q[eBlur], cnMinBlur, cnMaxBlur);
+    q[eWidth] = std::clamp(q[eWidth], 0.0, p.maxWidth);
+    const double lnReach = 0.5 * q[eWidth] + 1.5 * q[eBlur] + 0.5;
+    const double lo = p.first() + lnReach, hi = p.last() - lnReach;
+    q[eCentre] = lo < hi ? std::clamp(q[eCentre], lo, hi) : 0.5 * (p.first() + p.last());
+}
+
+// Sum of squared residuals; with apA and apG also the normal equations of the model.
+double evaluate(const tcSamples& p, const tcVec7& q, tcMat7* apA, tcVec7* apG)
+{
+    double lnCost = 0;
+    if (apA)
+    {
+        *apA = tcMat7::zeros();
+        *apG = tcVec7::all(0);
+    }
+    const double lnSigma = q[eBlur], hw = 0.5 * q[eWidth] / lnSigma;
+    for (size_t i = 0; i < p.v.size(); ++i)
+    {
+        const double s = p.at(i), z = (s - q[eCentre]) / lnSigma;
+        const double F0 = normalCdf(z), Fp = normalCdf(z + hw), Fm = normalCdf(z - hw);
+        const double lnBandShape = Fp - Fm;
+        const double f = q[eOffset] + q[eSlope] * s + q[eStep] * F0 + q[eBand] * lnBandShape;
+        const double r = p.v[i] - f;
+        lnCost += r * r;
+        if (!apA)
+            continue;
+        const double g0 = normalPdf(z), gp = normalPdf(z + hw), gm = normalPdf(z - hw);
+        tcVec7 J;
+        J[eOffset] = 1;
+        J[eSlope] = s;
+        J[eStep] = F0;
+        J[eBand] = lnBandShape;
+        J[eCentre] = -(q[eStep] * g0 + q[eBand] * (gp - gm)) / lnSigma;
+        J[eWidth] = q[eBand] * (gp + gm) / (2 * lnSigma);
+        J[eBlur] = -(q[eStep] * g0 * z + q[eBand] * (gp * (z + hw) - gm * (z - hw))) / lnSigma;
+        for (int a = 0; a < cnParams; ++a)
+        {
+            (*apG)[a] += J[a] * r;
+            for (int b = a; b < cnParams; ++b)
+                (*apA)(a, b) += J[a] * J[b];
+        }
+    }
+    if (apA)
+        for (int a = 0; a < cnParams; ++a)
+            for (int b = 0; b < a; ++b)
+                (*apA)(a, b) = (*apA)(b, a);
+    return lnCost;
+}
+
+// The linear parameters for a fixed shape.
+void solveLinear(const tcSamples& p, tcVec7* apParams)
+{
+    tcVec7& q = *apParams;
+    cv::Matx44d N = cv::Matx44d::zeros();
+    cv::Vec4d r(0, 0, 0, 0);
+    const double lnSigma = q[eBlur], hw = 0.5 * q[eWidth] / lnSigma;
+    for (size_t i = 0; i < p.v.size(); ++i)
+    {
+        const double s = p.at(i), z = (s - q[eCentre]) / lnSigma;
+        const cv::Vec4d x(1.0, s, normalCdf(z), normalCdf(z + hw) - normalCdf(z - hw));
+        for (int a = 0; a < 4; ++a)
+        {
+            for (int b = 0; b < 4; ++b)
+                N(a, b) += x[a] * x[b];
+            r[a] += x[a] * p.v[i];
+        }
+    }
+    const double lnRidge = 1e-9 * (N(0, 0) + N(1, 1) + N(2, 2) + N(3, 3)) + 1e-12;
+    for (int a = 0; a < 4; ++a)
+        N(a, a) += lnRidge;
+    const cv::Vec4d k = N.solve(r, cv::DECOMP_CHOLESKY);
+    for (int a = 0; a < 4; ++a)
+        q[a] = k[a];
+}
+
+// Levenberg-Marquardt on every parameter, from a shape whose linear part is solved first.
+double refine(const tcSamples& p, tcVec7* apParams, int anMaxIterations)
+{
+    tcVec7 q = *apParams;
+    clampShape(p, &q);
+    solveLinear(p, &q);
+    tcMat7 A;
+    tcVec7 g;
+    double lnCost = evaluate(p, q, &A, &g);
+    double lnLambda = 1e-3;
+    for (int lnIter = 0; lnIter < anMaxIterations; ++lnIter)
+    {
+        bool lbImproved = false;
+        bool lbDone = false;
+        for (int lnTry = 0; lnTry < 10 && !lbImproved; ++lnTry)
+        {
+            tcMat7 B = A;
+            for (int a = 0; a < cnParams; ++a)
+                B(a, a) += lnLambda * A(a, a) + 1e-12;
+            const tcVec7 d = B.solve(g, cv::DECOMP_CHOLESKY);
+            tcVec7 t = q + d;
+            clampShape(p, &t);
+            tcMat7 At;
+            tcVec7 gt;
+            const double lnNew = evaluate(p, t, &At, &gt);
+            if (std::isfinite(lnNew) && lnNew <= lnCost)
+            {
+                lbDone = lnCost - lnNew <= 1e-12 * (lnCost + 1e-30) ||
+                         (std::abs(t[eCentre] - q[eCentre]) < 1e-5 && std::abs(t[eWidth] - q[eWidth]) < 1e-5 &&
+                          std::abs(t[eBlur] - q[eBlur]) < 1e-5);
+                q = t;
+                A = At;
+                g = gt;
+                lnCost = lnNew;
+                lnLambda = std::max(1e-9, lnLambda * 0.2);
+                lbImproved = true;
+            }
+            else
+                lnLambda *= 10;
+        }
+        if (!lbImproved || lbDone)
+            break;
+    }
+    *apParams = q;
+    return lnCost;
+}
+
+tcRimProfile toProfile(const tcVec7& q, double anCost, size_t anCount)
+{
+    tcRimProfile r;
+    r.offset = q[eOffset];
+    r.slope = q[eSlope];
+    r.step = q[eStep];
+    r.band = q[eBand];
+    r.centre = q[eCentre];
+    r.width = q[eWidth];
+    r.blur = q[eBlur];
+    r.rms = std::sqrt(anCost / double(anCount));
+    return r;
+}
+
+bool finite(const tcRimProfile& r)
+{
+    return std::isfinite(r.centre) && std::isfinite(r.rms) && std::isfinite(r.step) && std::isfinite(r.band) &&
+           std::isfinite(r.offset) && std::isfinite(r.slope);
+}
+} // namespace
+
+bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, double anMaxWidth, tcRimProfile* apOut)
+{
+    if (av.size() < 12 || !(anDs > 0))
+        return false;
+    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth)};
+    // Starting points: where the profile strays furthest from its median and where it
+    // changes fastest, each as a band and as a step.
+    std::vector<double> lvSorted(av);
+    std::nth_element(lvSorted.begin(), lvSorted.begin() + long(lvSorted.size() / 2), lvSorted.end());
+    const double lnMedian = lvSorted[lvSorted.size() / 2];
+    size_t lnFar = 0, lnSteep = 1;
+    for (size_t i = 1; i + 1 < av.size(); ++i)
+    {
+        if (std::abs(av[i] - lnMedian) > std::abs(av[lnFar] - lnMedian))
+            lnFar = i;
+        if (std::abs(av[i + 1] - av[i - 1]) > std::abs(av[lnSteep + 1] - av[lnSteep - 1]))
+            lnSteep = i;
+    }
+    tcVec7 lcBest;
+    double lnBest = -1;
+    std::vector<double> lvStarts{p.at(lnFar)};
+    if (std::abs(p.at(lnSteep) - p.at(lnFar)) > 1.0)
+        lvStarts.push_back(p.at(lnSteep));
+    for (double c : lvStarts)
+        for (double w : {0.0, 4.0})
+        {
+            tcVec7 q = tcVec7::all(0);
+            q[eCentre] = c;
+            q[eWidth] = std::min(w, p.maxWidth);
+            q[eBlur] = 1.2;
+            const double lnCost = refine(p, &q, 25);
+            if (std::isfinite(lnCost) && (lnBest < 0 || lnCost < lnBest))
+            {
+                lnBest = lnCost;
+                lcBest = q;
+            }
+        }
+    if (lnBest < 0)
+        return false;
+    const tcRimProfile r = toProfile(lcBest, lnBest, av.size());
+    if (!finite(r))
+        return false;
+    *apOut = r;
+    return true;
+}
+
+bool tcRimProfile::refit(const std::vector<double>& av, double anS0, double anDs, double anMaxWidth, tcRimProfile* apInOut)
+{
+    if (av.size() < 12 || !(anDs > 0))
+        return false;
+    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth)};
+    tcVec7 q = tcVec7::all(0);
+    q[eCentre] = apInOut->centre;
+    q[eWidth] = apInOut->width;
+    q[eBlur] = apInOut->blur;
+    const double lnCost = refine(p, &q, 30);
+    const tcRimProfile r = toProfile(q, lnCost, av.size());
+    if (!std::isfinite(lnCost) || !finite(r))
+        return false;
+    *apInOut = r;
+    return true;
+}
+
+double tcRimProfile::value(double s) const
+{
+    const double z = (s - centre) / blur, hw = 0.5 * width / blur;
+    return offset + slope * s + step * normalCdf(z) + band * (normalCdf(z + hw) - normalCdf(z - hw));
+}
+
+double tcRimProfile::contrast() const
+{
+    // A band narrower than its blur never reaches its full contrast.
+    const double lnPeak = normalCdf(0.5 * width / blur) - normalCdf(-0.5 * width / blur);
+    return std::max(std::abs(step), std::abs(band) * lnPeak);
+}
