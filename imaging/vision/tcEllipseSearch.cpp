@@ -17,8 +17,10 @@ namespace
 {
 const int cnMaxResults = 500;
 const double cnPi = 3.14159265358979323846;
-// Less of an outline than this (percent of its normals) is not reported.
-const double cnMinScore = 30.0;
+// An outline is reported when its rim is seen along at least half of it (percent of its
+// normals): a lens more than half hidden, or arcs of other things that happen to line up
+// with an ellipse, are not.
+const double cnMinScore = 50.0;
 // Outlines found twice (from two candidates) are one when their centres lie closer than
 // this share of their smaller semi-axis and their sizes agree as well.
 const double cnSameOutline = 0.1;
@@ -80,6 +82,8 @@ QVector<tcFoundEllipse> search(const QImage& acImage, double anMinAxis, double a
             tcRimRefiner::tsResult r;
             tcRimRefiner::tsLimits lcLimits;
             lcLimits.uncertainty = c.uncertainty;
+            lcLimits.hasSeed = c.hasProfile;
+            lcLimits.seed = c.profile;
             if (!tcRimRefiner::refine(lcMat, lcArea, c.ellipse, lcLimits, &r) || r.score < cnMinScore)
                 continue;
             const double lnMean = r.ellipse.meanAxis();

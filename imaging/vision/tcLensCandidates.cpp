@@ -88,7 +88,7 @@ bool plausible(const tsEllipse& e, double anMinMean, double anMaxMean)
 double pixelNoise(const cv::Mat& acImage, const cv::Mat& acMask)
 {
     std::vector<float> lvDiff;
-    const int lnStep = std::max(1, acImage.rows / 128);
+    const int lnStep = std::max(1, acImage.rows / 32);
     for (int y = 0; y < acImage.rows; y += lnStep)
     {
         const uchar* p = acImage.ptr<uchar>(y);
@@ -179,7 +179,8 @@ std::vector<cv::Point2d> votePeaks(const tsLevels& L, const tcSearchArea& acArea
             // Pixel positions rounded by adding 0.5 and truncating, on coordinates kept
             // positive by an offset of one image size.
             const float ox = float(x) + 0.5f + float(w), oy = float(y) + 0.5f + float(h);
-            for (int r = r0; r <= r1; ++r)
+            // Every other radius: the smoothing of the votes closes the gaps.
+            for (int r = r0; r <= r1; r += 2)
                 for (const float lnSide : {-1.0f, 1.0f})
                 {
                     const int px = int(ox + lnSide * float(r) * ux) - w, py = int(oy + lnSide * float(r) * uy) - h;
@@ -199,12 +200,13 @@ std::vector<cv::Point2d> votePeaks(const tsLevels& L, const tcSearchArea& acArea
     cv::dilate(lcVotes, lcDilated, cv::Mat());
     std::vector<std::pair<float, cv::Point2d>> lvPeaks;
     for (int y = 0; y < h; ++y)
+    {
+        const float* v = lcVotes.ptr<float>(y);
+        const float* d = lcDilated.ptr<float>(y);
         for (int x = 0; x < w; ++x)
-        {
-            const float v = lcVotes.at<float>(y, x);
-            if (v >= lnThreshold && v >= lcDilated.at<float>(y, x))
-                lvPeaks.emplace_back(v, cv::Point2d(x, y));
-        }
+            if (v[x] >= lnThreshold && v[x] >= d[x])
+                lvPeaks.emplace_back(v[x], cv::Point2d(x, y));
+    }
     std::sort(lvPeaks.begin(), lvPeaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<cv::Point2d> lvOut;
     for (const auto& p : lvPeaks)
@@ -440,12 +442,19 @@ std::vector<tcLensCandidates::tsCandidate> tcLensCandidates::find(const cv::Mat&
             tcRimRefiner::tsLimits lcLimits;
             lcLimits.uncertainty = 3.5;
             lcLimits.maxWidth = std::max(3.0, 12.0 / k);
-            lcLimits.maxNormals = 128;
+            lcLimits.maxNormals = 96;
+            lcLimits.maxPasses = 1;
             tcRimRefiner::tsResult r;
             if (tcRimRefiner::refine(lcRayImage, lcRayArea, e, lcLimits, &r) && sameOutline(r.ellipse, e))
             {
                 e = r.ellipse;
                 lcCand.uncertainty = k * (2 * r.spread + 0.25) + 1.0;
+                // The reduction's own smoothing (about one pixel of the copy) taken out of the
+                // blur.
+                lcCand.hasProfile = true;
+                lcCand.profile = r.profile;
+                lcCand.profile.width *= k;
+                lcCand.profile.blur = std::max(0.8, k * std::sqrt(std::max(0.0, r.profile.blur * r.profile.blur - 1.0)));
             }
         }
         lcCand.ellipse = tsEllipse{L.toFull(e.cx, L.ray), L.toFull(e.cy, L.ray), e.a * k, e.b * k, e.theta};

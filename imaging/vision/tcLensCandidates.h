@@ -12,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "tcRimProfile.h"
 #include "tcSearchArea.h"
 #include "tnConicFit.h"
 
@@ -25,6 +26,9 @@ public:
         double uncertainty = 0;
         // Share of the rays that found the ellipse.
         double support = 0;
+        // The rim's profile seen on the reduced copy, in full-image pixels, when there is one.
+        bool hasProfile = false;
+        tcRimProfile profile;
     };
 
     // Candidates whose mean full axis may lie in [anMinAxis, anMaxAxis] full-image pixels,

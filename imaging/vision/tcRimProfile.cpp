@@ -35,10 +35,26 @@ enum
     eBlur
 };
 
+// The parameters a kind of profile leaves free (the others stay 0).
+unsigned freeParameters(tcRimProfile::teKind aeKind)
+{
+    const unsigned lnCommon = (1u << eOffset) | (1u << eSlope) | (1u << eCentre) | (1u << eBlur);
+    switch (aeKind)
+    {
+    case tcRimProfile::eStep:
+        return lnCommon | (1u << eStep);
+    case tcRimProfile::eBand:
+        return lnCommon | (1u << eBand) | (1u << eWidth);
+    default:
+        return lnCommon | (1u << eStep) | (1u << eBand) | (1u << eWidth);
+    }
+}
+
 struct tcSamples
 {
     const std::vector<double>& v;
     double s0, ds, maxWidth;
+    unsigned free;
     double at(size_t i) const { return s0 + double(i) * ds; }
     double first() const { return s0; }
     double last() const { return at(v.size() - 1); }
@@ -50,13 +66,14 @@ void clampShape(const tcSamples& p, tcVec7* apParams)
 {
     tcVec7& q = *apParams;
     q[eBlur] = std::clamp(q[eBlur], cnMinBlur, cnMaxBlur);
-    q[eWidth] = std::clamp(q[eWidth], 0.0, p.maxWidth);
+    q[eWidth] = (p.free & (1u << eWidth)) ? std::clamp(q[eWidth], 0.0, p.maxWidth) : 0.0;
     const double lnReach = 0.5 * q[eWidth] + 1.5 * q[eBlur] + 0.5;
     const double lo = p.first() + lnReach, hi = p.last() - lnReach;
     q[eCentre] = lo < hi ? std::clamp(q[eCentre], lo, hi) : 0.5 * (p.first() + p.last());
 }
 
-// Sum of squared residuals; with apA and apG also the normal equations of the model.
+// Sum of squared residuals; with apA and apG also the normal equations of the model
+//     v(s) = (offset + slope s) (1 + step F0 + band B): the light times what passes.
 double evaluate(const tcSamples& p, const tcVec7& q, tcMat7* apA, tcVec7* apG)
 {
     double lnCost = 0;
@@ -71,20 +88,24 @@ double evaluate(const tcSamples& p, const tcVec7& q, tcMat7* apA, tcVec7* apG)
         const double s = p.at(i), z = (s - q[eCentre]) / lnSigma;
         const double F0 = normalCdf(z), Fp = normalCdf(z + hw), Fm = normalCdf(z - hw);
         const double lnBandShape = Fp - Fm;
-        const double f = q[eOffset] + q[eSlope] * s + q[eStep] * F0 + q[eBand] * lnBandShape;
-        const double r = p.v[i] - f;
+        const double lnLight = q[eOffset] + q[eSlope] * s;
+        const double lnPass = 1 + q[eStep] * F0 + q[eBand] * lnBandShape;
+        const double r = p.v[i] - lnLight * lnPass;
         lnCost += r * r;
         if (!apA)
             continue;
         const double g0 = normalPdf(z), gp = normalPdf(z + hw), gm = normalPdf(z - hw);
         tcVec7 J;
-        J[eOffset] = 1;
-        J[eSlope] = s;
-        J[eStep] = F0;
-        J[eBand] = lnBandShape;
-        J[eCentre] = -(q[eStep] * g0 + q[eBand] * (gp - gm)) / lnSigma;
-        J[eWidth] = q[eBand] * (gp + gm) / (2 * lnSigma);
-        J[eBlur] = -(q[eStep] * g0 * z + q[eBand] * (gp * (z + hw) - gm * (z - hw))) / lnSigma;
+        J[eOffset] = lnPass;
+        J[eSlope] = s * lnPass;
+        J[eStep] = lnLight * F0;
+        J[eBand] = lnLight * lnBandShape;
+        J[eCentre] = -lnLight * (q[eStep] * g0 + q[eBand] * (gp - gm)) / lnSigma;
+        J[eWidth] = lnLight * q[eBand] * (gp + gm) / (2 * lnSigma);
+        J[eBlur] = -lnLight * (q[eStep] * g0 * z + q[eBand] * (gp * (z + hw) - gm * (z - hw))) / lnSigma;
+        for (int a = 0; a < cnParams; ++a)
+            if (!(p.free & (1u << a)))
+                J[a] = 0;
         for (int a = 0; a < cnParams; ++a)
         {
             (*apG)[a] += J[a] * r;
@@ -94,12 +115,18 @@ double evaluate(const tcSamples& p, const tcVec7& q, tcMat7* apA, tcVec7* apG)
     }
     if (apA)
         for (int a = 0; a < cnParams; ++a)
+        {
             for (int b = 0; b < a; ++b)
                 (*apA)(a, b) = (*apA)(b, a);
+            // A fixed parameter's equation keeps it where it is.
+            if (!(p.free & (1u << a)))
+                (*apA)(a, a) = 1;
+        }
     return lnCost;
 }
 
-// The linear parameters for a fixed shape.
+// Starting values of the light and the contrasts for a fixed shape: the products of the
+// model solved as independent terms (offset, slope, and the contrasts times the offset).
 void solveLinear(const tcSamples& p, tcVec7* apParams)
 {
     tcVec7& q = *apParams;
@@ -119,10 +146,23 @@ void solveLinear(const tcSamples& p, tcVec7* apParams)
     }
     const double lnRidge = 1e-9 * (N(0, 0) + N(1, 1) + N(2, 2) + N(3, 3)) + 1e-12;
     for (int a = 0; a < 4; ++a)
+    {
         N(a, a) += lnRidge;
+        // A fixed contrast: its column left out.
+        if (!(p.free & (1u << a)))
+        {
+            for (int b = 0; b < 4; ++b)
+                N(a, b) = N(b, a) = 0;
+            N(a, a) = 1;
+            r[a] = 0;
+        }
+    }
     const cv::Vec4d k = N.solve(r, cv::DECOMP_CHOLESKY);
-    for (int a = 0; a < 4; ++a)
-        q[a] = k[a];
+    q[eOffset] = k[0];
+    q[eSlope] = k[1];
+    const double lnLevel = std::abs(k[0]) > 1e-12 ? k[0] : 1.0;
+    q[eStep] = k[2] / lnLevel;
+    q[eBand] = k[3] / lnLevel;
 }
 
 // Levenberg-Marquardt on every parameter, from a shape whose linear part is solved first.
@@ -172,9 +212,10 @@ double refine(const tcSamples& p, tcVec7* apParams, int anMaxIterations)
     return lnCost;
 }
 
-tcRimProfile toProfile(const tcVec7& q, double anCost, size_t anCount)
+tcRimProfile toProfile(const tcVec7& q, double anCost, size_t anCount, tcRimProfile::teKind aeKind)
 {
     tcRimProfile r;
+    r.kind = aeKind;
     r.offset = q[eOffset];
     r.slope = q[eSlope];
     r.step = q[eStep];
@@ -191,15 +232,12 @@ bool finite(const tcRimProfile& r)
     return std::isfinite(r.centre) && std::isfinite(r.rms) && std::isfinite(r.step) && std::isfinite(r.band) &&
            std::isfinite(r.offset) && std::isfinite(r.slope);
 }
-} // namespace
-
-bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, double anMaxWidth, tcRimProfile* apOut)
+// The best fit of one kind from a few starting points: where the profile strays furthest
+// from its median and where it changes fastest, narrow and wide.
+double fitKind(const std::vector<double>& av, double anS0, double anDs, double anMaxWidth, tcRimProfile::teKind aeKind,
+               tcVec7* apBest)
 {
-    if (av.size() < 12 || !(anDs > 0))
-        return false;
-    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth)};
-    // Starting points: where the profile strays furthest from its median and where it
-    // changes fastest, each as a band and as a step.
+    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth), freeParameters(aeKind)};
     std::vector<double> lvSorted(av);
     std::nth_element(lvSorted.begin(), lvSorted.begin() + long(lvSorted.size() / 2), lvSorted.end());
     const double lnMedian = lvSorted[lvSorted.size() / 2];
@@ -211,13 +249,14 @@ bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, 
         if (std::abs(av[i + 1] - av[i - 1]) > std::abs(av[lnSteep + 1] - av[lnSteep - 1]))
             lnSteep = i;
     }
-    tcVec7 lcBest;
+    std::vector<double> lvCentres{aeKind == tcRimProfile::eStep ? p.at(lnSteep) : p.at(lnFar)};
+    if (aeKind == tcRimProfile::eBandAndStep && std::abs(p.at(lnSteep) - p.at(lnFar)) > 1.0)
+        lvCentres.push_back(p.at(lnSteep));
+    const std::vector<double> lvWidths =
+        aeKind == tcRimProfile::eStep ? std::vector<double>{0.0} : std::vector<double>{1.0, 5.0};
     double lnBest = -1;
-    std::vector<double> lvStarts{p.at(lnFar)};
-    if (std::abs(p.at(lnSteep) - p.at(lnFar)) > 1.0)
-        lvStarts.push_back(p.at(lnSteep));
-    for (double c : lvStarts)
-        for (double w : {0.0, 4.0})
+    for (double c : lvCentres)
+        for (double w : lvWidths)
         {
             tcVec7 q = tcVec7::all(0);
             q[eCentre] = c;
@@ -227,12 +266,40 @@ bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, 
             if (std::isfinite(lnCost) && (lnBest < 0 || lnCost < lnBest))
             {
                 lnBest = lnCost;
-                lcBest = q;
+                *apBest = q;
             }
         }
-    if (lnBest < 0)
+    return lnBest;
+}
+} // namespace
+
+bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, double anMaxWidth, tcRimProfile* apOut)
+{
+    if (av.size() < 12 || !(anDs > 0))
         return false;
-    const tcRimProfile r = toProfile(lcBest, lnBest, av.size());
+    tcVec7 lcStep, lcBand, lcBoth;
+    const double lnStep = fitKind(av, anS0, anDs, anMaxWidth, eStep, &lcStep);
+    const double lnBand = fitKind(av, anS0, anDs, anMaxWidth, eBand, &lcBand);
+    const double lnBoth = fitKind(av, anS0, anDs, anMaxWidth, eBandAndStep, &lcBoth);
+    // The simpler shape unless both together leave clearly less (a third less) unexplained.
+    teKind lnKind = eBand;
+    tcVec7 q = lcBand;
+    double lnCost = lnBand;
+    if (lnStep >= 0 && (lnCost < 0 || lnStep < lnCost))
+    {
+        lnKind = eStep;
+        q = lcStep;
+        lnCost = lnStep;
+    }
+    if (lnBoth >= 0 && (lnCost < 0 || lnBoth < 0.67 * lnCost))
+    {
+        lnKind = eBandAndStep;
+        q = lcBoth;
+        lnCost = lnBoth;
+    }
+    if (lnCost < 0)
+        return false;
+    const tcRimProfile r = toProfile(q, lnCost, av.size(), lnKind);
     if (!finite(r))
         return false;
     *apOut = r;
@@ -243,13 +310,13 @@ bool tcRimProfile::refit(const std::vector<double>& av, double anS0, double anDs
 {
     if (av.size() < 12 || !(anDs > 0))
         return false;
-    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth)};
+    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth), freeParameters(apInOut->kind)};
     tcVec7 q = tcVec7::all(0);
     q[eCentre] = apInOut->centre;
     q[eWidth] = apInOut->width;
     q[eBlur] = apInOut->blur;
     const double lnCost = refine(p, &q, 30);
-    const tcRimProfile r = toProfile(q, lnCost, av.size());
+    const tcRimProfile r = toProfile(q, lnCost, av.size(), apInOut->kind);
     if (!std::isfinite(lnCost) || !finite(r))
         return false;
     *apInOut = r;
@@ -259,12 +326,13 @@ bool tcRimProfile::refit(const std::vector<double>& av, double anS0, double anDs
 double tcRimProfile::value(double s) const
 {
     const double z = (s - centre) / blur, hw = 0.5 * width / blur;
-    return offset + slope * s + step * normalCdf(z) + band * (normalCdf(z + hw) - normalCdf(z - hw));
+    return (offset + slope * s) * (1 + step * normalCdf(z) + band * (normalCdf(z + hw) - normalCdf(z - hw)));
 }
 
 double tcRimProfile::contrast() const
 {
     // A band narrower than its blur never reaches its full contrast.
     const double lnPeak = normalCdf(0.5 * width / blur) - normalCdf(-0.5 * width / blur);
-    return std::max(std::abs(step), std::abs(band) * lnPeak);
+    const double lnLight = std::abs(offset + slope * centre);
+    return lnLight * std::max(std::abs(step), std::abs(band) * lnPeak);
 }

@@ -9,24 +9,14 @@ using tnConicFit::tsPoint;
 namespace
 {
 const double cnPi = 3.14159265358979323846;
-// Samples along a normal, pixels apart, each the mean of two samples 1 pixel apart across.
+// Samples along a normal, half a pixel apart, each the mean of samples across it.
 const double cnStep = 0.5;
 const int cnMinNormals = 96;
-const int cnMaxPasses = 3;
 // A normal's match to the rim's profile counts when its contrast is this many standard
 // errors above nothing.
 const double cnMinSignificance = 3.0;
 // Tukey's constant for the robust ellipse fit.
 const double cnTukey = 4.685;
-
-double bilinear(const cv::Mat& m, double x, double y)
-{
-    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    const double fx = x - x0, fy = y - y0;
-    const uchar* r0 = m.ptr<uchar>(y0) + x0;
-    const uchar* r1 = m.ptr<uchar>(y0 + 1) + x0;
-    return (r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) + (r1[0] * (1 - fx) + r1[1] * fx) * fy;
-}
 
 // The median; reorders the values.
 double medianOf(std::vector<double>* apValues)
@@ -42,6 +32,22 @@ double medianOf(std::vector<double>* apValues)
 double median(std::vector<double> v)
 {
     return medianOf(&v);
+}
+
+// The mean of the middle half of the values (robust, and less noisy than the median);
+// reorders the values.
+double trimmedMean(std::vector<double>* apValues)
+{
+    std::vector<double>& v = *apValues;
+    if (v.size() < 4)
+        return medianOf(apValues);
+    const auto lo = v.begin() + long(v.size() / 4), hi = v.begin() + long(v.size() - v.size() / 4);
+    std::nth_element(v.begin(), lo, v.end());
+    std::nth_element(lo, hi, v.end());
+    double lnSum = 0;
+    for (auto i = lo; i != hi; ++i)
+        lnSum += *i;
+    return lnSum / double(hi - lo);
 }
 
 // One normal of the current ellipse and what was read and found along it.
@@ -93,6 +99,7 @@ public:
         mnCount = int(std::lround(2 * mnHalf / cnStep)) + 1;
         const double lnPerimeter = cnPi * (3 * (e.a + e.b) - std::sqrt((3 * e.a + e.b) * (e.a + 3 * e.b)));
         mvNormals.resize(size_t(std::clamp(int(lnPerimeter / 3), std::min(cnMinNormals, anMaxNormals), anMaxNormals)));
+        mnCurvatureRadius = std::min(e.a, e.b) * std::min(e.a, e.b) / std::max(e.a, e.b);
     }
 
     int normalCount() const { return int(mvNormals.size()); }
@@ -142,10 +149,13 @@ public:
         buildTemplate();
         if (mcTemplate.t.size() < 12)
             return false;
-        if (abAfresh)
-            return tcRimProfile::fit(mcTemplate.t, mcTemplate.s0, cnStep, mnMaxWidth, apProfile);
-        apProfile->centre = 0;
-        return tcRimProfile::refit(mcTemplate.t, mcTemplate.s0, cnStep, mnMaxWidth, apProfile);
+        if (!abAfresh)
+        {
+            apProfile->centre = 0;
+            if (tcRimProfile::refit(mcTemplate.t, mcTemplate.s0, cnStep, mnMaxWidth, apProfile))
+                return true;
+        }
+        return tcRimProfile::fit(mcTemplate.t, mcTemplate.s0, cnStep, mnMaxWidth, apProfile);
     }
 
     // Each profile matched to the template: its offset, gain and whether the match holds.
@@ -219,26 +229,50 @@ public:
 private:
     bool readOne(tsNormal* apNormal)
     {
-        // Two samples half a pixel either side of the normal, averaged.
-        const tsPoint p = apNormal->p, n = apNormal->n, t{-0.5 * n.y, 0.5 * n.x};
+        // Samples across the normal, averaged: four a pixel apart where the outline is large
+        // enough to stay within a hundredth of a pixel of its tangent over them, else two.
+        const tsPoint p = apNormal->p, n = apNormal->n, t{-n.y, n.x};
+        const bool lbWide = mnCurvatureRadius > 250;
+        const float lnReach = lbWide ? 1.5f : 0.5f;
         for (double s : {-mnHalf, mnHalf})
-            for (double j : {-2.0, 2.0})
+            for (double j : {-lnReach, lnReach})
                 if (!mcArea.contains(p.x + s * n.x + j * t.x, p.y + s * n.y + j * t.y, 1.0))
                     return false;
+        // Every sample lies a pixel or more inside the image: truncation is the floor.
+        const uchar* lpData = mcGray.data;
+        const size_t lnStride = mcGray.step;
+        const auto lfSample = [lpData, lnStride](float x, float y) {
+            const int x0 = int(x), y0 = int(y);
+            const float fx = x - float(x0), fy = y - float(y0);
+            const uchar* r0 = lpData + size_t(y0) * lnStride + size_t(x0);
+            const uchar* r1 = r0 + lnStride;
+            const float a = r0[0] + fx * float(r0[1] - r0[0]), b = r1[0] + fx * float(r1[1] - r1[0]);
+            return a + fy * (b - a);
+        };
         std::vector<double>& v = apNormal->v;
         v.resize(size_t(mnCount));
-        for (int k = 0; k < mnCount; ++k)
+        const float dx = float(cnStep * n.x), dy = float(cnStep * n.y);
+        const float tx = 0.5f * float(t.x), ty = 0.5f * float(t.y), ux = 1.5f * float(t.x), uy = 1.5f * float(t.y);
+        float x = float(p.x - mnHalf * n.x), y = float(p.y - mnHalf * n.y);
+        for (int k = 0; k < mnCount; ++k, x += dx, y += dy)
         {
-            const double s = -mnHalf + k * cnStep;
-            const double x = p.x + s * n.x, y = p.y + s * n.y;
-            v[size_t(k)] = 0.5 * (bilinear(mcGray, x - t.x, y - t.y) + bilinear(mcGray, x + t.x, y + t.y));
+            float lnValue = 0.5f * (lfSample(x - tx, y - ty) + lfSample(x + tx, y + ty));
+            if (lbWide)
+                lnValue = 0.5f * lnValue + 0.25f * (lfSample(x - ux, y - uy) + lfSample(x + ux, y + uy));
+            v[size_t(k)] = double(lnValue);
         }
-        mvScratch = v;
-        apNormal->level = medianOf(&mvScratch);
+        // Each profile in units of the mean grey at its two ends (inside and outside of the
+        // outline, wherever the outline lies between them), so that uneven light scales them
+        // alike.
+        const int lnEnd = std::max(2, mnCount / 8);
+        double lnSum = 0;
+        for (int k = 0; k < lnEnd; ++k)
+            lnSum += v[size_t(k)] + v[size_t(mnCount - 1 - k)];
+        apNormal->level = lnSum / (2 * lnEnd);
         if (!(apNormal->level > 0.5))
             return false;
-        for (double& x : v)
-            x /= apNormal->level;
+        for (double& u : v)
+            u /= apNormal->level;
         return true;
     }
 
@@ -269,7 +303,7 @@ private:
             if (int(lvColumn.size()) * 3 < lnRead)
                 mcTemplate.t[size_t(k)] = std::nan("");
             else
-                mcTemplate.t[size_t(k)] = medianOf(&lvColumn);
+                mcTemplate.t[size_t(k)] = trimmedMean(&lvColumn);
         }
         // Only the run of samples that every shift covered.
         size_t lnFirst = 0, lnLast = mcTemplate.t.size();
@@ -328,24 +362,20 @@ private:
         tsNormal& r = *apNormal;
         double lnShift = r.shift;
         bool lbConverged = false;
-        cv::Vec4d k(0, 0, 0, 0);
-        cv::Matx44d N;
-        double lnRss = 0;
-        int lnUsed = 0;
-        for (int lnIter = 0; lnIter < 6; ++lnIter)
+        for (int lnIter = 0; lnIter < 6 && !lbConverged; ++lnIter)
         {
-            N = cv::Matx44d::zeros();
+            cv::Matx44d N = cv::Matx44d::zeros();
             cv::Vec4d rhs(0, 0, 0, 0);
-            lnUsed = 0;
-            for (int j = 0; j < mnCount; ++j)
+            int lnUsed = 0;
+            const int j0 = std::max(0, int(std::ceil((anCentre + lnShift - anReach + mnHalf) / cnStep)));
+            const int j1 = std::min(mnCount - 1, int(std::floor((anCentre + lnShift + anReach + mnHalf) / cnStep)));
+            for (int j = j0; j <= j1; ++j)
             {
                 const double s = -mnHalf + j * cnStep;
-                if (std::abs(s - anCentre - lnShift) > anReach)
-                    continue;
                 double T = 0, dT = 0;
                 if (!mcTemplate.at(s - lnShift, &T, &dT))
                     continue;
-                const cv::Vec4d x(1.0, s, T, -dT);
+                const double x[4] = {1.0, s, T, -dT};
                 const double y = r.v[size_t(j)];
                 for (int a = 0; a < 4; ++a)
                 {
@@ -363,53 +393,46 @@ private:
             const double lnRidge = 1e-10 * (N(0, 0) + N(1, 1) + N(2, 2) + N(3, 3));
             for (int a = 0; a < 4; ++a)
                 N(a, a) += lnRidge;
-            k = N.solve(rhs, cv::DECOMP_CHOLESKY);
+            const cv::Vec4d k = N.solve(rhs, cv::DECOMP_CHOLESKY);
             if (!(k[2] > 0))
                 return false;
             const double lnDelta = std::clamp(k[3] / k[2], -1.0, 1.0);
             lnShift += lnDelta;
             if (std::abs(lnShift - r.shift) > mnU + 2)
                 return false;
-            if (std::abs(lnDelta) < 1e-3)
-            {
-                lbConverged = true;
-                break;
-            }
+            lbConverged = std::abs(lnDelta) < 2e-3;
         }
         if (!lbConverged)
             return false;
-        // The gain's standard error from the fit at the final offset.
+        // The gain and its standard error from the fit at the final offset.
         cv::Matx33d M = cv::Matx33d::zeros();
         cv::Vec3d rhs(0, 0, 0);
-        std::vector<cv::Vec3d> lvRows;
-        std::vector<double> lvY;
+        double lnYy = 0;
+        int lnUsed = 0;
         for (int j = 0; j < mnCount; ++j)
         {
             const double s = -mnHalf + j * cnStep;
             double T = 0, dT = 0;
             if (std::abs(s - anCentre - lnShift) > anReach || !mcTemplate.at(s - lnShift, &T, &dT))
                 continue;
-            const cv::Vec3d x(1.0, s, T);
-            lvRows.push_back(x);
-            lvY.push_back(r.v[size_t(j)]);
+            const double x[3] = {1.0, s, T};
+            const double y = r.v[size_t(j)];
             for (int a = 0; a < 3; ++a)
             {
                 for (int b = 0; b < 3; ++b)
                     M(a, b) += x[a] * x[b];
-                rhs[a] += x[a] * lvY.back();
+                rhs[a] += x[a] * y;
             }
+            lnYy += y * y;
+            ++lnUsed;
         }
         bool lbOk = false;
         const cv::Matx33d lcInv = M.inv(cv::DECOMP_CHOLESKY, &lbOk);
-        if (!lbOk || lvRows.size() < 8)
+        if (!lbOk || lnUsed < 8)
             return false;
         const cv::Vec3d c = lcInv * rhs;
-        for (size_t i = 0; i < lvRows.size(); ++i)
-        {
-            const double e = lvY[i] - lvRows[i].dot(c);
-            lnRss += e * e;
-        }
-        const double lnVar = lnRss / double(lvRows.size() - 3);
+        const double lnRss = std::max(lnYy - c.dot(rhs), 0.0);
+        const double lnVar = lnRss / double(lnUsed - 3);
         const double lnSe = std::sqrt(std::max(lnVar * lcInv(2, 2), 1e-30));
         r.gain = c[2];
         r.shift = lnShift;
@@ -439,9 +462,10 @@ private:
     double mnMaxWidth;
     double mnHalf = 0;
     int mnCount = 0;
+    // The outline's smallest radius of curvature.
+    double mnCurvatureRadius = 0;
     std::vector<tsNormal> mvNormals;
     tsTemplate mcTemplate;
-    std::vector<double> mvScratch;
 };
 
 // The largest move of the outline between two ellipses, over points around it.
@@ -467,15 +491,15 @@ bool tcRimRefiner::refine(const cv::Mat& acGray, const tcSearchArea& acArea, con
     double u = std::max(acLimits.uncertainty, 1.0);
     const double lnMaxWidth = std::clamp(0.2 * std::min(e.a, e.b), 1.0, std::max(acLimits.maxWidth, 1.0));
     bool lbFound = false;
-    tcRimProfile lcProfile;
-    for (int lnPass = 0; lnPass < cnMaxPasses; ++lnPass)
+    tcRimProfile lcProfile = acLimits.seed;
+    for (int lnPass = 0; lnPass < acLimits.maxPasses; ++lnPass)
     {
         tcPass p(acGray, acArea, e, u, lnMaxWidth, acLimits.maxNormals);
         p.readProfiles();
         // A start that may be several pixels off: the profiles lined up with each other first.
         if (lnPass == 0 && u > 3)
             p.align();
-        if (!p.fitTemplate(lnPass == 0, &lcProfile))
+        if (!p.fitTemplate(lnPass == 0 && !acLimits.hasSeed, &lcProfile))
             return lbFound;
         p.match(lcProfile);
         tsEllipse lcNext;
@@ -492,19 +516,21 @@ bool tcRimRefiner::refine(const cv::Mat& acGray, const tcSearchArea& acArea, con
         apOut->profile = lcProfile;
         apOut->spread = lnScale;
         lbFound = true;
-        // Done when the ellipse moved by less than its own uncertainty.
+        // Done when the ellipse moved by less than its own uncertainty; after a start known to
+        // be close, when the first pass moved it by less than half a pixel (the profiles were
+        // then read close enough to the rim for their offsets to be measured in full).
         const double lnPrecision = lnScale * std::sqrt(5.0 / double(std::max<size_t>(lvInliers.size(), 1)));
         if (lnPass > 0 && lnMove < std::max(0.02, 3 * lnPrecision))
             break;
+        if (lnPass == 0 && acLimits.hasSeed && lnMove < 0.5)
+            break;
         u = std::clamp(3 * lnScale + lnMove, 1.0, u);
     }
-    // The profile in grey levels, centred on the outline.
+    // The profile's light in grey levels, centred on the outline.
     tcRimProfile& r = apOut->profile;
     const double lnLevel = apOut->background;
     r.offset = (r.offset + r.slope * r.centre) * lnLevel;
     r.slope *= lnLevel;
-    r.step *= lnLevel;
-    r.band *= lnLevel;
     r.rms *= lnLevel;
     r.centre = 0;
     return lbFound;

@@ -25,7 +25,7 @@ public:
         std::vector<tnConicFit::tsPoint> points;
         // Share (percent) of the outline's normals that support it.
         double score = 0;
-        // The rim's profile across the outline (grey levels), with its centre at 0.
+        // The rim's profile across the outline (its light in grey levels), with its centre at 0.
         tcRimProfile profile;
         double background = 0;
         // Robust spread (pixels) of the rim points about the ellipse.
@@ -39,7 +39,12 @@ public:
         // The widest rim looked for, pixels.
         double maxWidth = 12;
         // The most normals read (fewer on small outlines: one every 3 pixels of it).
-        int maxNormals = 360;
+        int maxNormals = 256;
+        int maxPasses = 3;
+        // The rim's profile as found before (on a reduced copy), to start from; its centre is
+        // not used.
+        bool hasSeed = false;
+        tcRimProfile seed;
     };
 
     // acGray: the image (8 bits, one channel).
