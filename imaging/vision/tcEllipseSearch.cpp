@@ -21,6 +21,10 @@ const double cnPi = 3.14159265358979323846;
 // normals): a lens more than half hidden, or arcs of other things that happen to line up
 // with an ellipse, are not.
 const double cnMinScore = 50.0;
+const double cnMinContrast = 2.0;
+// Rim points closer than this (pixels) to a better outline are that outline's.
+const double cnSharedRim = 1.5;
+const double cnMinContrastToResidual = 20.0;
 // Outlines found twice (from two candidates) are one when their centres lie closer than
 // this share of their smaller semi-axis and their sizes agree as well.
 const double cnSameOutline = 0.1;
@@ -86,6 +90,10 @@ QVector<tcFoundEllipse> search(const QImage& acImage, double anMinAxis, double a
             lcLimits.seed = c.profile;
             if (!tcRimRefiner::refine(lcMat, lcArea, c.ellipse, lcLimits, &r) || r.score < cnMinScore)
                 continue;
+            // A rim stands out of what its profile's fit leaves, and by a few grey levels.
+            const double lnContrast = r.profile.contrast();
+            if (!(lnContrast >= std::max(cnMinContrast, cnMinContrastToResidual * r.profile.rms)))
+                continue;
             const double lnMean = r.ellipse.meanAxis();
             if (lnMean < anMinAxis || lnMean > anMaxAxis)
                 continue;
@@ -103,12 +111,22 @@ QVector<tcFoundEllipse> search(const QImage& acImage, double anMinAxis, double a
     })
     std::stable_sort(lvRefined.begin(), lvRefined.end(),
                      [](const tcRimRefiner::tsResult& a, const tcRimRefiner::tsResult& b) { return a.score > b.score; });
+    // A rim belongs to one outline: an outline that owes its score to the rim of a better
+    // one (it runs along part of it) keeps only the share of its score that is its own.
+    std::vector<const tcRimRefiner::tsResult*> lvKept;
     for (const tcRimRefiner::tsResult& r : lvRefined)
     {
-        if (lvFound.size() >= cnMaxResults)
-            break;
-        lvFound.append(toFound(r));
+        size_t lnShared = 0;
+        for (const tnConicFit::tsPoint& q : r.points)
+            if (std::any_of(lvKept.begin(), lvKept.end(),
+                            [&](const tcRimRefiner::tsResult* o) { return std::abs(o->ellipse.distance(q)) <= cnSharedRim; }))
+                ++lnShared;
+        const double lnOwn = r.points.empty() ? 0.0 : double(r.points.size() - lnShared) / double(r.points.size());
+        if (r.score * lnOwn >= cnMinScore && lvKept.size() < size_t(cnMaxResults))
+            lvKept.push_back(&r);
     }
+    for (const tcRimRefiner::tsResult* r : lvKept)
+        lvFound.append(toFound(*r));
     return lvFound;
 }
 } // namespace

@@ -22,7 +22,7 @@ const int cnMaxLevel = 3;
 const double cnMaxAspect = 1.4;
 const int cnMaxPeaks = 8;
 const int cnRays = 128;
-const int cnEdgesPerRay = 3;
+const int cnEdgesPerRay = 6;
 const int cnHypotheses = 160;
 // A candidate needs this share of its rays to see its outline.
 const double cnMinSupport = 0.35;
@@ -163,47 +163,51 @@ std::vector<cv::Point2d> votePeaks(const tsLevels& L, const tcSearchArea& acArea
     cv::Canny(dx16, dy16, lcEdges, lnLow * lnFix, lnHigh * lnFix, true);
 
     const int r0 = std::max(2, int(std::floor(anMinRadius))), r1 = int(std::ceil(anMaxRadius));
-    cv::Mat lcVotes = cv::Mat::zeros(lcLevel.size(), CV_32F);
-    const int w = lcVotes.cols, h = lcVotes.rows;
+    // The votes land on cells of 2 x 2 pixels, every other radius: the smoothing of the
+    // votes closes the gaps.
+    const int w = lcLevel.cols, h = lcLevel.rows, wc = (w + 1) / 2, hc = (h + 1) / 2;
+    cv::Mat lcVotes = cv::Mat::zeros(hc, wc, CV_32F);
     for (int y = 1; y + 1 < h; ++y)
     {
         const uchar* e = lcEdges.ptr<uchar>(y);
+        const uchar* m = lcEdgeMask.empty() ? nullptr : lcEdgeMask.ptr<uchar>(y);
+        const float* gxRow = dx.ptr<float>(y);
+        const float* gyRow = dy.ptr<float>(y);
         for (int x = 1; x + 1 < w; ++x)
         {
-            if (!e[x] || (!lcEdgeMask.empty() && !lcEdgeMask.at<uchar>(y, x)))
+            if (!e[x] || (m && !m[x]))
                 continue;
-            const double gx = dx.at<float>(y, x), gy = dy.at<float>(y, x), g = std::hypot(gx, gy);
+            const double gx = gxRow[x], gy = gyRow[x], g = std::hypot(gx, gy);
             if (!(g > 0))
                 continue;
-            const float ux = float(gx / g), uy = float(gy / g);
-            // Pixel positions rounded by adding 0.5 and truncating, on coordinates kept
+            const float ux = float(0.5 * gx / g), uy = float(0.5 * gy / g);
+            // Cell positions rounded by adding 0.5 and truncating, on coordinates kept
             // positive by an offset of one image size.
-            const float ox = float(x) + 0.5f + float(w), oy = float(y) + 0.5f + float(h);
-            // Every other radius: the smoothing of the votes closes the gaps.
+            const float ox = 0.5f * float(x) + 0.5f + float(wc), oy = 0.5f * float(y) + 0.5f + float(hc);
             for (int r = r0; r <= r1; r += 2)
                 for (const float lnSide : {-1.0f, 1.0f})
                 {
-                    const int px = int(ox + lnSide * float(r) * ux) - w, py = int(oy + lnSide * float(r) * uy) - h;
-                    if (px >= 0 && py >= 0 && px < w && py < h)
+                    const int px = int(ox + lnSide * float(r) * ux) - wc, py = int(oy + lnSide * float(r) * uy) - hc;
+                    if (px >= 0 && py >= 0 && px < wc && py < hc)
                         lcVotes.ptr<float>(py)[px] += 1.0f;
                 }
         }
     }
-    cv::GaussianBlur(lcVotes, lcVotes, cv::Size(0, 0), 1.5);
+    cv::GaussianBlur(lcVotes, lcVotes, cv::Size(0, 0), 1.0);
     double lnMax = 0;
     cv::minMaxLoc(lcVotes, nullptr, &lnMax);
     const double lnThreshold = std::max({0.25 * lnMax, 4.0 * cv::mean(lcVotes)[0], 1.0});
     // Local maxima, then the strongest ones at least the smallest radius apart (the centres
     // of two lenses side by side lie two radii apart).
-    const int lnApart = std::max(2, r0);
+    const double lnApart = std::max(2.0, 0.5 * r0);
     cv::Mat lcDilated;
     cv::dilate(lcVotes, lcDilated, cv::Mat());
     std::vector<std::pair<float, cv::Point2d>> lvPeaks;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < hc; ++y)
     {
         const float* v = lcVotes.ptr<float>(y);
         const float* d = lcDilated.ptr<float>(y);
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < wc; ++x)
             if (v[x] >= lnThreshold && v[x] >= d[x])
                 lvPeaks.emplace_back(v[x], cv::Point2d(x, y));
     }
@@ -219,6 +223,9 @@ std::vector<cv::Point2d> votePeaks(const tsLevels& L, const tcSearchArea& acArea
         if (int(lvOut.size()) >= cnMaxPeaks)
             break;
     }
+    // Cells back to pixels of the level.
+    for (cv::Point2d& q : lvOut)
+        q = cv::Point2d(2 * q.x + 0.5, 2 * q.y + 0.5);
     return lvOut;
 }
 
@@ -319,10 +326,10 @@ bool robustEllipse(const std::vector<tsRay>& avRays, double anMinMean, double an
             }
             lbOk = lbNew;
             lvUsed[i] = j;
+            // Mostly a ray's strongest edge, sometimes one of the others.
             const std::vector<tsPoint>& p = avRays[size_t(j)].points;
-            const unsigned lnPick = lcRng() % 20;
-            const size_t k = lnPick < 12 ? 0 : (lnPick < 17 ? 1 : 2);
-            lvFive[i] = p[std::min(k, p.size() - 1)];
+            const size_t k = lcRng() % 2 == 0 ? 0 : lcRng() % p.size();
+            lvFive[i] = p[k];
         }
         tsEllipse e;
         if (!lbOk || !tnConicFit::ellipseThrough(lvFive, &e) || !plausible(e, anMinMean, anMaxMean))
@@ -349,6 +356,29 @@ bool robustEllipse(const std::vector<tsRay>& avRays, double anMinMean, double an
     *apOut = lcBest;
     *apSupport = int(nearPoints(avRays, lcBest, lnTol).size());
     return true;
+}
+
+// Up to anCount ellipses through the rays' points, one after the other, each from the points
+// the ones before did not explain (a lens inside the rim of its cell, for one).
+std::vector<std::pair<tsEllipse, int>> robustEllipses(std::vector<tsRay> avRays, double anMinMean, double anMaxMean,
+                                                      int anCount)
+{
+    std::vector<std::pair<tsEllipse, int>> lvOut;
+    const double lnTol = 1.5;
+    for (int n = 0; n < anCount; ++n)
+    {
+        tsEllipse e;
+        int lnSupport = 0;
+        if (!robustEllipse(avRays, anMinMean, anMaxMean, &e, &lnSupport))
+            break;
+        lvOut.emplace_back(e, lnSupport);
+        const tcSampson lcDistance(e);
+        for (tsRay& r : avRays)
+            r.points.erase(std::remove_if(r.points.begin(), r.points.end(),
+                                          [&](const tsPoint& q) { return std::abs(lcDistance(q)) <= lnTol; }),
+                           r.points.end());
+    }
+    return lvOut;
 }
 
 // The share of the rays, among those whose crossing with the ellipse can be seen, that
@@ -397,43 +427,26 @@ std::vector<tcLensCandidates::tsCandidate> tcLensCandidates::find(const cv::Mat&
     const std::vector<cv::Point2d> lvPeaks = votePeaks(L, acArea, lnVoteFrom, lnVoteTo);
 
     const cv::Mat& lcRayImage = L.images[size_t(L.ray)];
+    // The rays read a lightly smoothed copy: on the full image of a small lens the noise of
+    // single pixels would hide a faint rim's slope.
+    cv::Mat lcRaySmooth;
+    cv::GaussianBlur(lcRayImage, lcRaySmooth, cv::Size(5, 5), 1.0);
     const cv::Mat lcRayMask = acArea.maskAt(L.ray, 2);
     const tcSearchArea lcRayArea = acArea.atLevel(L.ray);
-    const double lnThreshold = std::max(3.0 * std::sqrt(0.5) * pixelNoise(lcRayImage, lcRayMask), 1.0);
+    const double lnThreshold = std::max(3.0 * std::sqrt(0.5) * pixelNoise(lcRaySmooth, lcRayMask), 1.0);
     const double k = L.scale(L.ray);
     const double lnMinRay = 0.85 * lnMinMean / k, lnMaxRay = 1.15 * lnMaxMean / k;
-    for (const cv::Point2d& p : lvPeaks)
-    {
-        tsPoint c{L.toFull(p.x, L.vote), L.toFull(p.y, L.vote)};
-        c = tsPoint{L.toLevel(c.x, L.ray), L.toLevel(c.y, L.ray)};
-        tsEllipse e;
-        int lnSupport = 0;
-        bool lbFound = false;
-        // From the voted point, then again from the centre found.
-        double lnFrom = 0.55 * lnMinRay / lnSlack, lnTo = 1.45 * lnMaxRay * lnSlack;
-        for (int lnRound = 0; lnRound < 2; ++lnRound)
-        {
-            const std::vector<tsRay> lvRays =
-                castRays(lcRayImage, lcRayMask, c, std::max(2.0, lnFrom), lnTo, lnThreshold, lnRound == 0 ? cnRays / 2 : cnRays);
-            tsEllipse f;
-            if (!robustEllipse(lvRays, lnMinRay / lnSlack, lnMaxRay * lnSlack, &f, &lnSupport))
-                break;
-            e = f;
-            lbFound = true;
-            c = tsPoint{e.cx, e.cy};
-            lnFrom = 0.8 * std::min(e.a, e.b);
-            lnTo = 1.25 * std::max(e.a, e.b);
-        }
-        if (!lbFound)
-            continue;
+    // One outline found from the rays: made exact on the rays' copy and kept when it is of
+    // a lens's size and not found already.
+    const auto lfConsider = [&](tsEllipse e, int anSupport) {
         tsCandidate lcCand;
-        lcCand.support = supportOf(e, lnSupport, lcRayImage, lcRayMask);
+        lcCand.support = supportOf(e, anSupport, lcRayImage, lcRayMask);
         if (lcCand.support < cnMinSupport || !plausible(e, 0.85 * lnMinMean / k, 1.15 * lnMaxMean / k))
-            continue;
+            return;
         // Another vote for an outline already found.
         const tsEllipse lcFull{L.toFull(e.cx, L.ray), L.toFull(e.cy, L.ray), e.a * k, e.b * k, e.theta};
         if (std::any_of(lvOut.begin(), lvOut.end(), [&](const tsCandidate& o) { return sameOutline(o.ellipse, lcFull); }))
-            continue;
+            return;
         // On the rays' copy the edges found are those of the rim's sides: the outline made
         // exact there first, so the full image needs only a few pixels' search.
         lcCand.uncertainty = 2.0 * k + 2.0;
@@ -459,7 +472,7 @@ std::vector<tcLensCandidates::tsCandidate> tcLensCandidates::find(const cv::Mat&
         }
         lcCand.ellipse = tsEllipse{L.toFull(e.cx, L.ray), L.toFull(e.cy, L.ray), e.a * k, e.b * k, e.theta};
         if (!plausible(lcCand.ellipse, 0.85 * lnMinMean, 1.15 * lnMaxMean))
-            continue;
+            return;
         bool lbSeen = false;
         for (tsCandidate& o : lvOut)
             if (sameOutline(o.ellipse, lcCand.ellipse))
@@ -470,6 +483,26 @@ std::vector<tcLensCandidates::tsCandidate> tcLensCandidates::find(const cv::Mat&
             }
         if (!lbSeen)
             lvOut.push_back(lcCand);
+    };
+    for (const cv::Point2d& p : lvPeaks)
+    {
+        tsPoint c{L.toFull(p.x, L.vote), L.toFull(p.y, L.vote)};
+        c = tsPoint{L.toLevel(c.x, L.ray), L.toLevel(c.y, L.ray)};
+        // From the voted point, the outlines around it (a lens and the rim of its cell may
+        // share a centre); each again from its own centre.
+        const std::vector<tsRay> lvRays = castRays(lcRaySmooth, lcRayMask, c, std::max(2.0, 0.55 * lnMinRay / lnSlack),
+                                                   1.45 * lnMaxRay * lnSlack, lnThreshold, cnRays / 2);
+        for (const auto& f : robustEllipses(lvRays, lnMinRay / lnSlack, lnMaxRay * lnSlack, 4))
+        {
+            const tsEllipse& e = f.first;
+            const std::vector<tsRay> lvAgain = castRays(lcRaySmooth, lcRayMask, tsPoint{e.cx, e.cy},
+                                                        std::max(2.0, 0.8 * std::min(e.a, e.b)), 1.25 * std::max(e.a, e.b),
+                                                        lnThreshold, cnRays);
+            tsEllipse g;
+            int lnSupport = 0;
+            if (robustEllipse(lvAgain, lnMinRay / lnSlack, lnMaxRay * lnSlack, &g, &lnSupport))
+                lfConsider(g, lnSupport);
+        }
     }
     std::stable_sort(lvOut.begin(), lvOut.end(), [](const tsCandidate& a, const tsCandidate& b) { return a.support > b.support; });
     return lvOut;

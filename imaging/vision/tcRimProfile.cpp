@@ -18,9 +18,17 @@ double normalCdf(double x)
     return 0.5 * std::erfc(-x * 0.70710678118654752);
 }
 
-double normalPdf(double x)
+// The normal distribution function (to 1e-7) and density at z, from one exponential: the
+// rational approximation of the error function in Abramowitz and Stegun (7.1.26).
+void normalCdfPdf(double z, double* apCdf, double* apPdf)
 {
-    return 0.39894228040143268 * std::exp(-0.5 * x * x);
+    const double lnExp = std::exp(-0.5 * z * z);
+    const double x = std::abs(z) * 0.70710678118654752;
+    const double t = 1.0 / (1.0 + 0.3275911 * x);
+    const double lnErf =
+        1.0 - ((((1.061405429 * t - 1.453152027) * t + 1.421413741) * t - 0.284496736) * t + 0.254829592) * t * lnExp;
+    *apCdf = z >= 0 ? 0.5 * (1.0 + lnErf) : 0.5 * (1.0 - lnErf);
+    *apPdf = 0.39894228040143268 * lnExp;
 }
 
 // Parameters: offset, slope, step, band, centre, width, blur.
@@ -86,7 +94,10 @@ double evaluate(const tcSamples& p, const tcVec7& q, tcMat7* apA, tcVec7* apG)
     for (size_t i = 0; i < p.v.size(); ++i)
     {
         const double s = p.at(i), z = (s - q[eCentre]) / lnSigma;
-        const double F0 = normalCdf(z), Fp = normalCdf(z + hw), Fm = normalCdf(z - hw);
+        double F0, Fp, Fm, g0, gp, gm;
+        normalCdfPdf(z, &F0, &g0);
+        normalCdfPdf(z + hw, &Fp, &gp);
+        normalCdfPdf(z - hw, &Fm, &gm);
         const double lnBandShape = Fp - Fm;
         const double lnLight = q[eOffset] + q[eSlope] * s;
         const double lnPass = 1 + q[eStep] * F0 + q[eBand] * lnBandShape;
@@ -94,7 +105,6 @@ double evaluate(const tcSamples& p, const tcVec7& q, tcMat7* apA, tcVec7* apG)
         lnCost += r * r;
         if (!apA)
             continue;
-        const double g0 = normalPdf(z), gp = normalPdf(z + hw), gm = normalPdf(z - hw);
         tcVec7 J;
         J[eOffset] = lnPass;
         J[eSlope] = s * lnPass;
@@ -192,9 +202,9 @@ double refine(const tcSamples& p, tcVec7* apParams, int anMaxIterations)
             const double lnNew = evaluate(p, t, &At, &gt);
             if (std::isfinite(lnNew) && lnNew <= lnCost)
             {
-                lbDone = lnCost - lnNew <= 1e-12 * (lnCost + 1e-30) ||
-                         (std::abs(t[eCentre] - q[eCentre]) < 1e-5 && std::abs(t[eWidth] - q[eWidth]) < 1e-5 &&
-                          std::abs(t[eBlur] - q[eBlur]) < 1e-5);
+                lbDone = lnCost - lnNew <= 1e-9 * (lnCost + 1e-30) ||
+                         (std::abs(t[eCentre] - q[eCentre]) < 1e-4 && std::abs(t[eWidth] - q[eWidth]) < 1e-4 &&
+                          std::abs(t[eBlur] - q[eBlur]) < 1e-4);
                 q = t;
                 A = At;
                 g = gt;
@@ -232,8 +242,8 @@ bool finite(const tcRimProfile& r)
     return std::isfinite(r.centre) && std::isfinite(r.rms) && std::isfinite(r.step) && std::isfinite(r.band) &&
            std::isfinite(r.offset) && std::isfinite(r.slope);
 }
-// The best fit of one kind from a few starting points: where the profile strays furthest
-// from its median and where it changes fastest, narrow and wide.
+// The best fit of a step alone or a band alone: from where the profile changes fastest (a
+// step) or strays furthest from its median (a band, narrow and wide).
 double fitKind(const std::vector<double>& av, double anS0, double anDs, double anMaxWidth, tcRimProfile::teKind aeKind,
                tcVec7* apBest)
 {
@@ -249,9 +259,7 @@ double fitKind(const std::vector<double>& av, double anS0, double anDs, double a
         if (std::abs(av[i + 1] - av[i - 1]) > std::abs(av[lnSteep + 1] - av[lnSteep - 1]))
             lnSteep = i;
     }
-    std::vector<double> lvCentres{aeKind == tcRimProfile::eStep ? p.at(lnSteep) : p.at(lnFar)};
-    if (aeKind == tcRimProfile::eBandAndStep && std::abs(p.at(lnSteep) - p.at(lnFar)) > 1.0)
-        lvCentres.push_back(p.at(lnSteep));
+    const std::vector<double> lvCentres{aeKind == tcRimProfile::eStep ? p.at(lnSteep) : p.at(lnFar)};
     const std::vector<double> lvWidths =
         aeKind == tcRimProfile::eStep ? std::vector<double>{0.0} : std::vector<double>{1.0, 5.0};
     double lnBest = -1;
@@ -277,11 +285,9 @@ bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, 
 {
     if (av.size() < 12 || !(anDs > 0))
         return false;
-    tcVec7 lcStep, lcBand, lcBoth;
+    tcVec7 lcStep, lcBand;
     const double lnStep = fitKind(av, anS0, anDs, anMaxWidth, eStep, &lcStep);
     const double lnBand = fitKind(av, anS0, anDs, anMaxWidth, eBand, &lcBand);
-    const double lnBoth = fitKind(av, anS0, anDs, anMaxWidth, eBandAndStep, &lcBoth);
-    // The simpler shape unless both together leave clearly less (a third less) unexplained.
     teKind lnKind = eBand;
     tcVec7 q = lcBand;
     double lnCost = lnBand;
@@ -291,14 +297,26 @@ bool tcRimProfile::fit(const std::vector<double>& av, double anS0, double anDs, 
         q = lcStep;
         lnCost = lnStep;
     }
-    if (lnBoth >= 0 && (lnCost < 0 || lnBoth < 0.67 * lnCost))
+    if (lnCost < 0)
+        return false;
+    // Both together, from each of the two; taken only when it leaves clearly less (a third
+    // less) unexplained.
+    const tcSamples p{av, anS0, anDs, std::max(0.0, anMaxWidth), freeParameters(eBandAndStep)};
+    tcVec7 lcBoth = lcBand, lcFromStep = lcStep;
+    lcFromStep[eWidth] = std::min(2.0, p.maxWidth);
+    double lnBoth = lnBand >= 0 ? refine(p, &lcBoth, 25) : -1;
+    const double lnFromStep = lnStep >= 0 ? refine(p, &lcFromStep, 25) : -1;
+    if (lnFromStep >= 0 && (lnBoth < 0 || lnFromStep < lnBoth))
+    {
+        lcBoth = lcFromStep;
+        lnBoth = lnFromStep;
+    }
+    if (lnBoth >= 0 && std::isfinite(lnBoth) && lnBoth < 0.67 * lnCost)
     {
         lnKind = eBandAndStep;
         q = lcBoth;
         lnCost = lnBoth;
     }
-    if (lnCost < 0)
-        return false;
     const tcRimProfile r = toProfile(q, lnCost, av.size(), lnKind);
     if (!finite(r))
         return false;

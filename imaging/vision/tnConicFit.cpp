@@ -139,10 +139,28 @@ double tsEllipse::distance(const tsPoint& p) const
 
 double tsEllipse::distance(const tsPoint& p, double* apParameter) const
 {
-    const double t = nearestParameter(p, *apParameter, 3);
+    // In the ellipse's own axes: Newton steps on the parameter, then the offset along the
+    // normal there.
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double dx = p.x - cx, dy = p.y - cy;
+    const double u = dx * c + dy * s, v = -dx * s + dy * c;
+    double t = *apParameter, ct = std::cos(t), st = std::sin(t);
+    for (int i = 0; i < 3; ++i)
+    {
+        const double g = (a * a - b * b) * st * ct - u * a * st + v * b * ct;
+        const double h = (a * a - b * b) * (ct * ct - st * st) - u * a * ct - v * b * st;
+        if (h == 0)
+            break;
+        t -= g / h;
+        ct = std::cos(t);
+        st = std::sin(t);
+    }
     *apParameter = t;
-    const tsPoint q = at(t), n = normalAt(t);
-    return (p.x - q.x) * n.x + (p.y - q.y) * n.y;
+    double nu = ct / a, nv = st / b;
+    const double lnLen = std::hypot(nu, nv);
+    nu /= lnLen;
+    nv /= lnLen;
+    return (u - a * ct) * nu + (v - b * st) * nv;
 }
 
 bool fitEllipse(const std::vector<tsPoint>& av, const std::vector<double>& aw, tsEllipse* apOut)
