@@ -1,11 +1,11 @@
-// Imaging figures on drawn frames: the whole lens search of one 5-megapixel frame of a
-// lens rim under uneven light, noise and a cuvette rim in view (wrap, search, results, as
-// the finder runs it), beside the vision library's own blur + threshold + contours +
-// ellipse fit on the same frame; the distortion correction of a full frame with its
-// position grid built (its cell and size printed), and a calibration from a 50 x 40 circle
-// grid. Each prints its median and, for the searches and the correction, its 95th
-// percentile over the repetitions; the searches also print how far their ellipse lies from
-// the drawn one.
+// Imaging figures on drawn frames: the whole lens search (wrap, search, results, as the
+// finder runs it) of one 5-megapixel and one 1-megapixel frame of a lens rim under uneven
+// light, noise and a cuvette rim in view, beside the vision library's own blur + threshold
+// + contours + ellipse fit on the same frames; the distortion correction of a full frame
+// with its position grid built (its cell and size printed), and a calibration from a
+// 50 x 40 circle grid. Each prints its median and, for the searches and the correction, its
+// 95th percentile over the repetitions; the searches also print how far their ellipse lies
+// from the drawn one.
 #include <QCoreApplication>
 #include <QLineF>
 #include <QTemporaryDir>
@@ -89,91 +89,110 @@ tcGridSpec largeGrid()
     return g;
 }
 
-// A lens of 17 mm at 100 px/mm, its rim 4 px wide and 24 grey levels deep, in a wet cell
-// whose rim shows at a corner, with a bubble, 30 % vignetting and camera noise.
-const tcLensScene& rimScene()
+// The two frames searched: 5 MP (2448 x 2048) at 100 px/mm and 1 MP (1280 x 1024) at
+// 50 px/mm.
+struct tsRimFrame
 {
-    static const tcLensScene scScene = [] {
-        tcLensScene s;
-        s.size = QSize(2448, 2048);
-        s.level = 190;
-        s.vignetting = 0.3;
-        s.blur = 1.2;
-        s.readNoise = 2.5;
-        s.electronsPerLevel = 10;
-        tcLensScene::tsOutline e;
-        e.centre = QPointF(1231.3, 1017.6);
-        e.major = 1702;
-        e.minor = 1651;
-        e.angle = 17;
-        e.bandWidth = 4;
-        e.bandContrast = -24;
-        s.lenses = {e};
-        tcLensScene::tsOutline c;
-        c.centre = QPointF(1224, 1024);
-        c.major = c.minor = 2900;
-        c.bandWidth = 16;
-        c.bandContrast = -70;
-        c.insideContrast = 20;
-        tcLensScene::tsOutline b;
-        b.centre = QPointF(420, 350);
-        b.major = b.minor = 60;
-        b.bandWidth = 4;
-        b.bandContrast = -90;
-        s.rings = {c, b};
-        return s;
-    }();
-    return scScene;
+    QSize size;
+    double pixelsPerMm;
+};
+const tsRimFrame cvRimFrames[2] = {{QSize(2448, 2048), 100}, {QSize(1280, 1024), 50}};
+
+// A lens of 17 mm, its rim 0.04 mm wide and 24 grey levels deep, in a wet cell whose rim
+// shows at the corners, with a bubble, 30 % vignetting and camera noise.
+tcLensScene rimScene(int anFrame)
+{
+    const tsRimFrame& f = cvRimFrames[anFrame];
+    const double k = f.pixelsPerMm / 100;
+    tcLensScene s;
+    s.size = f.size;
+    s.level = 190;
+    s.vignetting = 0.3;
+    s.blur = 1.2;
+    s.readNoise = 2.5;
+    s.electronsPerLevel = 10;
+    tcLensScene::tsOutline e;
+    e.centre = QPointF(1231.3, 1017.6) * k;
+    e.major = 1702 * k;
+    e.minor = 1651 * k;
+    e.angle = 17;
+    e.bandWidth = std::max(2.5, 4 * k);
+    e.bandContrast = -24;
+    s.lenses = {e};
+    tcLensScene::tsOutline c;
+    c.centre = QPointF(1224, 1024) * k;
+    c.major = c.minor = 2900 * k;
+    c.bandWidth = 16 * k;
+    c.bandContrast = -70;
+    c.insideContrast = 20;
+    tcLensScene::tsOutline b;
+    b.centre = QPointF(420, 350) * k;
+    b.major = b.minor = 60 * k;
+    b.bandWidth = 4;
+    b.bandContrast = -90;
+    s.rings = {c, b};
+    return s;
 }
 
-const QImage& rimFrame()
+const tcLensScene& rimSceneOf(int anFrame)
 {
-    static const QImage scFrame = rimScene().render();
-    return scFrame;
+    static const tcLensScene scScenes[2] = {rimScene(0), rimScene(1)};
+    return scScenes[anFrame];
 }
 
-void reportError(benchmark::State& state, const QPointF& acCentre, double anMajor, double anMinor)
+const QImage& rimFrame(int anFrame)
 {
-    const tcLensScene::tsOutline& e = rimScene().lenses.first();
+    static const QImage scFrames[2] = {rimSceneOf(0).render(), rimSceneOf(1).render()};
+    return scFrames[anFrame];
+}
+
+void reportError(benchmark::State& state, int anFrame, const QPointF& acCentre, double anMajor, double anMinor)
+{
+    const tcLensScene::tsOutline& e = rimSceneOf(anFrame).lenses.first();
     state.counters["centre_err_px"] = QLineF(acCentre, e.centre).length();
     state.counters["major_err_px"] = anMajor - e.major;
     state.counters["minor_err_px"] = anMinor - e.minor;
 }
 
-void BM_LensSearch5MP(benchmark::State& state)
+// The finder's whole run on the rim frame; argument: 0 for 5 MP, 1 for 1 MP.
+void BM_LensSearch(benchmark::State& state)
 {
-    // Nominal 11 mm at 100 px/mm: the lens is found in the 1.55 scale pass.
+    const int lnFrame = int(state.range(0));
+    // Nominal 11 mm: the 17 mm lens is found in the 1.55 scale pass.
     tpSettings s = getSettings();
     s->remove("CircleFinder");
+    const double k = cvRimFrames[lnFrame].pixelsPerMm;
     tcPlatformData* p = tcPlatformData::instance();
-    p->setCalibrationPoint(0, QPoint(0, 100), QPointF(0, 1));
+    p->setCalibrationPoint(0, QPoint(0, int(k)), QPointF(0, 1));
     p->setCalibrationPoint(1, QPoint(0, 0), QPointF(0, 0));
-    p->setCalibrationPoint(2, QPoint(100, 0), QPointF(1, 0));
+    p->setCalibrationPoint(2, QPoint(int(k), 0), QPointF(1, 0));
     p->recalculate();
     tcCircleFinder lcFinder(nullptr);
     QList<tcRotatedRect> lvFound;
     QObject::connect(&lcFinder, &tcCircleFinder::ellipsesFound, [&](QList<tcRotatedRect> l) { lvFound = l; });
+    const QImage& lcFrame = rimFrame(lnFrame); // drawn before the clock runs
     std::vector<double> lvMs;
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        lcFinder.setImage(rimFrame());
+        lcFinder.setImage(lcFrame);
         lcFinder.run();
         lvMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["found"] = lvFound.size();
     if (lvFound.size() == 1)
-        reportError(state, lvFound[0].rect.center(), lvFound[0].majorAxis(), lvFound[0].minorAxis());
+        reportError(state, lnFrame, lvFound[0].rect.center(), lvFound[0].majorAxis(), lvFound[0].minorAxis());
     state.counters["median_ms"] = percentile(lvMs, 0.5);
     state.counters["p95_ms"] = percentile(lvMs, 0.95);
 }
-BENCHMARK(BM_LensSearch5MP)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_LensSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // The vision library's own way on the same frame: blur, Otsu threshold, contours and an
 // ellipse fitted to the largest contour.
-void BM_LibraryContours5MP(benchmark::State& state)
+void BM_LibraryContours(benchmark::State& state)
 {
-    const QImage& i = rimFrame();
+    const int lnFrame = int(state.range(0));
+    const QImage& i = rimFrame(lnFrame);
     const cv::Mat lcFrame(i.height(), i.width(), CV_8UC1, const_cast<uchar*>(i.constBits()), size_t(i.bytesPerLine()));
     cv::RotatedRect lcBest;
     std::vector<double> lvMs;
@@ -193,12 +212,12 @@ void BM_LibraryContours5MP(benchmark::State& state)
             lcBest = cv::fitEllipse(lvContours[lnLargest]);
         lvMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    reportError(state, QPointF(lcBest.center.x, lcBest.center.y), std::max(lcBest.size.width, lcBest.size.height),
+    reportError(state, lnFrame, QPointF(lcBest.center.x, lcBest.center.y), std::max(lcBest.size.width, lcBest.size.height),
                 std::min(lcBest.size.width, lcBest.size.height));
     state.counters["median_ms"] = percentile(lvMs, 0.5);
     state.counters["p95_ms"] = percentile(lvMs, 0.95);
 }
-BENCHMARK(BM_LibraryContours5MP)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_LibraryContours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_Correct5MP(benchmark::State& state)
 {
