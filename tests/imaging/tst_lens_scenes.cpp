@@ -198,6 +198,19 @@ QVector<tsScene> scenes5MP()
         v << tsScene{"5 MP rim 2.5 px only 16 levels deep, 40 % vignetting, slope, noise", s, 100};
     }
     {
+        tcLensScene s = noisy(frame(cc5MP, 110, 1.4), 3, 8, 14);
+        s.vignetting = 0.35;
+        s.lenses << outline({1250.7, 1000.4}, 1720, 1690, -35, 3, 24);
+        v << tsScene{"5 MP bright rim 3 px, 35 % vignetting, noise", s, 100};
+    }
+    {
+        tcLensScene s = noisy(frame(cc5MP, 205, 1.2), 4, 0, 15);
+        s.vignetting = 0.2;
+        s.slope = QPointF(-0.08, 0.12);
+        s.lenses << outline({1210.2, 1030.8}, 1660, 1600, 72, 0, 0, -150);
+        v << tsScene{"5 MP filled ellipse, dark on light, vignetting, slope, noise", s, 100};
+    }
+    {
         tcLensScene s = noisy(frame(cc5MP, 190, 1.2), 3, 8, 12);
         s.vignetting = 0.3;
         s.lenses << outline({1300.5, 990.125}, 1690, 1660, 40, 8, -30, 5);
