@@ -320,9 +320,12 @@ TEST_F(EndToEnd, LensAfterLensFromOneRecording)
         EXPECT_NEAR(r->lensRI(), m.nl, 5e-4);
         EXPECT_NEAR(r->lensCT(), m.ct, 1e-4);
     }
-    EXPECT_EQ(lvResults[1]->salineRI(), lvResults[0]->salineRI());
-    EXPECT_EQ(lvResults[1]->lensRI(), lvResults[0]->lensRI());
-    EXPECT_EQ(lvResults[1]->lensCT(), lvResults[0]->lensCT());
+    // The two runs see the same records, but which of them fall into each position's block
+    // follows the run's own timing at the playback pace, so the lens comes out alike within
+    // the recording's noise rather than to the last digit.
+    EXPECT_NEAR(lvResults[1]->salineRI(), lvResults[0]->salineRI(), 1e-5);
+    EXPECT_NEAR(lvResults[1]->lensRI(), lvResults[0]->lensRI(), 2e-4);
+    EXPECT_NEAR(lvResults[1]->lensCT(), lvResults[0]->lensCT(), 5e-5);
 
     // Two summary lines, one for each lens, and both records in the work request.
     const QStringList lvLines = csvLines(summaryFile("LENSES"));
