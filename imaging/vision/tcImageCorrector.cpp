@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,7 @@
 #endif
 
 #include "tcCalibrationModel.h"
+#include "tnGreyBlend.h"
 #include "tnVision.h"
 #include "visionMat.h"
 
@@ -52,11 +54,7 @@ struct tsNode
 };
 
 // A position interpolated from the grid, 1/16384 pixel.
-struct tsPosition
-{
-    qint64 x;
-    qint64 y;
-};
+using tsPosition = tnGreyBlend::tsPoint;
 
 // A node's coordinate in pixels, held within cnNodeLimit.
 double nodeCoordinate(double v)
@@ -362,19 +360,16 @@ tsSample borderSample(const tsMapping& acMap, qint64 x, qint64 y, int u, int v, 
     constexpr qint64 lnOne = qint64(1) << cnNodeBits, lnMargin = lnOne / 64;
     if (x <= -lnOne - lnMargin || y <= -lnOne - lnMargin || x >= w * lnOne + lnMargin || y >= h * lnOne + lnMargin)
         return tsSample{cnOutside, 0, 0, 0};
+    // Well inside, where the interpolated position keeps far closer to the exact one than
+    // the margin, it is sampled like the pixels of inner segments.
+    if (x >= lnMargin && y >= lnMargin && x < (w - 1) * lnOne - lnMargin && y < (h - 1) * lnOne - lnMargin)
+        return sampleAt(x, y, w, h);
     return exactSample(acMap.at(u, v), w, h);
 }
 
-// True when every position along the segment from a to b rounds to a top-left neighbour
-// inside (0, 0) .. (w - 2, h - 2) (positions along a segment lie between its ends) and the
-// segment moves less than 1024 pixels, so its positions and steps fit 32 bits.
 inline bool innerSegment(const tsPosition& a, const tsPosition& b, int w, int h)
 {
-    const qint64 lnEndX = qint64(w - 1) * (1 << cnNodeBits) - cnHalfDrop;
-    const qint64 lnEndY = qint64(h - 1) * (1 << cnNodeBits) - cnHalfDrop;
-    constexpr qint64 lnMaxStep = qint64(1024) << cnNodeBits;
-    return a.x >= 0 && a.y >= 0 && a.x < lnEndX && a.y < lnEndY && b.x >= 0 && b.y >= 0 && b.x < lnEndX && b.y < lnEndY
-           && std::abs(b.x - a.x) < lnMaxStep && std::abs(b.y - a.y) < lnMaxStep;
+    return tnGreyBlend::inner(a, b, w, h);
 }
 
 // True when the whole segment from a to b lies clearly beyond one border of the source, so
@@ -563,9 +558,21 @@ void correctRow(const uchar* apSource, qsizetype anStep, const tsGrid& g, const 
     rowSubNodes(g, v, apBuffers->nodes.data(), apBuffers->sub.data());
     const tsPosition* lpSub = apBuffers->sub.data();
     T* lpOut = reinterpret_cast<T*>(apOut);
+    // Grey pixels in whole segments of eight work out their positions on the fly where the
+    // processor has wide vectors, as far as the segments are inner.
+    const bool lbGreyRuns = std::is_same<T, quint8>::value && CN == 1 && ss == tnGreyBlend::cnSegmentShift
+                            && tnGreyBlend::wide();
+    const int lnWhole = w >> ss;
     for (int c = 0; c < lnSegments;)
     {
         const int u0 = c << ss;
+        if (lbGreyRuns && c < lnWhole)
+        {
+            const int n = tnGreyBlend::blendInner(apSource, anStep, w, h, lpSub + c, lnWhole - c, apOut + u0);
+            c += n;
+            if (n > 0)
+                continue;
+        }
         if (innerSegment(lpSub[c], lpSub[c + 1], w, h))
         {
             int c1 = c + 1;
@@ -747,7 +754,7 @@ QImage tcImageCorrector::correct(const tcCalibrationModel& acModel, const QImage
             tsRowBuffers lcBuffers(lcGrid);
             for (int v = acRows.start; v < acRows.end; ++v)
                 lfRow(lpSource, lnSourceStep, lcGrid, lpMaps->map, v, &lcBuffers, lpOut + v * lnOutStep);
-        }, 16);
+        }, 8);
     })
     frameFor(acModel, acImage.size(), acOrigin).attachTo(&lcOut);
     return lcOut;

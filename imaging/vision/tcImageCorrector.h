@@ -18,12 +18,13 @@ class tcCalibrationModel;
 // source has no pixel. The exact source positions of the output pixels are computed on a
 // coarse grid (a node every 16 pixels, finer only where the distortion bends too much),
 // once per model, size and origin, and kept: about 320 kB for a 5 MP frame. Each frame
-// interpolates them row by row (cubic between the nodes, linear over at most 8 pixels)
-// into a small buffer, checked to stay within 1/2048 pixel of the exact positions, and
-// blends four source pixels per output pixel in integers at 1/256 pixel, in row bands on
-// the vision library's worker threads. Pixels whose neighbours are cut by the source's
-// border sample at their exact positions. Images up to 32767 pixels a side. Safe to call
-// from several threads.
+// interpolates them row by row (cubic between the nodes, linear over at most 8 pixels),
+// checked to stay within 1/2048 pixel of the exact positions, and blends four source
+// pixels per output pixel in integers at 1/256 pixel, in row bands on the vision library's
+// worker threads. Grey rows work out the linear steps on the fly with wide vectors where
+// the processor has them (tnGreyBlend), the same bytes as without. Pixels whose neighbours
+// are cut by the source's border sample at their exact positions. Images up to 32767
+// pixels a side. Safe to call from several threads.
 class tcImageCorrector
 {
 public:

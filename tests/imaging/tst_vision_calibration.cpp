@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "tcCalibrationModel.h"
 #include "tcCameraCalibration.h"
@@ -22,6 +23,7 @@
 #include "tcImageCorrector.h"
 #include "tcSettings.h"
 #include "tcSyntheticCamera.h"
+#include "tnGreyBlend.h"
 #include "tnVision.h"
 
 namespace
@@ -378,6 +380,82 @@ TEST_F(tcVisionCalibrationTest, FixedPointCorrectionEqualsTheExactSampleWithinOn
         }
     }
     EXPECT_EQ(lnDiffer, 0);
+    // Where the processor has wide vectors grey rows take them; the way without them gives
+    // the same bytes.
+    tnGreyBlend::allowWide(false);
+    const QImage lcNarrowOut = lcCorrector.correct(m, lcGrey);
+    tnGreyBlend::allowWide(true);
+    ASSERT_FALSE(lcNarrowOut.isNull());
+    EXPECT_TRUE(lcNarrowOut == lcGreyOut);
+}
+
+// The grey blend on the fly, with and without wide vectors, against the exact bilinear
+// sample at the position rounded to 1/256 pixel: segments along and against the rows, rows
+// crossed once or more within a segment, shrunk and enlarged steps, the last rows and
+// columns of the source, and a run cut short by a segment that leaves the source.
+TEST_F(tcVisionCalibrationTest, GreyBlendOnTheFlyIsTheRoundedBilinearSample)
+{
+    const int w = 301, h = 203; // rows of 304 bytes: the last row's loads end at the image's end
+    QImage lcSource(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            lcSource.scanLine(y)[x] = uchar((x * 37 + y * 91 + (x * y) % 13 * 17) & 0xff);
+    struct tsCase
+    {
+        const char* name;
+        QPointF start; // pixels
+        QPointF step;  // pixels per output pixel
+        int segments;
+        int inner;     // segments blended
+    };
+    const tsCase lvCases[] = {
+        {"along a row", {3.3, 10.7}, {1.0, 0.0}, 30, 30},
+        {"against the row", {290.2, 50.1}, {-1.02, 0.001}, 30, 30},
+        {"crossing rows", {5.1, 20.9}, {0.98, 0.06}, 30, 30},
+        {"up the rows", {5.1, 120.2}, {1.01, -0.07}, 30, 30},
+        {"steep", {40.4, 30.0}, {0.2, 0.9}, 10, 10},
+        {"enlarged", {10.0, 60.5}, {0.31, 0.0}, 20, 20},
+        {"shrunk", {1.0, 70.25}, {1.9, 0.02}, 19, 19},
+        {"last rows and columns", {240.0, 201.5}, {1.0, -0.001}, 7, 7},
+        {"last row to the end", {243.6, 201.0}, {0.99, 0.0}, 7, 7},
+        {"leaves the source", {200.0, 100.0}, {1.0, 0.0}, 20, 12},
+    };
+    for (const tsCase& k : lvCases)
+    {
+        SCOPED_TRACE(k.name);
+        std::vector<tnGreyBlend::tsPoint> lvEnds;
+        for (int c = 0; c <= k.segments; ++c)
+        {
+            const QPointF p = k.start + k.step * (8.0 * c);
+            lvEnds.push_back({qint64(std::llround(p.x() * 16384)), qint64(std::llround(p.y() * 16384))});
+        }
+        std::vector<uchar> lvWide(size_t(k.segments * 8), 1), lvPlain(lvWide.size(), 2);
+        const int lnWide = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
+                                                   k.segments, lvWide.data());
+        tnGreyBlend::allowWide(false);
+        const int lnPlain = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
+                                                    k.segments, lvPlain.data());
+        tnGreyBlend::allowWide(true);
+        EXPECT_EQ(lnWide, k.inner);
+        EXPECT_EQ(lnPlain, k.inner);
+        lvWide.resize(size_t(lnWide * 8));
+        lvPlain.resize(size_t(lnPlain * 8));
+        EXPECT_EQ(lvWide, lvPlain);
+        int lnWorst = 0;
+        for (int u = 0; u < int(lvPlain.size()); ++u)
+        {
+            const tnGreyBlend::tsPoint &a = lvEnds[size_t(u / 8)], &b = lvEnds[size_t(u / 8 + 1)];
+            const double x = std::floor((a.x + (b.x - a.x) * (u % 8) / 8.0) / 64 + 0.5) / 256;
+            const double y = std::floor((a.y + (b.y - a.y) * (u % 8) / 8.0) / 64 + 0.5) / 256;
+            const int ix = int(std::floor(x)), iy = int(std::floor(y));
+            ASSERT_TRUE(ix >= 0 && iy >= 0 && ix < w - 1 && iy < h - 1) << u;
+            auto p = [&](int dx, int dy) { return double(lcSource.constScanLine(iy + dy)[ix + dx]); };
+            const double ax = x - ix, ay = y - iy;
+            const double lnExact = (1 - ay) * ((1 - ax) * p(0, 0) + ax * p(1, 0)) + ay * ((1 - ax) * p(0, 1) + ax * p(1, 1));
+            lnWorst = std::max(lnWorst, int(std::ceil(std::abs(lvPlain[size_t(u)] - lnExact) - 1e-9)));
+        }
+        EXPECT_LE(lnWorst, 1);
+    }
 }
 
 namespace

@@ -1,0 +1,55 @@
+#ifndef TNGREYBLEND_H
+#define TNGREYBLEND_H
+
+#include <QtGlobal>
+
+// The distortion correction's hot loop for 8-bit grey pixels: output pixels that each blend
+// four source pixels bilinearly, in integers at 1/256 pixel, along a row of segments of
+// eight pixels whose ends are known. The positions inside a segment go linearly from its
+// start to its end and are worked out on the fly; no buffer holds them. The wide path uses
+// 256-bit vector instructions when the processor has them and gives exactly the bytes of
+// the plain one.
+namespace tnGreyBlend
+{
+// A source position in 1/16384 pixel.
+struct tsPoint
+{
+    qint64 x;
+    qint64 y;
+};
+
+// Pixels per segment, as a power of two.
+constexpr int cnSegmentShift = 3;
+
+// True when every position along the segment from a to b rounds (to 1/256 pixel) to a
+// top-left neighbour inside (0, 0) .. (w - 2, h - 2) (positions along a segment lie between
+// its ends) and the segment moves less than 1024 pixels, so its positions and steps fit 32
+// bits. Checked for every segment of every row: without branches, each range test one
+// unsigned comparison.
+inline bool inner(const tsPoint& a, const tsPoint& b, int w, int h)
+{
+    constexpr int lnBits = 14, lnHalfDrop = 1 << (lnBits - 8 - 1);
+    const qint64 lnEndX = qint64(w - 1) * (1 << lnBits) - lnHalfDrop;
+    const qint64 lnEndY = qint64(h - 1) * (1 << lnBits) - lnHalfDrop;
+    const quint64 lnX = quint64(lnEndX > 0 ? lnEndX : 0), lnY = quint64(lnEndY > 0 ? lnEndY : 0);
+    constexpr qint64 lnMaxStep = qint64(1024) << lnBits;
+    constexpr quint64 lnSteps = quint64(2 * lnMaxStep - 1);
+    return (quint64(a.x) < lnX) & (quint64(a.y) < lnY) & (quint64(b.x) < lnX) & (quint64(b.y) < lnY)
+           & (quint64(b.x - a.x + lnMaxStep - 1) < lnSteps) & (quint64(b.y - a.y + lnMaxStep - 1) < lnSteps);
+}
+
+// True when the wide path runs on this processor and is allowed.
+bool wide();
+// Lets the wide path run (the default) or keeps every call on the plain one; for
+// comparing the two.
+void allowWide(bool abAllow);
+
+// Output pixels of the segments from the first up to (not including) the first one that is
+// not inner in a source of anWidth x anHeight pixels, at most anSegments; returns how many.
+// Segment c runs from apEnds[c] towards apEnds[c + 1], its pixel k at
+// apEnds[c] + (apEnds[c + 1] - apEnds[c]) * k / 8.
+int blendInner(const uchar* apSource, qsizetype anStep, int anWidth, int anHeight, const tsPoint* apEnds,
+               int anSegments, uchar* apOut);
+} // namespace tnGreyBlend
+
+#endif // TNGREYBLEND_H
