@@ -13,7 +13,9 @@
 
 #include <opencv2/core.hpp>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -280,6 +282,56 @@ inline double cubic(const std::array<double, 4>& w, double a, double b, double c
     return (w[0] * a + w[1] * b) + (w[2] * c + w[3] * d);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORRECTOR_WIDE_SUBNODES 1
+// rowSubNodes with 256-bit vectors for two positions a cell (the usual grid): two nodes,
+// x, y, x, y, in a register, exactly the arithmetic of the plain way (no fused
+// multiply-adds). Returns the next segment to do, with *apCell its cell, for the plain way
+// to finish the row.
+__attribute__((target("avx2"))) int wideSubNodes(const tsGrid& g, const std::array<double, 4>& wv,
+                                                 const tsNode* const* n, tsNode* apNodes, tsPosition* apSub,
+                                                 int* apCell)
+{
+    const __m256d w0 = _mm256_set1_pd(wv[0]), w1 = _mm256_set1_pd(wv[1]), w2 = _mm256_set1_pd(wv[2]),
+                  w3 = _mm256_set1_pd(wv[3]);
+    int i = 0;
+    for (; i + 2 <= g.nodesX; i += 2)
+    {
+        const __m256d a = _mm256_add_pd(_mm256_mul_pd(w0, _mm256_loadu_pd(&n[0][i].x)),
+                                        _mm256_mul_pd(w1, _mm256_loadu_pd(&n[1][i].x)));
+        const __m256d b = _mm256_add_pd(_mm256_mul_pd(w2, _mm256_loadu_pd(&n[2][i].x)),
+                                        _mm256_mul_pd(w3, _mm256_loadu_pd(&n[3][i].x)));
+        _mm256_storeu_pd(&apNodes[i].x, _mm256_add_pd(a, b));
+    }
+    for (; i < g.nodesX; ++i)
+        apNodes[i] = tsNode{cubic(wv, n[0][i].x, n[1][i].x, n[2][i].x, n[3][i].x),
+                            cubic(wv, n[0][i].y, n[1][i].y, n[2][i].y, n[3][i].y)};
+    // Cells i and i + 1: their nodes as positions at segments 2 i and 2 i + 2, the cubics
+    // at their middles at 2 i + 1 and 2 i + 3.
+    const std::array<double, 4>& wu = g.weights[size_t(1) << g.subShift];
+    const __m256d u0 = _mm256_set1_pd(wu[0]), u1 = _mm256_set1_pd(wu[1]), u2 = _mm256_set1_pd(wu[2]),
+                  u3 = _mm256_set1_pd(wu[3]);
+    const __m256d lcScale = _mm256_set1_pd(1 << cnNodeBits), lcBias = _mm256_set1_pd(cnRoundingBias);
+    const __m256i lcBits = _mm256_set1_epi64x(cnRoundingBits);
+    const int lnSegments = g.segments();
+    int c = 0;
+    for (i = 0; c + 3 <= lnSegments; i += 2, c += 4)
+    {
+        const __m256d a0 = _mm256_loadu_pd(&apNodes[i].x), a1 = _mm256_loadu_pd(&apNodes[i + 1].x);
+        const __m256d a2 = _mm256_loadu_pd(&apNodes[i + 2].x), a3 = _mm256_loadu_pd(&apNodes[i + 3].x);
+        const __m256d lcMiddle = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(u0, a0), _mm256_mul_pd(u1, a1)),
+                                               _mm256_add_pd(_mm256_mul_pd(u2, a2), _mm256_mul_pd(u3, a3)));
+        const __m256i f = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(a1, lcScale), lcBias)), lcBits);
+        const __m256i m = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(lcMiddle, lcScale), lcBias)),
+                                           lcBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(apSub + c), _mm256_permute2x128_si256(f, m, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(apSub + c + 2), _mm256_permute2x128_si256(f, m, 0x31));
+    }
+    *apCell = i;
+    return c;
+}
+#endif
+
 // The positions of output row v at every S pixels, from u = 0 to the first beyond the row
 // (segments() + 1 entries); apNodes holds cellsX + 3 entries for the column step.
 void rowSubNodes(const tsGrid& g, int v, tsNode* apNodes, tsPosition* apSub)
@@ -289,6 +341,24 @@ void rowSubNodes(const tsGrid& g, int v, tsNode* apNodes, tsPosition* apSub)
     const std::array<double, 4>& wv = g.weights[size_t(v & ((1 << s) - 1))];
     const tsNode* n[4] = {g.node(-1, j - 1), g.node(-1, j), g.node(-1, j + 1), g.node(-1, j + 2)};
     const int lnPerCell = 1 << (s - g.subShift), lnSegments = g.segments();
+#if defined(CORRECTOR_WIDE_SUBNODES)
+    if (lnPerCell == 2 && tnGreyBlend::wide())
+    {
+        int i = 0;
+        for (int c = wideSubNodes(g, wv, n, apNodes, apSub, &i); c <= lnSegments; ++i)
+        {
+            const tsNode* a = apNodes + i;
+            apSub[c++] = tsPosition{toFixed(a[1].x), toFixed(a[1].y)};
+            if (c <= lnSegments)
+            {
+                const std::array<double, 4>& wu = g.weights[size_t(1) << g.subShift];
+                apSub[c++] = tsPosition{toFixed(cubic(wu, a[0].x, a[1].x, a[2].x, a[3].x)),
+                                        toFixed(cubic(wu, a[0].y, a[1].y, a[2].y, a[3].y))};
+            }
+        }
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // x and y side by side in one register, same arithmetic as below.
     const __m128d w0 = _mm_set1_pd(wv[0]), w1 = _mm_set1_pd(wv[1]), w2 = _mm_set1_pd(wv[2]), w3 = _mm_set1_pd(wv[3]);
@@ -747,14 +817,15 @@ QImage tcImageCorrector::correct(const tcCalibrationModel& acModel, const QImage
     uchar* lpOut = lcOut.bits();
     const qsizetype lnOutStep = lcOut.bytesPerLine();
     const tsGrid& lcGrid = lpMaps->grid;
-    // Row bands on the library's worker threads; each band interpolates the grid down to its
+    // Row bands on the library's worker threads, as many as it keeps (fewer, larger bands
+    // cost less to hand out and to wait for); each band interpolates the grid down to its
     // rows in its own small buffer, reads the source and writes its own rows.
     VISION_TRY("correct", QImage(), {
         cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& acRows) {
             tsRowBuffers lcBuffers(lcGrid);
             for (int v = acRows.start; v < acRows.end; ++v)
                 lfRow(lpSource, lnSourceStep, lcGrid, lpMaps->map, v, &lcBuffers, lpOut + v * lnOutStep);
-        }, 8);
+        }, std::max(1, cv::getNumThreads()));
     })
     frameFor(acModel, acImage.size(), acOrigin).attachTo(&lcOut);
     return lcOut;
