@@ -744,16 +744,23 @@ void tcImageFrame::makeScaledPart(const QRectF& acTarget, const QRect& acSource,
     if (mcScaledPart.size() != acPixels.size())
         mcScaledPart = QImage(acPixels.size(), QImage::Format_ARGB32_Premultiplied);
     mcScaledPart.fill(Qt::transparent);
-    QPainter lcPainter(&mcScaledPart);
     const QRectF lcTarget = acTarget.translated(-acPixels.topLeft());
-    // Enlarged or at full size, the visible source pixels are turned into the painter's own
-    // format first, which it copies and scales much faster than grey; reduced, the source is
-    // drawn as it is.
-    if (acTarget.width() >= acSource.width() && mcImage.format() != QImage::Format_RGB32)
-        lcPainter.drawImage(lcTarget, paintablePart(acSource), QRect(QPoint(0, 0), acSource.size()));
+    const bool lbReduced = acTarget.width() < acSource.width();
+    // Reduced grey frames, the camera's usual ones, look their pixels up where the painter
+    // would take them from, instead of the painter's slow path for grey.
+    if (lbReduced && mcImage.format() == QImage::Format_Grayscale8)
+        mcGreyReducer.draw(mcImage, lcTarget, acSource, &mcScaledPart);
     else
-        lcPainter.drawImage(lcTarget, mcImage, acSource);
-    lcPainter.end();
+    {
+        QPainter lcPainter(&mcScaledPart);
+        // Enlarged or at full size, the visible source pixels are turned into the painter's
+        // own format first, which it copies and scales much faster than grey; reduced, the
+        // source is drawn as it is.
+        if (!lbReduced && mcImage.format() != QImage::Format_RGB32)
+            lcPainter.drawImage(lcTarget, paintablePart(acSource), QRect(QPoint(0, 0), acSource.size()));
+        else
+            lcPainter.drawImage(lcTarget, mcImage, acSource);
+    }
     mnScaledPartKey = mcImage.cacheKey();
     mcScaledPartSource = acSource;
     mcScaledPartTarget = acTarget;

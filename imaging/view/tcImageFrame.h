@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include "tcDebugSource.h"
+#include "tcGreyReducer.h"
 #include "tcRotatedRect.h"
 #include "tcSettings.h"
 
@@ -184,6 +185,7 @@ private:
     qint64 mnScaledPartKey = 0;
     QRect mcScaledPartSource;
     QRectF mcScaledPartTarget;
+    tcGreyReducer mcGreyReducer;
     qint64 mnFrameCount = 0;
     bool mbPainted = true;
     qint64 mnLastPaintMs = 0;

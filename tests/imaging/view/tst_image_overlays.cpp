@@ -5,8 +5,10 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 #include "imagingTestSupport.h"
+#include "tcGreyReducer.h"
 #include "tcImageDecorator.h"
 #include "tcKvtImageDecorator.h"
 #include "tnImageGeometry.h"
@@ -298,6 +300,49 @@ TEST_F(tcImageOverlayTest, RepaintsShowTheFrameAsDrawnStraightIntoTheView)
         EXPECT_EQ(lcNew, lfDrawnStraight(lcNew, lcSecond, c.zoom));
         showFrame(lcFrame, lcFirst);
         EXPECT_EQ(lcFrame.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), lcShown);
+    }
+}
+
+// Reduced grey frames are looked up, not drawn by the painter; the pixels must be the
+// painter's all the same, for zooms all through below one, targets at fractions of a pixel
+// cut by the picture's border or inside it, source parts off the image's origin and frames
+// wider than 256 and 2048 pixels.
+TEST_F(tcImageOverlayTest, ReducedGreyFramesShowThePaintersPixels)
+{
+    struct tcCase { QSize image; QRect source; double zoom; QPointF at; QSize picture; };
+    std::vector<tcCase> lvCases = {
+        {{2448, 2048}, {0, 0, 2448, 2048}, 1080.0 / 2048, {0.25, 0}, {1291, 1080}},
+        {{2448, 2048}, {301, 17, 2000, 1900}, 0.93, {-0.4, -0.7}, {1920, 1080}},
+        {{640, 480}, {0, 0, 640, 480}, 0.1, {3.5, 2.25}, {80, 60}},
+    };
+    for (int k = 5; k < 100; k += 6)
+        lvCases.push_back({{1000, 700}, {k, 2 * k, 1000 - 2 * k, 700 - 3 * k}, k / 100.0, {k / 37.0, -k / 53.0}, {700, 500}});
+    const QImage lcLarge = patternImage(2448, 2048);
+    tcGreyReducer lcReducer;
+    for (const tcCase& c : lvCases)
+    {
+        SCOPED_TRACE(c.zoom);
+        const QImage lcImage = c.image == lcLarge.size() ? lcLarge : patternImage(c.image.width(), c.image.height());
+        const QRectF lcTarget(c.at, QSizeF(c.source.size()) * c.zoom);
+        QImage lcExpected(c.picture, QImage::Format_ARGB32_Premultiplied);
+        lcExpected.fill(Qt::transparent);
+        {
+            QPainter p(&lcExpected);
+            p.drawImage(lcTarget, lcImage, c.source);
+        }
+        QImage lcGot(c.picture, QImage::Format_ARGB32_Premultiplied);
+        lcGot.fill(Qt::transparent);
+        lcReducer.draw(lcImage, lcTarget, c.source, &lcGot);
+        EXPECT_TRUE(lcGot == lcExpected);
+        // Kept between frames: another frame of the same geometry.
+        QImage lcInverted = lcImage;
+        lcInverted.invertPixels();
+        {
+            QPainter p(&lcExpected);
+            p.drawImage(lcTarget, lcInverted, c.source);
+        }
+        lcReducer.draw(lcInverted, lcTarget, c.source, &lcGot);
+        EXPECT_TRUE(lcGot == lcExpected) << "second frame";
     }
 }
 
