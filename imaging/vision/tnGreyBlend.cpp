@@ -78,15 +78,16 @@ __attribute__((target("avx2"))) int wideSegments(const uchar* apSource, qsizetyp
         const int lnY0 = along(a.y, b.y, 0) >> cnFractionBits, lnY7 = along(a.y, b.y, lnLast) >> cnFractionBits;
         const int lnLeft = std::min(lnX0, lnX7), lnTop = std::min(lnY0, lnY7);
         const int lnRows = std::max(lnY0, lnY7) - lnTop + 2;
-        const uchar* p = apSource + lnTop * anStep + lnLeft;
-        if (std::max(lnX0, lnX7) - lnLeft > 14 || lnRows > 3 || p + (lnRows - 1) * anStep + 16 > apSource + lnEnd)
+        const qsizetype lnOffset = lnTop * anStep + lnLeft;
+        if (std::max(lnX0, lnX7) - lnLeft > 14 || lnRows > 3 || lnOffset + (lnRows - 1) * anStep + 16 > lnEnd)
         {
             plainSegment(apSource, anStep, a, b, apOut);
             continue;
         }
-        // The row below the pair is read by few segments of this row but by all of the next
-        // rows: fetched ahead, so that the few do not wait for memory.
-        _mm_prefetch(reinterpret_cast<const char*>(p + 4 * anStep), _MM_HINT_T0);
+        // A row is first read by the few segments that cross into it, each waiting for
+        // memory: the row four below is fetched ahead, in cache when the rows get there.
+        const uchar* p = apSource + lnOffset;
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<quintptr>(p) + quintptr(4 * anStep)), _MM_HINT_T0);
         const __m256i x = _mm256_srai_epi32(
             _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(qint32(a.x)), lcHalf),
                              _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(qint32(b.x - a.x)), lcK),
