@@ -72,5 +72,10 @@ std::vector<int> tcGreyReducer::pickedIndices(int anOut, double anTargetStart, d
                 lvPicked[size_t(k)] |= qRed(p) << 8;
         }
     }
+    // Only numbers the strip holds can come back; anything else is drawn as nothing rather
+    // than read from beyond the image.
+    for (int& i : lvPicked)
+        if (i >= lnCount)
+            i = -1;
     return lvPicked;
 }
