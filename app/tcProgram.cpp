@@ -13,6 +13,7 @@
 #include "tcPlatformData.h"
 #include "tcReportForm.h"
 #include "tcSplashScreen.h"
+#include "tcWindowMessages.h"
 #include "tnPicture.h"
 #include "tnResources.h"
 #include "tnStartup.h"
@@ -119,12 +120,12 @@ tcMainWindow* tcProgram::startWindow()
     mpWindow = new tcMainWindow(gbInternal, nullptr);
     QObject::connect(mpWindow, &tcMainWindow::splashMessage, mpSplash.get(), &tcSplashScreen::showMessage);
     if (mpRotator)
-        QObject::connect(mpRotator.get(), &tcLogRotator::logFileOpened, mpWindow, &tcMainWindow::slot_logFileOpened,
-                         Qt::QueuedConnection);
+        QObject::connect(mpRotator.get(), &tcLogRotator::logFileOpened, mpWindow->messages(),
+                         &tcWindowMessages::slot_logFileOpened, Qt::QueuedConnection);
     mpWindow->initialize();
     const QString lcLogFile = tcLogRotator::currentLogFile();
     if (!lcLogFile.isEmpty())
-        mpWindow->slot_logFileOpened(lcLogFile);
+        mpWindow->messages()->slot_logFileOpened(lcLogFile);
     startPlayback();
 
     if (mpSettings->value(QStringLiteral("startMaximized"), false).toBool())

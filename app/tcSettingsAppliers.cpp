@@ -36,11 +36,6 @@ tcSettingsAppliers::tcSettingsAppliers(tcMainWindowParts& arParts, QObject* apPa
 {
 }
 
-void tcSettingsAppliers::flash(const QString& arMsg)
-{
-    mrParts.mpMessages->flashMessage(arMsg);
-}
-
 void tcSettingsAppliers::setTip(tcIndicator* apIndicator, const QString& arTip)
 {
     if (apIndicator)
@@ -132,7 +127,6 @@ void tcSettingsAppliers::readAutoSaveSettings(const QString& arFileName)
     mrParts.mpUi->actionAuto_Save_Trend->setChecked(lpSettings->value(QStringLiteral("autoSaveTrend"), false).toBool());
     mrParts.mpUi->actionAuto_Save_Waveform->setChecked(
         lpSettings->value(QStringLiteral("autoSaveWaveform"), false).toBool());
-    mrParts.mpWidgetWR->readSettings(lpSettings);
     mrParts.mpPlaybackControls->readSettings(*lpSettings, mrParts.mpUi->actionExpert_Mode->isChecked());
     mrParts.mpLogWidget->LoadSettings(*lpSettings);
     mrParts.mpWidgetCuvMap->readSettings(lpSettings);
@@ -144,7 +138,6 @@ void tcSettingsAppliers::writeSettings()
     lpSettings->setValue(QStringLiteral("configVersion"), versionString(false));
     lpSettings->setValue(QStringLiteral("autoSaveTrend"), mrParts.mpUi->actionAuto_Save_Trend->isChecked());
     lpSettings->setValue(QStringLiteral("autoSaveWaveform"), mrParts.mpUi->actionAuto_Save_Waveform->isChecked());
-    mrParts.mpWidgetWR->writeSettings(lpSettings);
     mrParts.mpPlaybackControls->writeSettings(*lpSettings);
     mrParts.mpLogWidget->SaveSettings(*lpSettings);
     mrParts.mpWidgetCuvMap->writeSettings(lpSettings);
@@ -175,11 +168,11 @@ void tcSettingsAppliers::updateMeasurementSettings()
     }
     else
     {
-        flash(tr("Error loading Position 2 settings %1[%2] %3[%4]")
-                  .arg(lnX, 0, 'g', -1)
-                  .arg(lbXOk ? 1 : 0)
-                  .arg(lnY, 0, 'g', -1)
-                  .arg(lbYOk ? 1 : 0));
+        mrParts.mpMessages->flashMessage(tr("Error loading Position 2 settings %1[%2] %3[%4]")
+                                             .arg(lnX, 0, 'g', -1)
+                                             .arg(lbXOk ? 1 : 0)
+                                             .arg(lnY, 0, 'g', -1)
+                                             .arg(lbYOk ? 1 : 0));
         mrParts.mcPosition2 = mrParts.mcHomePos;
     }
     applyXYMappingFile(lpSettings->value(QStringLiteral("xyMappingFile")).toString());
@@ -235,7 +228,7 @@ void tcSettingsAppliers::applyOTGSettings(bool abAnnounce)
             lcMessage += tr(", attempt %1").arg(mnOTGRetries + 1);
     }
     if (abAnnounce)
-        flash(lcMessage);
+        mrParts.mpMessages->flashMessage(lcMessage);
     else if (mnOTGRetries == 1 && mrParts.mpLogWidget)
         mrParts.mpLogWidget->LogMessage(tr("%1; trying again every second").arg(lcMessage));
     tcIndicator* lpInd = mrParts.mpIndOTG;
@@ -299,7 +292,7 @@ void tcSettingsAppliers::updateXYSettings()
         lcMessage = tr("Connecting to XY axis controller on %1").arg(lcPorts);
         lpXY->Connect();
     }
-    flash(lcMessage);
+    mrParts.mpMessages->flashMessage(lcMessage);
     setTip(lpInd, lcMessage);
 }
 
@@ -338,7 +331,7 @@ void tcSettingsAppliers::slot_updateLightingSettings()
     if (lbEnabled)
     {
         lcMessage = QStringLiteral("Connecting to %1 Lighting Controller").arg(lcController);
-        flash(lcMessage);
+        mrParts.mpMessages->flashMessage(lcMessage);
         lpInd->setWarning(true);
         setTip(lpInd, lcMessage);
         lpLighting->open();
@@ -346,7 +339,7 @@ void tcSettingsAppliers::slot_updateLightingSettings()
     else
     {
         lcMessage = tr("Lighting controller disabled");
-        flash(lcMessage);
+        mrParts.mpMessages->flashMessage(lcMessage);
         lpInd->setWarning(false);
         setTip(lpInd, lcMessage);
         lpLighting->close();
@@ -366,7 +359,7 @@ void tcSettingsAppliers::updateCameraSettings()
     if (!lbEnabled)
     {
         const QString lcMessage = tr("Camera disabled");
-        flash(lcMessage);
+        mrParts.mpMessages->flashMessage(lcMessage);
         lpInd->setWarning(false);
         setTip(lpInd, lcMessage);
     }
@@ -383,7 +376,7 @@ void tcSettingsAppliers::connectToCamera()
     const QString lcSerial = lpSettings->value(QStringLiteral("camera/SerialNo"), 0).toString();
     const bool lbAuto = lpSettings->value(QStringLiteral("camera/autoConnect"), true).toBool();
     const QString lcMessage = tr("Connecting to Camera...S/N %1").arg(lcSerial);
-    flash(lcMessage);
+    mrParts.mpMessages->flashMessage(lcMessage);
     setTip(mrParts.mpIndCamera, lcMessage);
     // Looked for and opened in the camera's pool, as the automatic reconnection does: the
     // outcome comes back through the camera's connected signal.
@@ -427,7 +420,7 @@ void tcSettingsAppliers::slot_updateTempCtrlSettings(tnSystem::teTempCtrlType ae
 
     QString lcMessage = lbEnabled ? QStringLiteral("Connecting to %1 on port: %2").arg(lcName, lcPort)
                                   : QStringLiteral("%1 disabled").arg(lcName);
-    flash(lcMessage);
+    mrParts.mpMessages->flashMessage(lcMessage);
     QObject::disconnect(mvTempCtrlConnecting[int(aeType)]);
     if (lbEnabled)
     {
@@ -455,7 +448,7 @@ void tcSettingsAppliers::tempCtrlConnected(tnSystem::teTempCtrlType aeType, tcIn
     const QString lcName = tempCtrlTypeName(aeType);
     const QString lcMessage = abOk ? QStringLiteral("Connect to %1 Success").arg(lcName)
                                    : QStringLiteral("Connect to %1 Failed: %2").arg(lcName, lpCtrl ? lpCtrl->portErrorText() : QString());
-    flash(lcMessage);
+    mrParts.mpMessages->flashMessage(lcMessage);
     apIndicator->setWarning(!abOk);
     setTip(apIndicator, lcMessage);
 }
@@ -506,7 +499,7 @@ void tcSettingsAppliers::updateTempRecSettings()
 
     const QString lcMessage = lbEnabled ? tr("Connecting to temperature sensors [Unit Number %1]").arg(lpMonitor->unit())
                                         : tr("Temperature sensors disabled");
-    flash(lcMessage);
+    mrParts.mpMessages->flashMessage(lcMessage);
     tcIndicator* lpInd = mrParts.mpIndTemp;
     lpInd->setDeviceEnabled(lbEnabled);
     lpInd->setWarning(lbEnabled);

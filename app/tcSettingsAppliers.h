@@ -51,7 +51,6 @@ signals:
 private:
     static bool folderUsable(const QString& arPath);
     void setTip(tcIndicator* apIndicator, const QString& arTip);
-    void flash(const QString& arMsg);
     void tempCtrlConnected(tnSystem::teTempCtrlType aeType, tcIndicator* apIndicator, bool abOk);
     // Applies the gauge's group; abAnnounce puts the outcome on the status bar too.
     void applyOTGSettings(bool abAnnounce);

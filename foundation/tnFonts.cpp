@@ -46,4 +46,16 @@ namespace tnFonts
         const QString lcInstalled = firstFixedPitchFamily();
         return lcInstalled.isEmpty() ? lcRequested : typewriter(QFont(lcInstalled), anPointSize);
     }
+
+    QFont sizedFont(QFont acFont, int anPointSize, bool abBold)
+    {
+        acFont.setPointSize(anPointSize);
+        acFont.setBold(abBold);
+        return acFont;
+    }
+
+    QFont boldFont(const QFont& acFont, int anPointSize)
+    {
+        return sizedFont(acFont, anPointSize, true);
+    }
 }

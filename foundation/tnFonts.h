@@ -14,6 +14,10 @@ namespace tnFonts
     // a theme gives its general font as the fixed one, so the resolved face is what counts.
     // The point size is kept when given (> 0).
     QFont fixedPitchFont(const QString& arFamily, int anPointSize = -1);
+    // The font at a point size, bold or not.
+    QFont sizedFont(QFont acFont, int anPointSize, bool abBold = false);
+    // The font bold at a point size.
+    QFont boldFont(const QFont& acFont, int anPointSize);
 }
 
 #endif // TNFONTS_H

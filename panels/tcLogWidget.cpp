@@ -18,6 +18,7 @@
 
 #include "tcSettings.h"
 #include "tnFonts.h"
+#include "tnWidgetStyle.h"
 
 namespace
 {
@@ -244,9 +245,7 @@ void tcLogWidget::on_MaxEntries_valueChanged(int anValue)
 
 void tcLogWidget::on_mpStayOnTop_toggled(bool abOn)
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, abOn);
-    show();
-    raise();
+    tnWidgetStyle::setStayOnTop(this, abOn);
 }
 
 void tcLogWidget::closeEvent(QCloseEvent* apEvent)

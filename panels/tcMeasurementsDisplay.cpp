@@ -10,17 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tnFonts.h"
+
 namespace
 {
     const char* const cpModeProperty = "btn_mode";
-
-    QFont boldFont(const QFont& arBase, int anPoints)
-    {
-        QFont lcFont = arBase;
-        lcFont.setPointSize(anPoints);
-        lcFont.setBold(true);
-        return lcFont;
-    }
 }
 
 tcMeasurementsDisplay::tcMeasurementsDisplay(QWidget* apParent)
@@ -62,17 +56,17 @@ void tcMeasurementsDisplay::buildForm()
 
     mpTempLabel = new QLabel(tr("Temp"), mpGroup);
     mpTempLabel->setObjectName(QStringLiteral("labelTemp"));
-    mpTempLabel->setFont(boldFont(mpTempLabel->font(), mpTempLabel->font().pointSize()));
+    mpTempLabel->setFont(tnFonts::boldFont(mpTempLabel->font(), mpTempLabel->font().pointSize()));
     mpTempLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     mpTemp = new QLineEdit(mpGroup);
     mpTemp->setObjectName(QStringLiteral("lineEditTemp"));
     mpTemp->setReadOnly(true);
-    mpTemp->setFont(boldFont(mpTemp->font(), 24));
+    mpTemp->setFont(tnFonts::boldFont(mpTemp->font(), 24));
     mpTemp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mpStart = new QPushButton(mcStartText, mpGroup);
     mpStart->setObjectName(QStringLiteral("pushButtonStart"));
     mpStart->setToolTip(tr("Start a measurement"));
-    QFont lcStartFont = boldFont(mpStart->font(), 24);
+    QFont lcStartFont = tnFonts::boldFont(mpStart->font(), 24);
     lcStartFont.setKerning(false);
     mpStart->setFont(lcStartFont);
     mpStart->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

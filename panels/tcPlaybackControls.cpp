@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "tcSettings.h"
+#include "tnWidgetStyle.h"
 
 namespace
 {
@@ -143,9 +144,7 @@ void tcPlaybackControls::slot_checkBoxLoopPlayback(bool abOn)
 
 void tcPlaybackControls::slot_checkBoxStayOnTop(bool abOn)
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, abOn);
-    show();
-    raise();
+    tnWidgetStyle::setStayOnTop(this, abOn);
 }
 
 void tcPlaybackControls::setMode(int anMode, const QString& arFileName)

@@ -4,28 +4,19 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "tnFonts.h"
 #include "tnTextFit.h"
-
-namespace
-{
-    QFont boldFont(QFont acFont, int anPoints)
-    {
-        acFont.setPointSize(anPoints);
-        acFont.setBold(true);
-        return acFont;
-    }
-}
 
 tcRiResultsWidget::tcRiResultsWidget(QWidget* apParent)
     : QWidget(apParent), mpLabel(new QLabel(tr("Lens RI"), this)), mpField(new QLineEdit(this))
 {
     setWindowTitle(tr("Form"));
     mpLabel->setObjectName(QStringLiteral("labelLensRI"));
-    mpLabel->setFont(boldFont(mpLabel->font(), 16));
+    mpLabel->setFont(tnFonts::boldFont(mpLabel->font(), 16));
     mpLabel->setAlignment(Qt::AlignCenter);
     mpField->setObjectName(QStringLiteral("lineEditLensRI"));
     mpField->setReadOnly(true);
-    mpField->setFont(boldFont(mpField->font(), 24));
+    mpField->setFont(tnFonts::boldFont(mpField->font(), 24));
     mpField->setAlignment(Qt::AlignCenter);
     // The index is shown whole, whatever its digits: a cut one could be read or copied wrong.
     tnTextFit::followText(mpField, {QStringLiteral("0.00000")});

@@ -18,6 +18,7 @@
 #include "tcMapEstimate.h"
 #include "utilities.h"
 #include "tnTextFit.h"
+#include "tnWidgetStyle.h"
 
 namespace
 {
@@ -130,11 +131,7 @@ void tcWidgetCuvMap::buildForm()
     lpLayout->addWidget(mpRemaining);
     mpStart = new QPushButton(tr("Start Mapping"), this);
     mpStart->setObjectName(QStringLiteral("pushButtonMapStart"));
-    QFont lcFont = mpStart->font();
-    lcFont.setPointSize(16);
-    lcFont.setBold(true);
-    mpStart->setFont(lcFont);
-    mpStart->setMinimumHeight(40);
+    tnWidgetStyle::styleStartButton(mpStart);
     lpLayout->addWidget(mpStart);
     lpLayout->addStretch(1);
 }

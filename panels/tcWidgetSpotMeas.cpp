@@ -29,6 +29,7 @@
 #include "tcStripCurve.h"
 #include "utilities.h"
 #include "tnTextFit.h"
+#include "tnWidgetStyle.h"
 
 namespace
 {
@@ -98,11 +99,7 @@ void tcWidgetSpotMeas::buildForm()
     buildCharts(lpLayout);
     mpStart = new QPushButton(tr("Start Spot"), this);
     mpStart->setObjectName(QStringLiteral("pushButtonSpotStart"));
-    QFont lcFont = mpStart->font();
-    lcFont.setPointSize(16);
-    lcFont.setBold(true);
-    mpStart->setFont(lcFont);
-    mpStart->setMinimumHeight(40);
+    tnWidgetStyle::styleStartButton(mpStart);
     lpLayout->addWidget(mpStart);
 }
 

@@ -27,18 +27,12 @@
 #include "tcSelectCuvetteDlg.h"
 #include "tcWorkRequest.h"
 #include "tcWorkRequestPaths.h"
+#include "tnFonts.h"
 #include "tnTextFit.h"
 
 namespace
 {
     const char* const cpConfigurationNeeded = "Configuration Needed";
-
-    QFont sizedFont(QFont acFont, int anPoints, bool abBold = false)
-    {
-        acFont.setPointSize(anPoints);
-        acFont.setBold(abBold);
-        return acFont;
-    }
 
     QLineEdit* makeLineEdit(QWidget* apParent, const char* apName, const QString& arPlaceholder, const QString& arTip = QString())
     {
@@ -107,9 +101,9 @@ void tcWidgetWR::buildForm()
     lpGrid->addWidget(buildInputGroup(), 1, 0);
     mpGroupComment = new QGroupBox(tr("Comments"), this);
     mpGroupComment->setObjectName(QStringLiteral("groupBoxComment"));
-    mpGroupComment->setFont(sizedFont(font(), 16));
+    mpGroupComment->setFont(tnFonts::sizedFont(font(), 16));
     mpComments = makeLineEdit(mpGroupComment, "lineEditComments", QString());
-    mpComments->setFont(sizedFont(font(), 16));
+    mpComments->setFont(tnFonts::sizedFont(font(), 16));
     QHBoxLayout* lpCommentLayout = new QHBoxLayout(mpGroupComment);
     lpCommentLayout->addWidget(mpComments);
     lpGrid->addWidget(mpGroupComment, 2, 0);
@@ -134,7 +128,7 @@ QGroupBox* tcWidgetWR::buildWorkRequestGroup()
         QPushButton* lpButton = new QPushButton(lcButton.msText, mpGroupWR);
         lpButton->setObjectName(QString::fromLatin1(lcButton.mpName));
         lpButton->setToolTip(lcButton.msTip);
-        lpButton->setFont(sizedFont(font(), 24, true));
+        lpButton->setFont(tnFonts::sizedFont(font(), 24, true));
         *lcButton.mppButton = lpButton;
         lpLayout->addWidget(lpButton);
         if (lpButton == mpOpen)
@@ -148,7 +142,7 @@ QGroupBox* tcWidgetWR::buildInputGroup()
     mpGroupInput = new QGroupBox(this);
     mpGroupInput->setObjectName(QStringLiteral("groupBoxInput"));
     mpGroupInput->setFlat(true);
-    const QFont lcInputFont = sizedFont(font(), 16);
+    const QFont lcInputFont = tnFonts::sizedFont(font(), 16);
     mpWR = makeLineEdit(mpGroupInput, "lineEditWR", tr("<Work Request>"));
     mpWR->setReadOnly(true);
     mpOperator = makeLineEdit(mpGroupInput, "lineEditOperator", tr("<Operator Name>"));
@@ -211,14 +205,14 @@ QGroupBox* tcWidgetWR::buildInputGroup()
         tnTextFit::fitItems(lpCombo);
     mpDataType->setFont(lcInputFont);
     mpGroupLens->setFont(lcInputFont);
-    mpCuvette->setFont(sizedFont(font(), 12, true));
+    mpCuvette->setFont(tnFonts::sizedFont(font(), 12, true));
     return mpGroupInput;
 }
 
 void tcWidgetWR::resizeEvent(QResizeEvent* apEvent)
 {
     QWidget::resizeEvent(apEvent);
-    mpGroupInput->setFont(sizedFont(QApplication::font(), apEvent->size().width() > 1200 ? 12 : 8));
+    mpGroupInput->setFont(tnFonts::sizedFont(QApplication::font(), apEvent->size().width() > 1200 ? 12 : 8));
 }
 
 void tcWidgetWR::applySettings(tpSettings apSettings)
@@ -235,71 +229,55 @@ void tcWidgetWR::applySettings(tpSettings apSettings)
     slot_loadCuvetteList();
 }
 
-void tcWidgetWR::readSettings(tpSettings)
+void tcWidgetWR::loadTypeList(QComboBox* apList, const char* apKey, const QString& acNoFile, const QString& acUnusable,
+                              const std::function<QVariant(const QString&, const tpSettings&)>& afMake)
 {
-}
-
-void tcWidgetWR::writeSettings(tpSettings)
-{
+    const QString lcPath = settingText(apKey);
+    if (lcPath.isEmpty())
+        emit sig_flashMessage(acNoFile);
+    const bool lbUsable = !lcPath.isEmpty() && QFileInfo(lcPath).isFile();
+    if (!lbUsable)
+        emit sig_flashMessage(acUnusable.arg(lcPath));
+    const QString lcCurrent = apList->currentText();
+    apList->clear();
+    if (!lbUsable)
+    {
+        apList->addItem(tr(cpConfigurationNeeded));
+        apList->setEnabled(false);
+        return;
+    }
+    tpSettings lpFile = tcSettings::getSettings(lcPath);
+    for (const QString& lcGroup : lpFile->childGroups())
+    {
+        const QVariant lcData = afMake(lcGroup, lpFile);
+        if (lcData.isValid())
+            apList->addItem(lcGroup, lcData);
+    }
+    const int lnIndex = apList->findText(lcCurrent, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (lnIndex >= 0)
+        apList->setCurrentIndex(lnIndex);
+    apList->setEnabled(true);
 }
 
 void tcWidgetWR::slot_loadLensTypes()
 {
-    const QString lcPath = settingText("lensesFile");
-    if (lcPath.isEmpty())
-        emit sig_flashMessage(tr("No lens types file specified, please go to settings and configure"));
-    const bool lbUsable = !lcPath.isEmpty() && QFileInfo(lcPath).isFile();
-    if (!lbUsable)
-        emit sig_flashMessage(tr("Unable to open lens file [%1]").arg(lcPath));
-    const QString lcCurrent = mpLensType->currentText();
-    mpLensType->clear();
-    if (!lbUsable)
-    {
-        mpLensType->addItem(tr(cpConfigurationNeeded));
-        mpLensType->setEnabled(false);
-        return;
-    }
-    tpSettings lpFile = tcSettings::getSettings(lcPath);
-    for (const QString& lcGroup : lpFile->childGroups())
-        mpLensType->addItem(lcGroup, QVariant::fromValue(tpLensType(new tcLensType(lcGroup, lpFile))));
-    const int lnIndex = mpLensType->findText(lcCurrent, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (lnIndex >= 0)
-        mpLensType->setCurrentIndex(lnIndex);
-    mpLensType->setEnabled(true);
+    loadTypeList(mpLensType, "lensesFile", tr("No lens types file specified, please go to settings and configure"),
+                 tr("Unable to open lens file [%1]"), [](const QString& acGroup, const tpSettings& apFile) {
+                     return QVariant::fromValue(tpLensType(new tcLensType(acGroup, apFile)));
+                 });
 }
 
 void tcWidgetWR::slot_loadCuvetteList()
 {
-    const QString lcPath = settingText("curvettesFile");
-    if (lcPath.isEmpty())
-        emit sig_flashMessage(tr("No cuvette types file specified, please go to settings and configure"));
-    const bool lbUsable = !lcPath.isEmpty() && QFileInfo(lcPath).isFile();
-    if (!lbUsable)
-        emit sig_flashMessage(tr("Unable to open cuvettes file [%1]").arg(lcPath));
-    const QString lcCurrent = mpCuvette->currentText();
-    mpCuvette->clear();
-    if (!lbUsable)
-    {
-        mpCuvette->addItem(tr(cpConfigurationNeeded));
-        mpCuvette->setEnabled(false);
-        return;
-    }
-    tpSettings lpFile = tcSettings::getSettings(lcPath);
-    for (const QString& lcGroup : lpFile->childGroups())
-    {
-        tpCuvetteType lpType(new tcCuvetteType(lcGroup, lpFile));
-        const QRectF lcRoi = lpType->roi();
-        if (!(lcRoi.width() > 0 && lcRoi.height() > 0))
-        {
-            emit sig_flashError(tr("Cuvette \"%1\" does not have a valid ROI").arg(lcGroup));
-            continue;
-        }
-        mpCuvette->addItem(lcGroup, QVariant::fromValue(lpType));
-    }
-    const int lnIndex = mpCuvette->findText(lcCurrent, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (lnIndex >= 0)
-        mpCuvette->setCurrentIndex(lnIndex);
-    mpCuvette->setEnabled(true);
+    loadTypeList(mpCuvette, "curvettesFile", tr("No cuvette types file specified, please go to settings and configure"),
+                 tr("Unable to open cuvettes file [%1]"), [this](const QString& acGroup, const tpSettings& apFile) {
+                     tpCuvetteType lpType(new tcCuvetteType(acGroup, apFile));
+                     const QRectF lcRoi = lpType->roi();
+                     if (lcRoi.width() > 0 && lcRoi.height() > 0)
+                         return QVariant::fromValue(lpType);
+                     emit sig_flashError(tr("Cuvette \"%1\" does not have a valid ROI").arg(acGroup));
+                     return QVariant();
+                 });
 }
 
 void tcWidgetWR::clearWorkRequest()

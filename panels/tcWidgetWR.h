@@ -35,8 +35,6 @@ public:
     ~tcWidgetWR() override;
 
     void applySettings(tpSettings apSettings);
-    void readSettings(tpSettings apSettings);
-    void writeSettings(tpSettings apSettings);
     void clearWorkRequest();
     void setWorkRequestButtonsEnabled(bool abEnabled);
     void setMeasurementRunning(bool abRunning);
@@ -100,6 +98,12 @@ private:
     void buildForm();
     QGroupBox* buildWorkRequestGroup();
     QGroupBox* buildInputGroup();
+    // Fills a type list from the groups of the types file named by the setting apKey, the
+    // entry chosen before chosen again where it is still there. Without a usable file the
+    // list says that configuration is needed and is disabled (acNoFile and acUnusable are
+    // flashed). afMake gives a group's item data; an invalid one leaves the group out.
+    void loadTypeList(QComboBox* apList, const char* apKey, const QString& acNoFile, const QString& acUnusable,
+                      const std::function<QVariant(const QString&, const tpSettings&)>& afMake);
     void setWorkRequestOpened(const QString& arName);
     void openWorkRequest(const tcWorkRequestPaths& arPaths, bool abResume, bool abUpdateHeader);
     bool makeWorkingFolder(const tcWorkRequestPaths& arPaths, QString* apReason);
