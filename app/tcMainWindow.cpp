@@ -78,7 +78,6 @@ tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
     qRegisterMetaType<tpLensType>("tpLensType");
     qRegisterMetaType<tpCuvetteType>("tpCuvetteType");
     mcParts.mpDataLogger = new tcDataLogger(nullptr);
-    connectPlaybackControls();
     createPages();
     connectPages();
     connectTabsAndAlignment();
@@ -180,13 +179,6 @@ void tcMainWindow::createEngine()
             [lpDisplay](QWidget* apWidget) { lpDisplay->setResultsWidget(apWidget); });
 }
 
-void tcMainWindow::connectPlaybackControls()
-{
-    // Record and playback, fast and loop belong to the playback concern, which connects
-    // sig_fastPlayback and sig_loopPlayback itself.
-    // The playback concern answers the mode requests of the controls itself.
-}
-
 void tcMainWindow::createPages()
 {
     mcParts.mpWidgetWR = new tcWidgetWR(nullptr, mcParts.mpCalcEngine);
@@ -278,13 +270,13 @@ void tcMainWindow::buildStatusBar()
     connect(lpControls, &QAction::triggered, this, [this, lpCamera]() {
         QString lcWhyNot;
         if (!lpCamera->showControls(nullptr, mcUi.actionExpert_Mode->isChecked(), &lcWhyNot))
-            flashError(lcWhyNot);
+            mcParts.mpMessages->flashError(lcWhyNot);
     });
     // The camera is opened in its own pool: the window goes on meanwhile.
     connect(lpReconnect, &QAction::triggered, this, [this, lpCamera]() {
         QString lcWhyNot;
         if (!lpCamera->requestConnect(QString(), true, &lcWhyNot))
-            flashError(tr("Camera not connected: %1").arg(lcWhyNot));
+            mcParts.mpMessages->flashError(tr("Camera not connected: %1").arg(lcWhyNot));
     });
     mcParts.mpIndCamera->setActions({lpControls, lpReconnect});
     mcParts.mpIndLighting = lfMake(":/Resources/lighting_ctlr.png", true);
@@ -668,26 +660,6 @@ bool tcMainWindow::isStarting() const
     return mcParts.mpMessages->isStarting();
 }
 
-void tcMainWindow::flashMessage(QString arMsg)
-{
-    mcParts.mpMessages->flashMessage(arMsg);
-}
-
-void tcMainWindow::flashError(QString arMsg)
-{
-    mcParts.mpMessages->flashError(arMsg);
-}
-
-void tcMainWindow::showAlert(QString arMsg)
-{
-    mcParts.mpMessages->showAlert(arMsg);
-}
-
-void tcMainWindow::slot_logFileOpened(QString arFilename)
-{
-    mcParts.mpMessages->slot_logFileOpened(arFilename);
-}
-
 void tcMainWindow::onImageCalChanged()
 {
     mcUi.frameAlignImg->loadSettings();
@@ -717,7 +689,7 @@ void tcMainWindow::setExpertMode(bool abExpert)
     mcUi.actionCalibrate_Camera_Grid->setVisible(abExpert);
     mcUi.frameAlignImg->setExpertMode(abExpert);
     mcUi.actionMIL_Settings->setVisible(abExpert);
-    flashMessage(tr("%1 expert mode").arg(abExpert ? tr("Enabling") : tr("Disabling")));
+    mcParts.mpMessages->flashMessage(tr("%1 expert mode").arg(abExpert ? tr("Enabling") : tr("Disabling")));
 }
 
 bool tcMainWindow::eventFilter(QObject* apWatched, QEvent* apEvent)
@@ -765,7 +737,7 @@ void tcMainWindow::initialize()
     tpSettings lpSettings = getSettings();
     const QString lcLogFolder = qApp->property("logFile").toString();
     if (!lcLogFolder.isEmpty())
-        flashMessage(QStringLiteral("Application Log in:%1").arg(lcLogFolder));
+        mcParts.mpMessages->flashMessage(QStringLiteral("Application Log in:%1").arg(lcLogFolder));
     tcPlatformData::instance()->loadSettings(lpSettings);
     mpSettingsAppliers->applySettings(lpSettings);
     mpSettingsAppliers->updateOTGSettings();

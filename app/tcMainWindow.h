@@ -64,10 +64,6 @@ public:
 public slots:
     // The Settings entry: the settings dialog, with each changed group applied as it closes.
     void ShowSettings();
-    void flashMessage(QString arMsg);
-    void flashError(QString arMsg);
-    void showAlert(QString arMsg);
-    void slot_logFileOpened(QString arFilename);
     // Expert mode: the tabs, the expert-only menu entries and panels.
     void setExpertMode(bool abExpert);
     // Live, record or playback: the playback controls show the mode, the OTG interface opens
@@ -104,7 +100,6 @@ private:
     void createDevices();
     void createEngine();
     void createPages();
-    void connectPlaybackControls();
     void connectPages();
     void connectTabsAndAlignment();
     void buildStatusBar();

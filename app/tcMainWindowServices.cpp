@@ -1,1 +1,0 @@
-#include "tcMainWindowServices.h"
