@@ -12,6 +12,7 @@
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
 #include "tcLightingIface.h"
+#include "tcMainWindowForm.h"
 #include "tcMainWindowParts.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcOTGInterface.h"
@@ -42,19 +43,11 @@ const tsTempCtrlRow cvTempCtrlRows[3] = {
 };
 }
 
-tcDeviceConnections::tcDeviceConnections(const tsParts& arParts, QObject* apParent)
+tcDeviceConnections::tcDeviceConnections(tcMainWindowParts& arParts, QObject* apParent)
     : QObject(apParent)
     , tcDebugSource("quor")
-    , mcParts(arParts)
+    , mrParts(arParts)
 {
-    tcMainWindowParts* lpShared = arParts.mpShared;
-    mpOtgConnectedOnce = lpShared ? &lpShared->mbOtgConnectedOnce : &mbOwnOtgConnectedOnce;
-    mpXYConnectedOnce = lpShared ? &lpShared->mbXYConnectedOnce : &mbOwnXYConnectedOnce;
-    mpSledOn = lpShared ? &lpShared->mbSledOn : &mbOwnSledOn;
-    mpHomePos = lpShared ? &lpShared->mcHomePos : &mcOwnHomePos;
-    mpShowOnMainChannel = lpShared ? &lpShared->mnShowOnMainChannel : &mnOwnShowOnMainChannel;
-    mpTempMin = lpShared ? &lpShared->mnTempMin : &mnOwnTempMin;
-    mpTempMax = lpShared ? &lpShared->mnTempMax : &mnOwnTempMax;
     mcCameraRetry.setSingleShot(true);
     mcCameraRetry.setInterval(cnCameraRetryMs);
     connect(&mcCameraRetry, &QTimer::timeout, this, &tcDeviceConnections::retryCamera);
@@ -66,31 +59,31 @@ tcDeviceConnections::~tcDeviceConnections() = default;
 
 void tcDeviceConnections::connectDevices()
 {
-    for (tcTempCtrlInterface* lpCtrl : mcParts.mpTempCtrl) {
+    for (tcTempCtrlInterface* lpCtrl : {mrParts.mpTempCtrlCuvette, mrParts.mpTempCtrlVial, mrParts.mpTempCtrlWetCell}) {
         if (lpCtrl)
             connect(lpCtrl, &tcTempCtrlInterface::sig_updateTempCtrl_status, this,
                     &tcDeviceConnections::slot_updateTempCtrl_status);
     }
-    if (tcCamInterface* lpCam = mcParts.mpCamera) {
+    if (tcCamInterface* lpCam = mrParts.mpCamera) {
         connect(lpCam, &tcCamInterface::connected, this, &tcDeviceConnections::OnCamConnect, Qt::QueuedConnection);
         connect(lpCam, &tcCamInterface::sig_imageReady, this, &tcDeviceConnections::OnCamImageReady);
         connect(lpCam, &tcCamInterface::error, this, &tcDeviceConnections::onCamError);
     }
-    if (tcOTGInterface* lpOTG = mcParts.mpOTG) {
+    if (tcOTGInterface* lpOTG = mrParts.mpOTG) {
         connect(lpOTG, &tcOTGInterface::error, this, &tcDeviceConnections::onOTGError);
         connect(lpOTG, &tcOTGInterface::connected, this, &tcDeviceConnections::OnOTGConnect);
     }
-    if (tcTempMonitor* lpMonitor = mcParts.mpTempMonitor) {
+    if (tcTempMonitor* lpMonitor = mrParts.mpTempMonitor) {
         connect(lpMonitor, &tcTempMonitor::connected, this, &tcDeviceConnections::OnTempMonitorConnect);
         connect(lpMonitor, &tcTempMonitor::tempData, this, &tcDeviceConnections::OnTempMonitorData);
         connect(lpMonitor, &tcTempMonitor::error, this, &tcDeviceConnections::onTempError);
     }
-    if (tcXYCtrlInterface* lpXY = mcParts.mpXY) {
+    if (tcXYCtrlInterface* lpXY = mrParts.mpXYCtrl) {
         connect(lpXY, &tcXYCtrlInterface::connected, this, &tcDeviceConnections::OnXYConnect, Qt::QueuedConnection);
         connect(lpXY, &tcXYCtrlInterface::error, this, &tcDeviceConnections::onXYError);
         connect(lpXY, &tcXYCtrlInterface::motorOn, this, &tcDeviceConnections::onMotorOn);
     }
-    if (tcAlignControls* lpAlign = mcParts.mpAlign) {
+    if (tcAlignControls* lpAlign = mrParts.mpUi->alignControls) {
         connect(lpAlign, &tcAlignControls::EnableAlignment, this, &tcDeviceConnections::EnableAlignment);
         connect(lpAlign, &tcAlignControls::EnableSLED, this, &tcDeviceConnections::EnableSLED);
     }
@@ -98,9 +91,9 @@ void tcDeviceConnections::connectDevices()
 
 void tcDeviceConnections::setLighting(tcLightingIface* apLighting)
 {
-    if (mpLighting)
-        disconnect(mpLighting, nullptr, this, nullptr);
-    mpLighting = apLighting;
+    if (mrParts.mpLighting)
+        disconnect(mrParts.mpLighting, nullptr, this, nullptr);
+    mrParts.mpLighting = apLighting;
     if (!apLighting)
         return;
     connect(apLighting, &tcLightingIface::sig_lightingConnected, this, &tcDeviceConnections::slot_lightingConnected);
@@ -110,31 +103,17 @@ void tcDeviceConnections::setLighting(tcLightingIface* apLighting)
 
 tcLightingIface* tcDeviceConnections::lighting() const
 {
-    return mpLighting;
+    return mrParts.mpLighting;
 }
 
-void tcDeviceConnections::setShownChannel(int anChannel, float anMin, float anMax)
+tcTempCtrlInterface* tcDeviceConnections::tempCtrl(int anType) const
 {
-    *mpShowOnMainChannel = anChannel;
-    *mpTempMin = anMin;
-    *mpTempMax = anMax;
-}
-
-void tcDeviceConnections::flashMessage(const QString& arMsg)
-{
-    if (mcParts.mpMessages)
-        mcParts.mpMessages->flashMessage(arMsg);
-}
-
-void tcDeviceConnections::flashError(const QString& arMsg)
-{
-    if (mcParts.mpMessages)
-        mcParts.mpMessages->flashError(arMsg);
+    return mrParts.tempCtrl(tnSystem::teTempCtrlType(anType));
 }
 
 bool tcDeviceConnections::expertMode() const
 {
-    return mcParts.mpExpertAction && mcParts.mpExpertAction->isChecked();
+    return mrParts.mpUi->actionExpert_Mode && mrParts.mpUi->actionExpert_Mode->isChecked();
 }
 
 QString tcDeviceConnections::degreesText(double anValue)
@@ -147,21 +126,21 @@ QString tcDeviceConnections::degreesText(double anValue)
 void tcDeviceConnections::OnOTGConnect(bool abConnected)
 {
     QUOR_DEBUG(1) << "quor::OnOTGConnect" << abConnected;
-    if (mcParts.mpMeasurements)
-        mcParts.mpMeasurements->enableStartButton(mcParts.mpOTG, abConnected);
-    if (mcParts.mpTabs)
-        mcParts.mpTabs->setEnabled(abConnected);
-    if (mcParts.mpIndOTG)
-        mcParts.mpIndOTG->setEnabled(abConnected);
+    if (mrParts.mpMeasurementsDisplay)
+        mrParts.mpMeasurementsDisplay->enableStartButton(mrParts.mpOTG, abConnected);
+    if (mrParts.mpUi->tabWidget)
+        mrParts.mpUi->tabWidget->setEnabled(abConnected);
+    if (mrParts.mpIndOTG)
+        mrParts.mpIndOTG->setEnabled(abConnected);
     if (!abConnected) {
         mcGaugeReadyPoll.stop();
         return;
     }
-    if (mcParts.mpIndOTG)
-        mcParts.mpIndOTG->setWarning(false);
-    if (*mpOtgConnectedOnce)
+    if (mrParts.mpIndOTG)
+        mrParts.mpIndOTG->setWarning(false);
+    if (mrParts.mbOtgConnectedOnce)
         return;
-    *mpOtgConnectedOnce = true;
+    mrParts.mbOtgConnectedOnce = true;
     if (getSettings()->value(QStringLiteral("otg/laserOn"), false).toBool())
         startOtgWhenReady();
 }
@@ -170,7 +149,7 @@ void tcDeviceConnections::OnOTGConnect(bool abConnected)
 // connection report: until then the laser and stream start waits rather than being lost.
 void tcDeviceConnections::startOtgWhenReady()
 {
-    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    tcOTGInterface* lpOTG = mrParts.mpOTG;
     if (lpOTG && lpOTG->isConnected() && !lpOTG->isGaugeReady()) {
         mcGaugeReadyPoll.start();
         return;
@@ -193,53 +172,53 @@ void tcDeviceConnections::startOTG(bool abStart)
                                     .arg(lnChannel).arg(cnHighestChannel);
         lnChannel = 1;
     }
-    if (mcParts.mpEngine)
-        mcParts.mpEngine->setChannel(quint8(lnChannel - 1));
-    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    if (mrParts.mpCalcEngine)
+        mrParts.mpCalcEngine->setChannel(quint8(lnChannel - 1));
+    tcOTGInterface* lpOTG = mrParts.mpOTG;
     if (!lpOTG)
         return;
     lpOTG->setSLED(abStart);
-    *mpSledOn = abStart;
+    mrParts.mbSledOn = abStart;
     if (abStart) {
-        if (mcParts.mpData)
-            mcParts.mpData->setPeaks(QList<PeakRow>());
+        if (mrParts.mpWidgetData)
+            mrParts.mpWidgetData->setPeaks(QList<PeakRow>());
         const int lnResult = lpOTG->StartOTG(ushort(1u << (lnChannel - 1)), lnChannel - 1);
         if (lnResult != 0) {
             const QString lcText = tr("The gauge did not start its data stream (error %1): no scans will come.\n"
                                       "Check that the gauge is connected (its status light), then try again.")
                                        .arg(lnResult);
-            flashError(lcText);
+            mrParts.mpMessages->flashError(lcText);
             emit sig_otgStartFailed(lcText);
             return;
         }
         lpOTG->setChannelGain(lnChannel - 1, lnGain / 11.0f);
-        flashMessage(tr("Starting OTG"));
+        mrParts.mpMessages->flashMessage(tr("Starting OTG"));
     } else {
         lpOTG->StopOTG();
-        flashMessage(tr("Stopping OTG"));
+        mrParts.mpMessages->flashMessage(tr("Stopping OTG"));
     }
 }
 
 void tcDeviceConnections::EnableSLED(bool abOn)
 {
     QUOR_DEBUG(1) << "quor::EnableSLED" << abOn;
-    flashMessage(tr("Turning OTG measurement laser %1").arg(abOn ? tr("on") : tr("off")));
+    mrParts.mpMessages->flashMessage(tr("Turning OTG measurement laser %1").arg(abOn ? tr("on") : tr("off")));
     startOTG(abOn);
 }
 
 void tcDeviceConnections::EnableAlignment(bool abOn)
 {
     QUOR_DEBUG(1) << "quor::EnableAlignment" << abOn;
-    flashMessage(tr("Turning OTG alignment laser %1").arg(abOn ? tr("on") : tr("off")));
-    if (mcParts.mpOTG)
-        mcParts.mpOTG->setTracer(abOn);
+    mrParts.mpMessages->flashMessage(tr("Turning OTG alignment laser %1").arg(abOn ? tr("on") : tr("off")));
+    if (mrParts.mpOTG)
+        mrParts.mpOTG->setTracer(abOn);
 }
 
 void tcDeviceConnections::onOTGError(QString arMsg)
 {
-    flashError(arMsg);
-    if (mcParts.mpIndOTG && mcParts.mpIndOTG->isActive())
-        mcParts.mpIndOTG->setWarning(true);
+    mrParts.mpMessages->flashError(arMsg);
+    if (mrParts.mpIndOTG && mrParts.mpIndOTG->isActive())
+        mrParts.mpIndOTG->setWarning(true);
 }
 
 // ---- camera
@@ -247,11 +226,11 @@ void tcDeviceConnections::onOTGError(QString arMsg)
 void tcDeviceConnections::OnCamConnect(bool abConnected)
 {
     QUOR_DEBUG(1) << "quor::OnCamConnect" << abConnected;
-    tcCamInterface* lpCam = mcParts.mpCamera;
-    if (mcParts.mpImageFrame && lpCam)
-        connect(mcParts.mpImageFrame, &tcImageFrame::ready, lpCam, &tcCamInterface::continueAcq, Qt::UniqueConnection);
+    tcCamInterface* lpCam = mrParts.mpCamera;
+    if (mrParts.mpUi->frameAlignImg && lpCam)
+        connect(mrParts.mpUi->frameAlignImg, &tcImageFrame::ready, lpCam, &tcCamInterface::continueAcq, Qt::UniqueConnection);
     mbCameraConnected = abConnected;
-    tcIndicator* lpInd = mcParts.mpIndCamera;
+    tcIndicator* lpInd = mrParts.mpIndCamera;
     if (lpInd)
         lpInd->setEnabled(abConnected);
     if (abConnected) {
@@ -261,7 +240,7 @@ void tcDeviceConnections::OnCamConnect(bool abConnected)
                 lpInd->setToolTip(lpCam->statusText());
         }
         if (lpCam && !lpCam->startAcquisition()) {
-            flashError(QStringLiteral("Failed to start camera"));
+            mrParts.mpMessages->flashError(QStringLiteral("Failed to start camera"));
             // Tried again until acquisition starts, while the camera is still there and wanted.
             if (lpCam->isEnabled())
                 mcCameraRetry.start();
@@ -273,25 +252,25 @@ void tcDeviceConnections::OnCamConnect(bool abConnected)
             lpInd->setToolTip(tr("Camera not connected"));
         }
     }
-    if (mcParts.mpAlign)
-        mcParts.mpAlign->onCameraConnected(abConnected);
+    if (mrParts.mpUi->alignControls)
+        mrParts.mpUi->alignControls->onCameraConnected(abConnected);
 }
 
 void tcDeviceConnections::retryCamera()
 {
-    if (!mbCameraConnected || !mcParts.mpCamera || !mcParts.mpCamera->isEnabled())
+    if (!mbCameraConnected || !mrParts.mpCamera || !mrParts.mpCamera->isEnabled())
         return;
     OnCamConnect(true);
 }
 
 void tcDeviceConnections::OnCamImageReady()
 {
-    if (!mcParts.mpAlign || !mcParts.mpAlign->isLiveImageEnabled() || !mcParts.mpCamera)
+    if (!mrParts.mpUi->alignControls || !mrParts.mpUi->alignControls->isLiveImageEnabled() || !mrParts.mpCamera)
         return;
-    const QImage lcImage = mcParts.mpCamera->takeImage();
-    if (mcParts.mpImageFrame && mcParts.mpImageFrame->setImage(lcImage, QString())) {
-        if (mcParts.mpEngine)
-            mcParts.mpEngine->setImage(lcImage);
+    const QImage lcImage = mrParts.mpCamera->takeImage();
+    if (mrParts.mpUi->frameAlignImg && mrParts.mpUi->frameAlignImg->setImage(lcImage, QString())) {
+        if (mrParts.mpCalcEngine)
+            mrParts.mpCalcEngine->setImage(lcImage);
     } else {
         QUOR_DEBUG(2) << "Image rejected by display frame...";
     }
@@ -299,10 +278,10 @@ void tcDeviceConnections::OnCamImageReady()
 
 void tcDeviceConnections::onCamError(QString arMsg)
 {
-    flashError(arMsg);
-    if (mcParts.mpIndCamera) {
-        mcParts.mpIndCamera->setWarning(true);
-        mcParts.mpIndCamera->setToolTip(arMsg);
+    mrParts.mpMessages->flashError(arMsg);
+    if (mrParts.mpIndCamera) {
+        mrParts.mpIndCamera->setWarning(true);
+        mrParts.mpIndCamera->setToolTip(arMsg);
     }
 }
 
@@ -311,7 +290,7 @@ void tcDeviceConnections::onCamError(QString arMsg)
 void tcDeviceConnections::OnXYConnect(bool abConnected)
 {
     QUOR_DEBUG(1) << "quor::OnXYConnect" << abConnected;
-    tcIndicator* lpInd = mcParts.mpIndXY;
+    tcIndicator* lpInd = mrParts.mpIndXY;
     if (lpInd)
         lpInd->setEnabled(abConnected);
     if (abConnected) {
@@ -319,9 +298,9 @@ void tcDeviceConnections::OnXYConnect(bool abConnected)
             lpInd->setWarning(false);
             lpInd->setToolTip(tr("XY axis controller connected"));
         }
-        if (!*mpXYConnectedOnce && mcParts.mpXY) {
-            mcParts.mpXY->moveTo(*mpHomePos);
-            *mpXYConnectedOnce = true;
+        if (!mrParts.mbXYConnectedOnce && mrParts.mpXYCtrl) {
+            mrParts.mpXYCtrl->moveTo(mrParts.mcHomePos);
+            mrParts.mbXYConnectedOnce = true;
         }
     } else if (lpInd && lpInd->isActive()) {
         lpInd->setWarning(true);
@@ -331,18 +310,18 @@ void tcDeviceConnections::OnXYConnect(bool abConnected)
 
 void tcDeviceConnections::onXYError(QString arMsg)
 {
-    if (mcParts.mpIndXY) {
-        mcParts.mpIndXY->setWarning(true);
-        mcParts.mpIndXY->setToolTip(QStringLiteral("%1:%2").arg(QDateTime::currentDateTime().toString(Qt::TextDate), arMsg));
+    if (mrParts.mpIndXY) {
+        mrParts.mpIndXY->setWarning(true);
+        mrParts.mpIndXY->setToolTip(QStringLiteral("%1:%2").arg(QDateTime::currentDateTime().toString(Qt::TextDate), arMsg));
     }
-    flashError(arMsg);
+    mrParts.mpMessages->flashError(arMsg);
 }
 
 void tcDeviceConnections::onMotorOn(int anCh, bool abOn)
 {
     mbMotorOn[anCh & 1] = abOn;
-    if (mcParts.mpIndXY)
-        mcParts.mpIndXY->setBlinking(mbMotorOn[0] || mbMotorOn[1]);
+    if (mrParts.mpIndXY)
+        mrParts.mpIndXY->setBlinking(mbMotorOn[0] || mbMotorOn[1]);
 }
 
 // ---- thermocouple monitor
@@ -352,7 +331,7 @@ void tcDeviceConnections::OnTempMonitorConnect(bool abConnected)
     QUOR_DEBUG(1) << "quor::OnTempMonitorConnect" << abConnected;
     if (!abConnected)
         forgetSensorTemperatures();
-    tcIndicator* lpInd = mcParts.mpIndTemp;
+    tcIndicator* lpInd = mrParts.mpIndTemp;
     if (!lpInd)
         return;
     lpInd->setEnabled(abConnected);
@@ -373,29 +352,29 @@ void tcDeviceConnections::OnTempMonitorData(tpTemperatureUpdate apUpdate)
     QString lcTip;
     for (const tcTempSample& lrSample : qAsConst(apUpdate->mvSamples)) {
         tcPlatformData::instance()->setTemperature(lrSample.mnChannel, lrSample.mnValue);
-        if (mcParts.mpSpot)
-            mcParts.mpSpot->addSensorTemperature(lnNow, lrSample.mnChannel, lrSample.mnValue);
+        if (mrParts.mpWidgetSpotMeas)
+            mrParts.mpWidgetSpotMeas->addSensorTemperature(lnNow, lrSample.mnChannel, lrSample.mnValue);
         lcTip += QStringLiteral("%1:%2\n").arg(lrSample.mcLabel, degreesText(lrSample.mnValue));
-        if (lrSample.mnChannel != *mpShowOnMainChannel)
+        if (lrSample.mnChannel != mrParts.mnShowOnMainChannel)
             continue;
         const float lnValue = lrSample.mnValue;
         const QString lcText = lnValue == -273.0f ? QStringLiteral("----  ") : degreesText(lnValue) + QStringLiteral("  ");
-        const bool lbInRange = !(lnValue < *mpTempMin) && !(lnValue > *mpTempMax);
+        const bool lbInRange = !(lnValue < mrParts.mnTempMin) && !(lnValue > mrParts.mnTempMax);
         QPalette lcPalette;
         lcPalette.setColor(QPalette::Text, lbInRange ? QColor(51, 153, 51) : QColor(255, 51, 0));
-        if (mcParts.mpMeasurements) {
-            mcParts.mpMeasurements->setTempEnabled(true);
-            mcParts.mpMeasurements->setTemp(lcText, lcPalette);
+        if (mrParts.mpMeasurementsDisplay) {
+            mrParts.mpMeasurementsDisplay->setTempEnabled(true);
+            mrParts.mpMeasurementsDisplay->setTemp(lcText, lcPalette);
         }
-        if (mcParts.mpEngine)
-            mcParts.mpEngine->setTemperatureInRange(lbInRange);
+        if (mrParts.mpCalcEngine)
+            mrParts.mpCalcEngine->setTemperatureInRange(lbInRange);
     }
-    if (mcParts.mpIndTemp)
-        mcParts.mpIndTemp->setToolTip(lcTip);
-    if (mcParts.mpSpot)
-        mcParts.mpSpot->replotTempChart();
-    if (mcParts.mpIndTemp)
-        mcParts.mpIndTemp->setWarning(false);
+    if (mrParts.mpIndTemp)
+        mrParts.mpIndTemp->setToolTip(lcTip);
+    if (mrParts.mpWidgetSpotMeas)
+        mrParts.mpWidgetSpotMeas->replotTempChart();
+    if (mrParts.mpIndTemp)
+        mrParts.mpIndTemp->setWarning(false);
 }
 
 // Without the monitor its last readings are no longer the sample's temperatures: scans are
@@ -404,26 +383,26 @@ void tcDeviceConnections::OnTempMonitorData(tpTemperatureUpdate apUpdate)
 void tcDeviceConnections::forgetSensorTemperatures()
 {
     tcPlatformData::instance()->clearSensorTemperatures();
-    if (mcParts.mpEngine) {
-        mcParts.mpEngine->setTemperatures(tcPlatformData::instance()->temperatures());
-        mcParts.mpEngine->setTemperatureInRange(false);
+    if (mrParts.mpCalcEngine) {
+        mrParts.mpCalcEngine->setTemperatures(tcPlatformData::instance()->temperatures());
+        mrParts.mpCalcEngine->setTemperatureInRange(false);
     }
-    if (mcParts.mpMeasurements && *mpShowOnMainChannel >= 0) {
-        mcParts.mpMeasurements->setTemp(QStringLiteral("----  "), mcParts.mpMeasurements->palette());
-        mcParts.mpMeasurements->setTempEnabled(false);
+    if (mrParts.mpMeasurementsDisplay && mrParts.mnShowOnMainChannel >= 0) {
+        mrParts.mpMeasurementsDisplay->setTemp(QStringLiteral("----  "), mrParts.mpMeasurementsDisplay->palette());
+        mrParts.mpMeasurementsDisplay->setTempEnabled(false);
     }
 }
 
 void tcDeviceConnections::onTempError(QString arMsg)
 {
-    flashError(arMsg);
+    mrParts.mpMessages->flashError(arMsg);
     forgetSensorTemperatures();
-    tcIndicator* lpInd = mcParts.mpIndTemp;
+    tcIndicator* lpInd = mrParts.mpIndTemp;
     if (!lpInd || !lpInd->isActive())
         return;
     lpInd->setWarning(true);
-    if (mcParts.mpMeasurements)
-        mcParts.mpMeasurements->setTempEnabled(false);
+    if (mrParts.mpMeasurementsDisplay)
+        mrParts.mpMeasurementsDisplay->setTempEnabled(false);
     lpInd->setToolTip(arMsg);
 }
 
@@ -432,16 +411,16 @@ void tcDeviceConnections::onTempError(QString arMsg)
 void tcDeviceConnections::slot_updateTempCtrl_status(tnSystem::teTempCtrlType aeType)
 {
     const int lnType = int(aeType);
-    if (lnType < 0 || lnType > 2 || !mcParts.mpTempCtrl[lnType])
+    if (lnType < 0 || lnType > 2 || !tempCtrl(lnType))
         return;
     const tsTempCtrlRow& lrRow = cvTempCtrlRows[lnType];
-    tcTempCtrlInterface* lpCtrl = mcParts.mpTempCtrl[lnType];
+    tcTempCtrlInterface* lpCtrl = tempCtrl(lnType);
     const double lnTemp = lpCtrl->temperature();
     tcPlatformData::instance()->setControllerTemperature(lrRow.mnChannel, lnTemp);
-    if (mcParts.mpSpot)
-        mcParts.mpSpot->addTemperature(lrRow.mnChannel, QDateTime::currentMSecsSinceEpoch(), lnTemp);
+    if (mrParts.mpWidgetSpotMeas)
+        mrParts.mpWidgetSpotMeas->addTemperature(lrRow.mnChannel, QDateTime::currentMSecsSinceEpoch(), lnTemp);
     const int lnAlarm = lpCtrl->alarmStatus();
-    if (tcIndicator* lpInd = lrRow.mbVialLight ? mcParts.mpIndVW : mcParts.mpIndTB) {
+    if (tcIndicator* lpInd = lrRow.mbVialLight ? mrParts.mpIndVW : mrParts.mpIndTB) {
         lpInd->setWarning(lnAlarm != 0);
         lpInd->setToolTip(lpCtrl->statusText());
     }
@@ -452,20 +431,20 @@ void tcDeviceConnections::slot_updateTempCtrl_status(tnSystem::teTempCtrlType ae
 
 void tcDeviceConnections::slot_lightingConnected()
 {
-    tcLightingIface* lpLighting = mpLighting;
+    tcLightingIface* lpLighting = mrParts.mpLighting;
     if (!lpLighting)
         return;
     const QString lcName = lpLighting->controllerName();
-    tcIndicator* lpInd = mcParts.mpIndLighting;
+    tcIndicator* lpInd = mrParts.mpIndLighting;
     if (lpLighting->isConnected()) {
         const QString lcText = tr("Connect to %1 Lighting Controller Success").arg(lcName);
-        if (expertMode() && mcParts.mpAlign)
-            mcParts.mpAlign->setBrightness(true, lpLighting->brightness());
+        if (expertMode() && mrParts.mpUi->alignControls)
+            mrParts.mpUi->alignControls->setBrightness(true, lpLighting->brightness());
         if (lpInd) {
             lpInd->setWarning(false);
             lpInd->setToolTip(lcText);
         }
-        flashMessage(lcText);
+        mrParts.mpMessages->flashMessage(lcText);
     } else if (lpInd) {
         lpInd->setWarning(true);
         lpInd->setToolTip(tr("Connect to %1 Lighting Controller Failed: %2").arg(lcName, lpLighting->errorString()));
@@ -474,8 +453,8 @@ void tcDeviceConnections::slot_lightingConnected()
 
 void tcDeviceConnections::slot_lightingCtrlBrightness_changed(int anBrightness)
 {
-    if (expertMode() && mcParts.mpAlign)
-        mcParts.mpAlign->setBrightness(true, anBrightness);
-    if (mcParts.mpIndLighting && mpLighting)
-        mcParts.mpIndLighting->setToolTip(mpLighting->brightnessStatus());
+    if (expertMode() && mrParts.mpUi->alignControls)
+        mrParts.mpUi->alignControls->setBrightness(true, anBrightness);
+    if (mrParts.mpIndLighting && mrParts.mpLighting)
+        mrParts.mpIndLighting->setToolTip(mrParts.mpLighting->brightnessStatus());
 }

@@ -38,35 +38,6 @@ class tcDeviceConnections : public QObject, public tcDebugSource
 {
     Q_OBJECT
 public:
-    // What the window gives it; null entries are devices or widgets this mode does not have.
-    struct tsParts
-    {
-        tcWindowMessages* mpMessages = nullptr;
-        tcOTGInterface* mpOTG = nullptr;
-        tcCamInterface* mpCamera = nullptr;
-        tcXYCtrlInterface* mpXY = nullptr;
-        tcTempMonitor* mpTempMonitor = nullptr;
-        tcTempCtrlInterface* mpTempCtrl[3] = {nullptr, nullptr, nullptr};   // by tnSystem::teTempCtrlType
-        tcCalcEngine* mpEngine = nullptr;
-        tcMeasurementsDisplay* mpMeasurements = nullptr;
-        QTabWidget* mpTabs = nullptr;
-        tcImageFrame* mpImageFrame = nullptr;
-        tcAlignControls* mpAlign = nullptr;
-        tcWidgetData* mpData = nullptr;
-        tcWidgetSpotMeas* mpSpot = nullptr;
-        QAction* mpExpertAction = nullptr;
-        tcIndicator* mpIndOTG = nullptr;
-        tcIndicator* mpIndTemp = nullptr;
-        tcIndicator* mpIndXY = nullptr;
-        tcIndicator* mpIndCamera = nullptr;
-        tcIndicator* mpIndTB = nullptr;
-        tcIndicator* mpIndVW = nullptr;
-        tcIndicator* mpIndLighting = nullptr;
-        // The window's state that the settings and the runs share (home position, shown
-        // channel and its limits, first connections, laser): used in place of our own.
-        tcMainWindowParts* mpShared = nullptr;
-    };
-
     static const int cnCameraRetryMs = 100;
     // How often a laser start at the first connection looks whether the gauge is ready.
     static const int cnGaugeReadyPollMs = 50;
@@ -74,24 +45,21 @@ public:
     static const int cnChannelCuvette = 8;
     static const int cnChannelVial = 9;
 
-    explicit tcDeviceConnections(const tsParts& arParts, QObject* apParent = nullptr);
+    // The window's parts: the devices, the panels and form it updates and the state it
+    // shares with the settings and the runs (home position, shown channel and its limits,
+    // first connections, laser). Null parts are ones this mode, or a test, does not have;
+    // the form and the messages are always there.
+    explicit tcDeviceConnections(tcMainWindowParts& arParts, QObject* apParent = nullptr);
     ~tcDeviceConnections() override;
 
     // Connects the devices' signals to the slots below (the camera's and the stage's
     // connection reports queued).
     void connectDevices();
-    // The lighting interface is made again whenever its settings change.
+    // The lighting interface is made again whenever its settings change: it becomes the
+    // window's one and its reports come here.
     void setLighting(tcLightingIface* apLighting);
     tcLightingIface* lighting() const;
 
-    void setHomePosition(const QPointF& acPos) { *mpHomePos = acPos; }
-    QPointF homePosition() const { return *mpHomePos; }
-    // The monitor channel shown on the measurement panel (-1: none) and its limits.
-    void setShownChannel(int anChannel, float anMin, float anMax);
-    int shownChannel() const { return *mpShowOnMainChannel; }
-    bool otgConnectedOnce() const { return *mpOtgConnectedOnce; }
-    bool xyConnectedOnce() const { return *mpXYConnectedOnce; }
-    bool sledOn() const { return *mpSledOn; }
     bool motorOn(int anCh) const { return mbMotorOn[anCh & 1]; }
     bool cameraRetryPending() const { return mcCameraRetry.isActive(); }
 
@@ -124,35 +92,19 @@ public slots:
     void slot_lightingCtrlBrightness_changed(int anBrightness);
 
 private:
-    void flashMessage(const QString& arMsg);
-    void flashError(const QString& arMsg);
     void retryCamera();
     void startOtgWhenReady();
     void forgetSensorTemperatures();
     bool expertMode() const;
     static QString degreesText(double anValue);
 
-    tsParts mcParts;
-    QPointer<tcLightingIface> mpLighting;
+    tcTempCtrlInterface* tempCtrl(int anType) const;
+
+    tcMainWindowParts& mrParts;
     QTimer mcCameraRetry;
     QTimer mcGaugeReadyPoll;
     bool mbCameraConnected = false;
     bool mbMotorOn[2] = {false, false};
-    // Own state, unless the window shares its own (then these point there).
-    bool mbOwnOtgConnectedOnce = false;
-    bool mbOwnXYConnectedOnce = false;
-    bool mbOwnSledOn = false;
-    QPointF mcOwnHomePos;
-    int mnOwnShowOnMainChannel = -1;
-    float mnOwnTempMin = 0;
-    float mnOwnTempMax = 0;
-    bool* mpOtgConnectedOnce;
-    bool* mpXYConnectedOnce;
-    bool* mpSledOn;
-    QPointF* mpHomePos;
-    int* mpShowOnMainChannel;
-    float* mpTempMin;
-    float* mpTempMax;
 };
 
 #endif // TCDEVICECONNECTIONS_H

@@ -496,62 +496,16 @@ void tcMainWindow::closeEvent(QCloseEvent* apEvent)
 
 void tcMainWindow::createDeviceConcerns()
 {
-    tcDeviceConnections::tsParts lcDevices;
-    lcDevices.mpMessages = mcParts.mpMessages;
-    lcDevices.mpOTG = mcParts.mpOTG;
-    lcDevices.mpCamera = mcParts.mpCamera;
-    lcDevices.mpXY = mcParts.mpXYCtrl;
-    lcDevices.mpTempMonitor = mcParts.mpTempMonitor;
-    lcDevices.mpTempCtrl[tnSystem::eCuvetteTempCtrl] = mcParts.mpTempCtrlCuvette;
-    lcDevices.mpTempCtrl[tnSystem::eVialTempCtrl] = mcParts.mpTempCtrlVial;
-    // A wet-cell controller reports its status only in the geometry mode.
-    lcDevices.mpTempCtrl[tnSystem::eWetCellTempCtrl] = gnAppMode == 1 ? mcParts.mpTempCtrlWetCell : nullptr;
-    lcDevices.mpEngine = mcParts.mpCalcEngine;
-    lcDevices.mpMeasurements = mcParts.mpMeasurementsDisplay;
-    lcDevices.mpTabs = mcUi.tabWidget;
-    lcDevices.mpImageFrame = mcUi.frameAlignImg;
-    lcDevices.mpAlign = mcUi.alignControls;
-    lcDevices.mpData = mcParts.mpWidgetData;
-    lcDevices.mpSpot = mcParts.mpWidgetSpotMeas;
-    lcDevices.mpExpertAction = mcUi.actionExpert_Mode;
-    lcDevices.mpIndOTG = mcParts.mpIndOTG;
-    lcDevices.mpIndTemp = mcParts.mpIndTemp;
-    lcDevices.mpIndXY = mcParts.mpIndXY;
-    lcDevices.mpIndCamera = mcParts.mpIndCamera;
-    lcDevices.mpIndTB = mcParts.mpIndTB;
-    lcDevices.mpIndVW = mcParts.mpIndVW;
-    lcDevices.mpIndLighting = mcParts.mpIndLighting;
-    lcDevices.mpShared = &mcParts;
-    mpDevices = new tcDeviceConnections(lcDevices, this);
+    mpDevices = new tcDeviceConnections(mcParts, this);
     mpDevices->connectDevices();
     connect(mpSettingsAppliers, &tcSettingsAppliers::sig_lightingInterfaceMade, mpDevices,
             &tcDeviceConnections::setLighting);
 
-    tcStageMoves::tsParts lcMoves;
-    lcMoves.mpMessages = mcParts.mpMessages;
-    lcMoves.mpXY = mcParts.mpXYCtrl;
-    lcMoves.mpEngine = mcParts.mpCalcEngine;
-    lcMoves.mpAlign = mcUi.alignControls;
-    lcMoves.mpData = mcParts.mpWidgetData;
-    lcMoves.mpImageFrame = mcUi.frameAlignImg;
-    lcMoves.mpOptimizer = mcParts.mpPeakOptimizer;
-    lcMoves.mpLogWidget = mcParts.mpLogWidget;
-    lcMoves.mpStateLabel = mcUi.labelCurrentState;
-    lcMoves.mpIndXY = mcParts.mpIndXY;
-    lcMoves.mpShared = &mcParts;
-    mpStageMoves = new tcStageMoves(lcMoves, gnAppMode, this);
+    mpStageMoves = new tcStageMoves(mcParts, gnAppMode, this);
     mpStageMoves->connectDevices();
     connect(this, &tcMainWindow::sig_tick, mpStageMoves, &tcStageMoves::checkMoveTimeout);
 
-    tcOtgPlayback::tsParts lcPlayback;
-    lcPlayback.mpOTG = mcParts.mpOTG;
-    lcPlayback.mpPlayback = mcParts.mpPlaybackControls;
-    lcPlayback.mpAlign = mcUi.alignControls;
-    lcPlayback.mpEngine = mcParts.mpCalcEngine;
-    lcPlayback.mpStageMoves = mpStageMoves;
-    lcPlayback.mpBoxParent = this;
-    lcPlayback.mpShared = &mcParts;
-    mpOtgPlayback = new tcOtgPlayback(lcPlayback, this);
+    mpOtgPlayback = new tcOtgPlayback(mcParts, mpStageMoves, this);
     mpOtgPlayback->connectDevices();
     connect(mpOtgPlayback, &tcOtgPlayback::otg_update, this, &tcMainWindow::otg_update);
 }
@@ -627,16 +581,7 @@ void tcMainWindow::connectActions()
 
 tcTempCtrlInterface* tcMainWindow::tempController(tnSystem::teTempCtrlType aeType) const
 {
-    switch (aeType)
-    {
-    case tnSystem::eCuvetteTempCtrl:
-        return mcParts.mpTempCtrlCuvette;
-    case tnSystem::eVialTempCtrl:
-        return mcParts.mpTempCtrlVial;
-    case tnSystem::eWetCellTempCtrl:
-        return mcParts.mpTempCtrlWetCell;
-    }
-    return nullptr;
+    return mcParts.tempCtrl(aeType);
 }
 
 tcLightingIface* tcMainWindow::lightingInterface() const

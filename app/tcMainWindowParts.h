@@ -38,6 +38,21 @@ class tcXYCtrlInterface;
 // application mode does not use stays null).
 struct tcMainWindowParts
 {
+    // The temperature controller of a type (null when this mode has none).
+    tcTempCtrlInterface* tempCtrl(tnSystem::teTempCtrlType aeType) const
+    {
+        switch (aeType)
+        {
+        case tnSystem::eCuvetteTempCtrl:
+            return mpTempCtrlCuvette;
+        case tnSystem::eVialTempCtrl:
+            return mpTempCtrlVial;
+        case tnSystem::eWetCellTempCtrl:
+            return mpTempCtrlWetCell;
+        }
+        return nullptr;
+    }
+
     tcMainWindow* mpWindow = nullptr;
     tcMainWindowForm* mpUi = nullptr;          // the form: splitter, image view, alignment panel, tabs, actions
     tcWindowMessages* mpMessages = nullptr;     // flashMessage, flashError, showAlert

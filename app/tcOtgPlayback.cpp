@@ -7,39 +7,49 @@
 
 #include "tcAlignControls.h"
 #include "tcCalcEngine.h"
+#include "tcMainWindow.h"
 #include "tcMainWindowParts.h"
 #include "tcOTGInterface.h"
 #include "tcPlaybackControls.h"
 #include "tcStageMoves.h"
 
-tcOtgPlayback::tcOtgPlayback(const tsParts& arParts, QObject* apParent)
+tcOtgPlayback::tcOtgPlayback(tcMainWindowParts& arParts, tcStageMoves* apStageMoves, QObject* apParent)
     : QObject(apParent)
     , tcDebugSource("quor")
-    , mcParts(arParts)
-    , meOTGMode(arParts.mpShared ? arParts.mpShared->meOTGMode : meOwnMode)
-    , mnPlaybackPeriod(arParts.mpShared ? arParts.mpShared->mnPlaybackPeriod : mnOwnPlaybackPeriod)
+    , mrParts(arParts)
+    , mpStageMoves(apStageMoves)
 {
-    meOTGMode = tnSystem::eOTGLive;
-    mnPlaybackPeriod = arParts.mpOTG ? arParts.mpOTG->playbackInterval() : cnNormalPeriodMs;
+    mrParts.meOTGMode = tnSystem::eOTGLive;
+    mrParts.mnPlaybackPeriod = arParts.mpOTG ? arParts.mpOTG->playbackInterval() : cnNormalPeriodMs;
 }
 
 tcOtgPlayback::~tcOtgPlayback() = default;
 
+tnSystem::teOTGMode tcOtgPlayback::mode() const
+{
+    return mrParts.meOTGMode;
+}
+
+int tcOtgPlayback::playbackPeriod() const
+{
+    return mrParts.mnPlaybackPeriod;
+}
+
 void tcOtgPlayback::connectDevices()
 {
-    if (tcOTGInterface* lpOTG = mcParts.mpOTG) {
+    if (tcOTGInterface* lpOTG = mrParts.mpOTG) {
         connect(lpOTG, &tcOTGInterface::otg_data_available, this, &tcOtgPlayback::OnOTGDataAvailable);
         connect(lpOTG, &tcOTGInterface::otgStarted, this, &tcOtgPlayback::on_otgStarted);
         connect(lpOTG, &tcOTGInterface::playbackSpeed, this, &tcOtgPlayback::onPlaybackSpeed);
         connect(lpOTG, &tcOTGInterface::playbackEnded, this, &tcOtgPlayback::onPlaybackEnded);
     }
-    if (tcPlaybackControls* lpControls = mcParts.mpPlayback) {
+    if (tcPlaybackControls* lpControls = mrParts.mpPlaybackControls) {
         connect(lpControls, &tcPlaybackControls::sig_setOTGRecPlaybackMode, this,
                 [this](tnSystem::teOTGMode aeMode, QString arFile) { setOTGRecPlaybackMode(aeMode, arFile); });
         connect(lpControls, &tcPlaybackControls::sig_fastPlayback, this, &tcOtgPlayback::slot_fastPlayback);
         connect(lpControls, &tcPlaybackControls::sig_loopPlayback, this, &tcOtgPlayback::slot_loopPlayback);
     }
-    if (tcCalcEngine* lpEngine = mcParts.mpEngine) {
+    if (tcCalcEngine* lpEngine = mrParts.mpCalcEngine) {
         connect(lpEngine, &tcCalcEngine::peakError, this, &tcOtgPlayback::onPeakError);
         connect(lpEngine, &tcCalcEngine::calcComplete, this, &tcOtgPlayback::slot_calcComplete);
     }
@@ -47,21 +57,21 @@ void tcOtgPlayback::connectDevices()
 
 void tcOtgPlayback::OnOTGDataAvailable(tpDataOtg apData)
 {
-    const bool lbPlaying = mcParts.mpPlayback && mcParts.mpPlayback->isPlaybackActive();
-    const bool lbLive = mcParts.mpOTG && mcParts.mpOTG->isConnected();
+    const bool lbPlaying = mrParts.mpPlaybackControls && mrParts.mpPlaybackControls->isPlaybackActive();
+    const bool lbLive = mrParts.mpOTG && mrParts.mpOTG->isConnected();
     if (!lbPlaying && !lbLive)
         return;
-    if (mcParts.mpAlign)
-        mcParts.mpAlign->onOtgData(apData);
+    if (mrParts.mpUi->alignControls)
+        mrParts.mpUi->alignControls->onOtgData(apData);
     emit otg_update(apData);
 }
 
 bool tcOtgPlayback::fileOpened(tnSystem::teOTGMode aeMode) const
 {
     if (aeMode == tnSystem::eOTGRecord)
-        return mcParts.mpOTG->isRecording();
+        return mrParts.mpOTG->isRecording();
     if (aeMode == tnSystem::eOTGPlayback)
-        return mcParts.mpOTG->isPlaybackOpen();
+        return mrParts.mpOTG->isPlaybackOpen();
     return true;
 }
 
@@ -76,11 +86,11 @@ void tcOtgPlayback::setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString ar
             return;
         }
     }
-    if (mcParts.mpPlayback)
-        mcParts.mpPlayback->setMode(int(aeMode), arFilename);
-    meOTGMode = aeMode;
+    if (mrParts.mpPlaybackControls)
+        mrParts.mpPlaybackControls->setMode(int(aeMode), arFilename);
+    mrParts.meOTGMode = aeMode;
     mcPlaybackFile = aeMode == tnSystem::eOTGPlayback ? arFilename : QString();
-    tcOTGInterface* lpOTG = mcParts.mpOTG;
+    tcOTGInterface* lpOTG = mrParts.mpOTG;
     if (!lpOTG)
         return;
     switch (aeMode) {
@@ -108,7 +118,7 @@ void tcOtgPlayback::setOTGRecPlaybackMode(tnSystem::teOTGMode aeMode, QString ar
 void tcOtgPlayback::refuseRecording(const QString& arFilename, const QString& arProblem)
 {
     qWarning().noquote() << "tcOtgPlayback: not played back:" << arFilename << arProblem;
-    QMessageBox::warning(mcParts.mpBoxParent, QGuiApplication::applicationDisplayName(),
+    QMessageBox::warning(mrParts.mpWindow, QGuiApplication::applicationDisplayName(),
                          tr("The recording %1 cannot be played: %2.\n"
                             "Choose a gauge recording (a file written by Record OTG), or press Normal to measure "
                             "with the gauge.")
@@ -117,13 +127,13 @@ void tcOtgPlayback::refuseRecording(const QString& arFilename, const QString& ar
 
 void tcOtgPlayback::showReady()
 {
-    if (mcParts.mpPlayback)
-        mcParts.mpPlayback->setModeText(tr("OTG PLAYBACK READY"));
+    if (mrParts.mpPlaybackControls)
+        mrParts.mpPlaybackControls->setModeText(tr("OTG PLAYBACK READY"));
 }
 
 QString tcOtgPlayback::dataSourceProblem() const
 {
-    if (meOTGMode == tnSystem::eOTGPlayback) {
+    if (mrParts.meOTGMode == tnSystem::eOTGPlayback) {
         const QString lcProblem = tcOTGInterface::recordingProblem(mcPlaybackFile);
         if (lcProblem.isEmpty())
             return QString();
@@ -132,7 +142,7 @@ QString tcOtgPlayback::dataSourceProblem() const
                   "with the gauge.")
             .arg(mcPlaybackFile, lcProblem);
     }
-    const tcOTGInterface* lpOTG = mcParts.mpOTG;
+    const tcOTGInterface* lpOTG = mrParts.mpOTG;
     if (!lpOTG || !lpOTG->isEnabled())
         return tr("There are no scans to measure: the gauge is disabled in the settings and no recording is "
                   "chosen for playback.\n"
@@ -147,13 +157,13 @@ QString tcOtgPlayback::dataSourceProblem() const
 
 void tcOtgPlayback::slot_runStarting()
 {
-    tcOTGInterface* lpOTG = mcParts.mpOTG;
-    if (meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
+    tcOTGInterface* lpOTG = mrParts.mpOTG;
+    if (mrParts.meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
         return;
     // Opened again, the recording plays from its beginning once the run starts the stream, at
     // the pace the operator chose (not the one the last run's scans without peaks left).
     lpOTG->setPlaybackFile(mcPlaybackFile);
-    lpOTG->setPlaybackSpeed(mnPlaybackPeriod == cnFastPeriodMs ? cnFastSpeed : 1);
+    lpOTG->setPlaybackSpeed(mrParts.mnPlaybackPeriod == cnFastPeriodMs ? cnFastSpeed : 1);
     if (lpOTG->isPlaybackOpen())
         return;
     emit sig_dataStopped(tr("The recording %1 could not be opened again for this run.\n"
@@ -164,8 +174,8 @@ void tcOtgPlayback::slot_runStarting()
 
 void tcOtgPlayback::slot_runEnded()
 {
-    tcOTGInterface* lpOTG = mcParts.mpOTG;
-    if (meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
+    tcOTGInterface* lpOTG = mrParts.mpOTG;
+    if (mrParts.meOTGMode != tnSystem::eOTGPlayback || !lpOTG)
         return;
     if (lpOTG->isPlaying())
         lpOTG->StopOTG();
@@ -174,10 +184,10 @@ void tcOtgPlayback::slot_runEnded()
 
 void tcOtgPlayback::onPlaybackEnded()
 {
-    if (meOTGMode != tnSystem::eOTGPlayback)
+    if (mrParts.meOTGMode != tnSystem::eOTGPlayback)
         return;
-    if (mcParts.mpPlayback)
-        mcParts.mpPlayback->setModeText(tr("OTG PLAYBACK ENDED"));
+    if (mrParts.mpPlaybackControls)
+        mrParts.mpPlaybackControls->setModeText(tr("OTG PLAYBACK ENDED"));
     emit sig_dataStopped(tr("The recording %1 ended before the run was complete: it holds too few scans for this "
                             "run.\n"
                             "Choose a longer recording in Setup > OTG Record/Playback..., or tick Loop there to play "
@@ -187,52 +197,52 @@ void tcOtgPlayback::onPlaybackEnded()
 
 void tcOtgPlayback::slot_fastPlayback(bool abOn)
 {
-    mnPlaybackPeriod = abOn ? cnFastPeriodMs : cnNormalPeriodMs;
-    if (mcParts.mpOTG)
-        mcParts.mpOTG->setPlaybackSpeed(abOn ? cnFastSpeed : 1);
+    mrParts.mnPlaybackPeriod = abOn ? cnFastPeriodMs : cnNormalPeriodMs;
+    if (mrParts.mpOTG)
+        mrParts.mpOTG->setPlaybackSpeed(abOn ? cnFastSpeed : 1);
 }
 
 void tcOtgPlayback::slot_loopPlayback(bool abOn)
 {
-    if (mcParts.mpOTG)
-        mcParts.mpOTG->setLoop(abOn);
+    if (mrParts.mpOTG)
+        mrParts.mpOTG->setLoop(abOn);
 }
 
 void tcOtgPlayback::onPlaybackSpeed(int anSpeed)
 {
     // The pace shows while the recording plays; before, it stands ready (Fast shows the choice).
-    if (mcParts.mpPlayback && mcParts.mpOTG && mcParts.mpOTG->isPlaying())
-        mcParts.mpPlayback->setModeText(QStringLiteral("OTG PLAYBACK %1x").arg(anSpeed));
+    if (mrParts.mpPlaybackControls && mrParts.mpOTG && mrParts.mpOTG->isPlaying())
+        mrParts.mpPlaybackControls->setModeText(QStringLiteral("OTG PLAYBACK %1x").arg(anSpeed));
 }
 
 void tcOtgPlayback::on_otgStarted()
 {
-    tcPlaybackControls* lpControls = mcParts.mpPlayback;
+    tcPlaybackControls* lpControls = mrParts.mpPlaybackControls;
     if (!lpControls)
         return;
-    if (meOTGMode == tnSystem::eOTGRecord) {
+    if (mrParts.meOTGMode == tnSystem::eOTGRecord) {
         lpControls->setModeText(QStringLiteral("OTG RECORDING"));
-    } else if (meOTGMode == tnSystem::eOTGPlayback) {
-        if (mcParts.mpStageMoves)
-            mcParts.mpStageMoves->onXYPosition(QPointF(lpControls->beamX(), lpControls->beamY()));
-        if (mcParts.mpEngine)
-            mcParts.mpEngine->setPlaybackXS(lpControls->playbackXS());
+    } else if (mrParts.meOTGMode == tnSystem::eOTGPlayback) {
+        if (mpStageMoves)
+            mpStageMoves->onXYPosition(QPointF(lpControls->beamX(), lpControls->beamY()));
+        if (mrParts.mpCalcEngine)
+            mrParts.mpCalcEngine->setPlaybackXS(lpControls->playbackXS());
         lpControls->setModeText(QStringLiteral("OTG PLAYBACK %1x").arg(lpControls->playbackSpeed()));
     }
 }
 
 void tcOtgPlayback::onPeakError(int anPeaksRequired)
 {
-    if (meOTGMode == tnSystem::eOTGPlayback && anPeaksRequired != 0 && mcParts.mpOTG)
-        mcParts.mpOTG->setPlaybackSpeed(cnFastSpeed);
+    if (mrParts.meOTGMode == tnSystem::eOTGPlayback && anPeaksRequired != 0 && mrParts.mpOTG)
+        mrParts.mpOTG->setPlaybackSpeed(cnFastSpeed);
 }
 
 void tcOtgPlayback::slot_calcComplete(tpMeasurement)
 {
     // Scans without enough peaks are played fast; a computed result brings playback back to
     // its normal pace, unless the operator chose fast playback.
-    if (meOTGMode != tnSystem::eOTGPlayback || !mcParts.mpOTG || mnPlaybackPeriod == cnFastPeriodMs)
+    if (mrParts.meOTGMode != tnSystem::eOTGPlayback || !mrParts.mpOTG || mrParts.mnPlaybackPeriod == cnFastPeriodMs)
         return;
-    if (mcParts.mpOTG->playbackInterval() < tcOTGInterface::cnBasePlaybackIntervalMs)
-        mcParts.mpOTG->setPlaybackSpeed(1);
+    if (mrParts.mpOTG->playbackInterval() < tcOTGInterface::cnBasePlaybackIntervalMs)
+        mrParts.mpOTG->setPlaybackSpeed(1);
 }

@@ -29,30 +29,22 @@ class tcOtgPlayback : public QObject, public tcDebugSource
 {
     Q_OBJECT
 public:
-    struct tsParts
-    {
-        tcOTGInterface* mpOTG = nullptr;
-        tcPlaybackControls* mpPlayback = nullptr;
-        tcAlignControls* mpAlign = nullptr;
-        tcCalcEngine* mpEngine = nullptr;
-        tcStageMoves* mpStageMoves = nullptr;
-        QWidget* mpBoxParent = nullptr;   // parent of the boxes it opens
-        // The window's shared state (mode, playback period): used in place of our own.
-        tcMainWindowParts* mpShared = nullptr;
-    };
-
     static const int cnFastPeriodMs = 20;
     static const int cnNormalPeriodMs = 100;
     static const int cnFastSpeed = 5;
 
-    explicit tcOtgPlayback(const tsParts& arParts, QObject* apParent = nullptr);
+    // The window's parts: the gauge, the playback controls, the alignment panel, the engine
+    // and the state it shares (mode, playback period); the stage moves take the beam position
+    // the playback controls give. Null parts are ones a test does not have; the form is
+    // always there.
+    tcOtgPlayback(tcMainWindowParts& arParts, tcStageMoves* apStageMoves, QObject* apParent = nullptr);
     ~tcOtgPlayback() override;
 
     // Connects the gauge, the playback controls and the engine to the slots below.
     void connectDevices();
 
-    tnSystem::teOTGMode mode() const { return meOTGMode; }
-    int playbackPeriod() const { return mnPlaybackPeriod; }
+    tnSystem::teOTGMode mode() const;
+    int playbackPeriod() const;
     // The recording chosen for playback (empty outside playback).
     QString playbackFile() const { return mcPlaybackFile; }
     // Why a run would get no scans (empty when it would get them): no recording chosen and
@@ -87,11 +79,8 @@ private:
     void showReady();
     void refuseRecording(const QString& arFilename, const QString& arProblem);
 
-    tsParts mcParts;
-    tnSystem::teOTGMode meOwnMode = tnSystem::eOTGLive;
-    int mnOwnPlaybackPeriod = cnNormalPeriodMs;
-    tnSystem::teOTGMode& meOTGMode;
-    int& mnPlaybackPeriod;
+    tcMainWindowParts& mrParts;
+    tcStageMoves* mpStageMoves;
     QString mcPlaybackFile;
 };
 

@@ -442,9 +442,7 @@ void tcSettingsAppliers::slot_updateTempCtrlSettings(tnSystem::teTempCtrlType ae
 void tcSettingsAppliers::tempCtrlConnected(tnSystem::teTempCtrlType aeType, tcIndicator* apIndicator, bool abOk)
 {
     QObject::disconnect(mvTempCtrlConnecting[int(aeType)]);
-    const tcTempCtrlInterface* lpCtrl = aeType == tnSystem::eWetCellTempCtrl ? mrParts.mpTempCtrlWetCell
-                                      : aeType == tnSystem::eVialTempCtrl    ? mrParts.mpTempCtrlVial
-                                                                             : mrParts.mpTempCtrlCuvette;
+    const tcTempCtrlInterface* lpCtrl = mrParts.tempCtrl(aeType);
     const QString lcName = tempCtrlTypeName(aeType);
     const QString lcMessage = abOk ? QStringLiteral("Connect to %1 Success").arg(lcName)
                                    : QStringLiteral("Connect to %1 Failed: %2").arg(lcName, lpCtrl ? lpCtrl->portErrorText() : QString());

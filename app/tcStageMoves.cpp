@@ -11,6 +11,7 @@
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
 #include "tcLogWidget.h"
+#include "tcMainWindowForm.h"
 #include "tcMainWindowParts.h"
 #include "tcPeakOptimizer.h"
 #include "tcWidgetData.h"
@@ -32,14 +33,12 @@ QString beamText(double anValue)
 const char* const cpTimeoutText = "Timed out waiting for XY controller to complete move!";
 }
 
-tcStageMoves::tcStageMoves(const tsParts& arParts, int anAppMode, QObject* apParent)
+tcStageMoves::tcStageMoves(tcMainWindowParts& arParts, int anAppMode, QObject* apParent)
     : QObject(apParent)
     , tcDebugSource("quor")
-    , mcParts(arParts)
+    , mrParts(arParts)
     , mnAppMode(anAppMode)
     , mpClock(std::make_shared<tcClock>())
-    , mcCurrentBeamPos(arParts.mpShared ? arParts.mpShared->mcCurrentBeamPos : mcOwnBeamPos)
-    , mcCuvetteROI(arParts.mpShared ? arParts.mpShared->mcCuvetteROI : mcOwnCuvetteROI)
 {
 }
 
@@ -47,21 +46,20 @@ tcStageMoves::~tcStageMoves() = default;
 
 void tcStageMoves::connectDevices()
 {
-    if (mcParts.mpXY)
-        connect(mcParts.mpXY, &tcXYCtrlInterface::position, this, &tcStageMoves::onXYPosition);
-    if (mcParts.mpImageFrame) {
-        connect(mcParts.mpImageFrame, &tcImageFrame::lensCenterFound, this, &tcStageMoves::onLensCenterFound);
-        connect(mcParts.mpImageFrame, &tcImageFrame::moveRequested, this, &tcStageMoves::OnMoveRequested);
+    if (mrParts.mpXYCtrl)
+        connect(mrParts.mpXYCtrl, &tcXYCtrlInterface::position, this, &tcStageMoves::onXYPosition);
+    if (mrParts.mpUi->frameAlignImg) {
+        connect(mrParts.mpUi->frameAlignImg, &tcImageFrame::lensCenterFound, this, &tcStageMoves::onLensCenterFound);
+        connect(mrParts.mpUi->frameAlignImg, &tcImageFrame::moveRequested, this, &tcStageMoves::OnMoveRequested);
     }
-    if (mcParts.mpEngine)
-        connect(mcParts.mpEngine, &tcCalcEngine::moveToPosition, this, &tcStageMoves::OnMoveRequested);
-    if (tcPeakOptimizer* lpOptimizer = mcParts.mpOptimizer) {
+    if (mrParts.mpCalcEngine)
+        connect(mrParts.mpCalcEngine, &tcCalcEngine::moveToPosition, this, &tcStageMoves::OnMoveRequested);
+    if (tcPeakOptimizer* lpOptimizer = mrParts.mpPeakOptimizer) {
         connect(lpOptimizer, &tcPeakOptimizer::done, this, &tcStageMoves::slot_PeakOptimizeComplete);
         connect(lpOptimizer, &tcPeakOptimizer::moveXY, this, &tcStageMoves::slot_moveXYforPeakOptimize);
         connect(lpOptimizer, &tcPeakOptimizer::error, this, [this](QString arMsg) {
             mbOptimizing = false;
-            if (mcParts.mpMessages)
-                mcParts.mpMessages->flashError(arMsg);
+            mrParts.mpMessages->flashError(arMsg);
         });
     }
 }
@@ -78,7 +76,7 @@ QDateTime tcStageMoves::now() const
 
 bool tcStageMoves::xyEnabled() const
 {
-    return mcParts.mpXY && mcParts.mpXY->isEnabled();
+    return mrParts.mpXYCtrl && mrParts.mpXYCtrl->isEnabled();
 }
 
 bool tcStageMoves::hasArrived(const QPointF& acPos, const QPointF& acTarget)
@@ -91,51 +89,54 @@ bool tcStageMoves::hasArrived(const QPointF& acPos, const QPointF& acTarget)
 
 void tcStageMoves::showState(const QString& arText)
 {
-    if (mcParts.mpStateLabel)
-        mcParts.mpStateLabel->setText(arText);
+    if (mrParts.mpUi->labelCurrentState)
+        mrParts.mpUi->labelCurrentState->setText(arText);
 }
 
 void tcStageMoves::logMessage(const QString& arText)
 {
-    if (mcParts.mpLogWidget)
-        mcParts.mpLogWidget->LogMessage(arText);
+    if (mrParts.mpLogWidget)
+        mrParts.mpLogWidget->LogMessage(arText);
 }
 
-void tcStageMoves::flashMessage(const QString& arText)
+QPointF tcStageMoves::currentBeamPos() const
 {
-    if (mcParts.mpMessages)
-        mcParts.mpMessages->flashMessage(arText);
+    return mrParts.mcCurrentBeamPos;
+}
+
+QRectF tcStageMoves::cuvetteROI() const
+{
+    return mrParts.mcCuvetteROI;
 }
 
 void tcStageMoves::OnMoveRequested(QPointF acNewLocation)
 {
     mcMoveStart = now();
     mcMoveTarget = acNewLocation;
-    if (!mcParts.mpXY)
+    if (!mrParts.mpXYCtrl)
         return;
-    mcParts.mpXY->moveTo(acNewLocation);
-    if (!mcParts.mpXY->isEnabled()) {
+    mrParts.mpXYCtrl->moveTo(acNewLocation);
+    if (!mrParts.mpXYCtrl->isEnabled()) {
         const QString lcText = tr("XY Controller disabled... assigning position %1,%2")
                                    .arg(shortest(acNewLocation.x()), shortest(acNewLocation.y()));
-        flashMessage(lcText);
+        mrParts.mpMessages->flashMessage(lcText);
         showState(lcText);
     }
 }
 
 bool tcStageMoves::moveTimedOut() const
 {
-    return mcMoveStart.isValid() && mcParts.mpXY && mcMoveStart.secsTo(now()) > mcParts.mpXY->moveTimeout();
+    return mcMoveStart.isValid() && mrParts.mpXYCtrl && mcMoveStart.secsTo(now()) > mrParts.mpXYCtrl->moveTimeout();
 }
 
 void tcStageMoves::reportTimeout()
 {
     const QString lcText = QString::fromLatin1(cpTimeoutText);
-    if (mcParts.mpMessages)
-        mcParts.mpMessages->flashError(lcText);
+    mrParts.mpMessages->flashError(lcText);
     showState(lcText);
-    if (mcParts.mpIndXY) {
-        mcParts.mpIndXY->setWarning(true);
-        mcParts.mpIndXY->setToolTip(lcText);
+    if (mrParts.mpIndXY) {
+        mrParts.mpIndXY->setWarning(true);
+        mrParts.mpIndXY->setToolTip(lcText);
     }
     mcMoveStart = QDateTime();
 }
@@ -148,17 +149,17 @@ void tcStageMoves::checkMoveTimeout()
 
 void tcStageMoves::homeDisabledStage(const QPointF& acHome)
 {
-    if (mcParts.mpXY && !mcParts.mpXY->isEnabled())
+    if (mrParts.mpXYCtrl && !mrParts.mpXYCtrl->isEnabled())
         OnMoveRequested(acHome);
 }
 
 void tcStageMoves::onXYPosition(QPointF acPos)
 {
-    mcCurrentBeamPos = mcParts.mpAlign ? mcParts.mpAlign->onXYPosition(acPos) : acPos;
-    if (mcParts.mpData)
-        mcParts.mpData->setBeamPosition(beamText(acPos.x()), beamText(acPos.y()));
-    if (mcParts.mpEngine)
-        mcParts.mpEngine->setCurrentPosition(acPos);
+    mrParts.mcCurrentBeamPos = mrParts.mpUi->alignControls ? mrParts.mpUi->alignControls->onXYPosition(acPos) : acPos;
+    if (mrParts.mpWidgetData)
+        mrParts.mpWidgetData->setBeamPosition(beamText(acPos.x()), beamText(acPos.y()));
+    if (mrParts.mpCalcEngine)
+        mrParts.mpCalcEngine->setCurrentPosition(acPos);
     if (xyEnabled()) {
         if (mcMoveStart.isValid()) {
             if (moveTimedOut())
@@ -175,7 +176,7 @@ void tcStageMoves::onXYPosition(QPointF acPos)
 
 void tcStageMoves::checkArrival(const QPointF& acPos)
 {
-    if (mcParts.mpXY->motorStates(nullptr, nullptr))
+    if (mrParts.mpXYCtrl->motorStates(nullptr, nullptr))
         return;
     if (mbOptimizing && !mbOptimizerSettled)
         mbOptimizerSettled = true;
@@ -183,8 +184,8 @@ void tcStageMoves::checkArrival(const QPointF& acPos)
         return;
     logMessage(tr("At position 2 (%1,%2)").arg(shortest(acPos.x()), shortest(acPos.y())));
     QUOR_DEBUG(1) << tr("At position (%1,%2)").arg(shortest(acPos.x()), shortest(acPos.y()));
-    if (mcParts.mpEngine)
-        mcParts.mpEngine->setXYPosition(mcCurrentBeamPos);
+    if (mrParts.mpCalcEngine)
+        mrParts.mpCalcEngine->setXYPosition(mrParts.mcCurrentBeamPos);
     mcMoveStart = QDateTime();
 }
 
@@ -192,55 +193,55 @@ void tcStageMoves::fakeArrival(const QPointF& acPos)
 {
     const QPointF lcTarget = mcMoveTarget;
     logMessage(tr("XY Ctlr disabled - Faking position (%1,%2)").arg(shortest(lcTarget.x()), shortest(lcTarget.y())));
-    if (tcCalcEngine* lpEngine = mcParts.mpEngine)
+    if (tcCalcEngine* lpEngine = mrParts.mpCalcEngine)
         QTimer::singleShot(cnFakeArrivalMs, lpEngine, [lpEngine, lcTarget] { lpEngine->setXYPosition(lcTarget); });
     mcMoveStart = QDateTime();
-    if (mcParts.mpImageFrame) {
-        mcParts.mpImageFrame->setXYPosition(acPos);
-        mcParts.mpImageFrame->update();
+    if (mrParts.mpUi->frameAlignImg) {
+        mrParts.mpUi->frameAlignImg->setXYPosition(acPos);
+        mrParts.mpUi->frameAlignImg->update();
     }
 }
 
 void tcStageMoves::checkCuvetteRoi(const QPointF& acPos)
 {
-    const bool lbInRoi = mcCuvetteROI.contains(mcCurrentBeamPos) || mcCuvetteROI.contains(acPos);
-    QUOR_DEBUG(1) << "Cuvette ROI check is" << (lbInRoi ? "OK" : "OUT") << "mcCurrentBeamPos=" << mcCurrentBeamPos
-                  << "xy_pos=" << acPos << "mcCuvetteROI=" << mcCuvetteROI;
-    if (mcParts.mpEngine)
-        mcParts.mpEngine->setXYInRoi(lbInRoi);
+    const bool lbInRoi = mrParts.mcCuvetteROI.contains(mrParts.mcCurrentBeamPos) || mrParts.mcCuvetteROI.contains(acPos);
+    QUOR_DEBUG(1) << "Cuvette ROI check is" << (lbInRoi ? "OK" : "OUT") << "mrParts.mcCurrentBeamPos=" << mrParts.mcCurrentBeamPos
+                  << "xy_pos=" << acPos << "mrParts.mcCuvetteROI=" << mrParts.mcCuvetteROI;
+    if (mrParts.mpCalcEngine)
+        mrParts.mpCalcEngine->setXYInRoi(lbInRoi);
 }
 
 void tcStageMoves::onLensCenterFound(QPointF acPoint)
 {
-    flashMessage(tr("Lens Center found at %1,%2").arg(shortest(acPoint.x()), shortest(acPoint.y())));
-    OnMoveRequested(mcParts.mpAlign ? mcParts.mpAlign->mapPosition(acPoint) : acPoint);
-    if (!mcCuvetteROI.contains(acPoint))
-        mcCuvetteROI.moveCenter(acPoint);
+    mrParts.mpMessages->flashMessage(tr("Lens Center found at %1,%2").arg(shortest(acPoint.x()), shortest(acPoint.y())));
+    OnMoveRequested(mrParts.mpUi->alignControls ? mrParts.mpUi->alignControls->mapPosition(acPoint) : acPoint);
+    if (!mrParts.mcCuvetteROI.contains(acPoint))
+        mrParts.mcCuvetteROI.moveCenter(acPoint);
     if (mvActivePeaks.size() < cnMinimumPeaks) {
         mbOptimizing = false;
-        flashMessage(tr("Warning: lens center cannot be optimized due to insufficient peaks. Please check sample."));
+        mrParts.mpMessages->flashMessage(tr("Warning: lens center cannot be optimized due to insufficient peaks. Please check sample."));
         return;
     }
     mbOptimizing = true;
     mbOptimizerSettled = false;
-    if (mcParts.mpOptimizer)
-        mcParts.mpOptimizer->start(mvActivePeaks, acPoint);
+    if (mrParts.mpPeakOptimizer)
+        mrParts.mpPeakOptimizer->start(mvActivePeaks, acPoint);
 }
 
 void tcStageMoves::slot_moveXYforPeakOptimize(tcXYDirection::teDirection aeDir, double anStep)
 {
     if (!mbOptimizing)
         return;
-    if (mcParts.mpXY)
-        mcParts.mpXY->move(aeDir, float(anStep));
+    if (mrParts.mpXYCtrl)
+        mrParts.mpXYCtrl->move(aeDir, float(anStep));
     mbOptimizerSettled = false;
 }
 
 void tcStageMoves::slot_PeakOptimizeComplete(QPointF acPoint)
 {
     mbOptimizing = false;
-    OnMoveRequested(mcParts.mpAlign ? mcParts.mpAlign->mapPosition(acPoint) : acPoint);
-    flashMessage(tr("Lens center has been optimized."));
+    OnMoveRequested(mrParts.mpUi->alignControls ? mrParts.mpUi->alignControls->mapPosition(acPoint) : acPoint);
+    mrParts.mpMessages->flashMessage(tr("Lens center has been optimized."));
 }
 
 void tcStageMoves::onNewPeaks(const QVector<QPointF>& avPeaks)
@@ -249,6 +250,6 @@ void tcStageMoves::onNewPeaks(const QVector<QPointF>& avPeaks)
     if (!mbOptimizing || !mbOptimizerSettled)
         return;
     mbOptimizerSettled = false;
-    if (mcParts.mpOptimizer)
-        mcParts.mpOptimizer->process(mvActivePeaks, mcCurrentBeamPos);
+    if (mrParts.mpPeakOptimizer)
+        mrParts.mpPeakOptimizer->process(mvActivePeaks, mrParts.mcCurrentBeamPos);
 }

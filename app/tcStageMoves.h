@@ -33,28 +33,15 @@ class tcStageMoves : public QObject, public tcDebugSource
 {
     Q_OBJECT
 public:
-    struct tsParts
-    {
-        tcWindowMessages* mpMessages = nullptr;
-        tcXYCtrlInterface* mpXY = nullptr;
-        tcCalcEngine* mpEngine = nullptr;
-        tcAlignControls* mpAlign = nullptr;
-        tcWidgetData* mpData = nullptr;
-        tcImageFrame* mpImageFrame = nullptr;
-        tcPeakOptimizer* mpOptimizer = nullptr;
-        tcLogWidget* mpLogWidget = nullptr;
-        QLabel* mpStateLabel = nullptr;
-        tcIndicator* mpIndXY = nullptr;
-        // The window's shared state (beam position, cuvette region): used in place of our own.
-        tcMainWindowParts* mpShared = nullptr;
-    };
-
     // Both coordinates within this of the target (single precision, as the stage reports).
     static constexpr float cnArrivalMm = 0.005f;
     static const int cnFakeArrivalMs = 1;
     static const int cnMinimumPeaks = 4;
 
-    explicit tcStageMoves(const tsParts& arParts, int anAppMode, QObject* apParent = nullptr);
+    // The window's parts: the stage, engine, image view, alignment panel, optimiser and the
+    // state it shares with the runs (beam position, cuvette region). Null parts are ones a
+    // test does not have; the form and the messages are always there.
+    tcStageMoves(tcMainWindowParts& arParts, int anAppMode, QObject* apParent = nullptr);
     ~tcStageMoves() override;
 
     // Connects the stage, the image view and the optimiser to the slots below.
@@ -72,9 +59,8 @@ public:
 
     bool isMovePending() const { return mcMoveStart.isValid(); }
     QPointF moveTarget() const { return mcMoveTarget; }
-    QPointF currentBeamPos() const { return mcCurrentBeamPos; }
-    void setCuvetteROI(const QRectF& acRoi) { mcCuvetteROI = acRoi; }
-    QRectF cuvetteROI() const { return mcCuvetteROI; }
+    QPointF currentBeamPos() const;
+    QRectF cuvetteROI() const;
     QVector<QPointF> activePeaks() const { return mvActivePeaks; }
     bool isOptimizing() const { return mbOptimizing; }
     bool isOptimizerSettled() const { return mbOptimizerSettled; }
@@ -99,18 +85,13 @@ private:
     void checkCuvetteRoi(const QPointF& acPos);
     void showState(const QString& arText);
     void logMessage(const QString& arText);
-    void flashMessage(const QString& arText);
     bool xyEnabled() const;
 
-    tsParts mcParts;
+    tcMainWindowParts& mrParts;
     int mnAppMode;
     std::shared_ptr<tcClock> mpClock;
     QDateTime mcMoveStart;
     QPointF mcMoveTarget;
-    QPointF mcOwnBeamPos;
-    QRectF mcOwnCuvetteROI;
-    QPointF& mcCurrentBeamPos;
-    QRectF& mcCuvetteROI;
     QVector<QPointF> mvActivePeaks;
     bool mbOptimizing = false;
     bool mbOptimizerSettled = false;

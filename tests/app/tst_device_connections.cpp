@@ -62,6 +62,13 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return mpRig->mpIndOTG->isEnabled(); }, 15000));
     }
     int logCount(const QString& arText) const { return mpRig->log().count(arText); }
+    // The monitor channel the measurement panel shows, and its limits.
+    void showChannel(int anChannel, float anMin, float anMax)
+    {
+        mpRig->mcParts.mnShowOnMainChannel = anChannel;
+        mpRig->mcParts.mnTempMin = anMin;
+        mpRig->mcParts.mnTempMax = anMax;
+    }
 
     QTemporaryDir mcTemp;
     QObject mcWorkRequest;
@@ -208,7 +215,7 @@ TEST_F(DeviceConnections, TheLightingControllerReportsSuccessOrItsFailureOnTheLi
 
 TEST_F(DeviceConnections, ThermocoupleReadingsReachThePanelTheTableAndTheEngine)
 {
-    mpRig->mpDevices->setShownChannel(2, 20.0f, 25.0f);
+    showChannel(2, 20.0f, 25.0f);
     mpRig->mpIndTemp->setEnabled(true);
     auto lfUpdate = [](float anShown) {
         tpTemperatureUpdate lpUpdate(new tcTempUpdate);
@@ -259,7 +266,7 @@ TEST_F(DeviceConnections, ThermocoupleReadingsReachThePanelTheTableAndTheEngine)
 // closed until the shown channel reads again. The controllers' temperatures stay.
 TEST_F(DeviceConnections, ALostThermocoupleMonitorLeavesNoStaleTemperaturesAndClosesTheGate)
 {
-    mpRig->mpDevices->setShownChannel(2, 20.0f, 25.0f);
+    showChannel(2, 20.0f, 25.0f);
     mpRig->mpIndTemp->setEnabled(true);
     tcPlatformData* lpPlatform = tcPlatformData::instance();
     lpPlatform->setControllerTemperature(9, 36.0);
@@ -312,8 +319,8 @@ TEST_F(DeviceConnections, TheWetCellTemperatureIsTheControllersNotAThermocouples
     tcTempCtlSim lcSim(false);   // the model the interface reads by default
     ASSERT_TRUE(lcSim.start(mcTemp.filePath("ttyWC").toStdString()));
     tcTempCtrlInterface lcCtrl(tnSystem::eWetCellTempCtrl);
-    tcDeviceConnections::tsParts lcParts;
-    lcParts.mpTempCtrl[tnSystem::eWetCellTempCtrl] = &lcCtrl;
+    tcMainWindowParts lcParts = mpRig->bareParts();
+    lcParts.mpTempCtrlWetCell = &lcCtrl;
     lcParts.mpIndTB = mpRig->mpIndTB;
     tcDeviceConnections lcDevices(lcParts);
     lcDevices.connectDevices();
@@ -339,8 +346,8 @@ TEST_F(DeviceConnections, ATemperatureControllerAlarmMarksItsLight)
     tcTempCtlSim lcSim;
     ASSERT_TRUE(lcSim.start(mcTemp.filePath("ttyTB").toStdString()));
     tcTempCtrlInterface lcCtrl(tnSystem::eCuvetteTempCtrl);
-    tcDeviceConnections::tsParts lcParts;
-    lcParts.mpTempCtrl[0] = &lcCtrl;
+    tcMainWindowParts lcParts = mpRig->bareParts();
+    lcParts.mpTempCtrlCuvette = &lcCtrl;
     lcParts.mpIndTB = mpRig->mpIndTB;
     lcParts.mpIndVW = mpRig->mpIndVW;
     tcDeviceConnections lcDevices(lcParts);
@@ -366,11 +373,9 @@ TEST_F(DeviceConnections, ATemperatureControllerAlarmMarksItsLight)
 TEST_F(DeviceConnections, TheCameraRestartStopsWhenTheCameraGoesOrIsDisabled)
 {
     tcCamInterface lcCamera;
-    tcDeviceConnections::tsParts lcParts;
+    tcMainWindowParts lcParts = mpRig->bareParts();
     lcParts.mpCamera = &lcCamera;
     lcParts.mpIndCamera = mpRig->mpIndCamera;
-    lcParts.mpImageFrame = &mpRig->mcFrame;
-    lcParts.mpMessages = &mpRig->mcMessages;
     tcDeviceConnections lcDevices(lcParts);
     lcCamera.setEnabled(true);
 

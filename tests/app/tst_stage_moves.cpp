@@ -169,7 +169,7 @@ TEST_F(StageMoves, TheCuvetteRegionCheckFollowsTheBeamInModeZeroOnly)
 {
     applyStage({{"type", 0}, {"enabled", true}, {"port", ""}});
     tcCalcEngine& lrEngine = mpRig->mcEngine;
-    mpRig->mpMoves->setCuvetteROI(QRectF(5, 5, 10, 10));
+    mpRig->mcParts.mcCuvetteROI = QRectF(5, 5, 10, 10);
     mpRig->mpMoves->onXYPosition(QPointF(7, 7));
     EXPECT_TRUE(lrEngine.checkXYInRoi());
     mpRig->mpMoves->onXYPosition(QPointF(1, 1));
@@ -177,7 +177,7 @@ TEST_F(StageMoves, TheCuvetteRegionCheckFollowsTheBeamInModeZeroOnly)
 
     // Mode 1 gives the engine no region result.
     mpRig.reset(new tsWindowPartsRig(1));
-    mpRig->mpMoves->setCuvetteROI(QRectF(5, 5, 10, 10));
+    mpRig->mcParts.mcCuvetteROI = QRectF(5, 5, 10, 10);
     mpRig->mcEngine.setXYInRoi(false);
     mpRig->mpMoves->onXYPosition(QPointF(7, 7));
     EXPECT_FALSE(mpRig->mcEngine.checkXYInRoi());
@@ -185,7 +185,7 @@ TEST_F(StageMoves, TheCuvetteRegionCheckFollowsTheBeamInModeZeroOnly)
 
 TEST_F(StageMoves, TheHomeMoveGoesToTheStageOnItsFirstConnectionOnly)
 {
-    mpRig->mpDevices->setHomePosition(QPointF(12.0, 12.0));
+    mpRig->mcParts.mcHomePos = QPointF(12.0, 12.0);
     connectEsp301(10);
     ASSERT_TRUE(waitUntil([&] { return mcSim.countReceived("1PA12") == 1 && mcSim.countReceived("2PA12") == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !mpRig->mcXY.motorStates(nullptr, nullptr) && mcSim.position(1) == 12.0 && mcSim.position(2) == 12.0; }, 15000));

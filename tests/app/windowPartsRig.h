@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include "tcImageFrame.h"
 #include "tcIndicator.h"
 #include "tcLogWidget.h"
+#include "tcMainWindowForm.h"
+#include "tcMainWindowParts.h"
 #include "tcMeasurementsDisplay.h"
 #include "tcOTGInterface.h"
 #include "tcOtgPlayback.h"
@@ -39,6 +42,14 @@ public:
     QDateTime mcNow = QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0));
 };
 
+// The window's form on a plain main window, as the window builds it.
+struct tsWindowFormHost
+{
+    tsWindowFormHost() { mcForm.setupUi(&mcWindow); }
+    QMainWindow mcWindow;
+    tcMainWindowForm mcForm;
+};
+
 struct tsWindowPartsRig
 {
     explicit tsWindowPartsRig(int anAppMode = 0)
@@ -50,54 +61,28 @@ struct tsWindowPartsRig
         mcTabs.addTab(new QWidget, "page");
         mcExpert.setCheckable(true);
         mcMessages.setStarting(false);
-        for (tcIndicator** lpInd : {&mpIndOTG, &mpIndTemp, &mpIndXY, &mpIndCamera, &mpIndTB, &mpIndVW, &mpIndLighting}) {
+        for (tcIndicator** lpInd : {&mcParts.mpIndOTG, &mcParts.mpIndTemp, &mcParts.mpIndXY, &mcParts.mpIndCamera,
+                                    &mcParts.mpIndTB, &mcParts.mpIndVW, &mcParts.mpIndLighting}) {
             *lpInd = new tcIndicator(QString(), QSize(24, 24), &mcStatusBar);
             (*lpInd)->setEnabled(false);
         }
         mpClock = std::make_shared<tcTestClock>();
 
-        tcDeviceConnections::tsParts lcDevices;
-        lcDevices.mpMessages = &mcMessages;
-        lcDevices.mpOTG = tcOTGInterface::instance();
-        lcDevices.mpXY = &mcXY;
-        lcDevices.mpEngine = &mcEngine;
-        lcDevices.mpMeasurements = &mcMeasurements;
-        lcDevices.mpTabs = &mcTabs;
-        lcDevices.mpImageFrame = &mcFrame;
-        lcDevices.mpAlign = &mcAlign;
-        lcDevices.mpData = &mcData;
-        lcDevices.mpSpot = &mcSpot;
-        lcDevices.mpExpertAction = &mcExpert;
-        lcDevices.mpIndOTG = mpIndOTG;
-        lcDevices.mpIndTemp = mpIndTemp;
-        lcDevices.mpIndXY = mpIndXY;
-        lcDevices.mpIndCamera = mpIndCamera;
-        lcDevices.mpIndTB = mpIndTB;
-        lcDevices.mpIndVW = mpIndVW;
-        lcDevices.mpIndLighting = mpIndLighting;
-        mpDevices.reset(new tcDeviceConnections(lcDevices));
-
-        tcStageMoves::tsParts lcMoves;
-        lcMoves.mpMessages = &mcMessages;
-        lcMoves.mpXY = &mcXY;
-        lcMoves.mpEngine = &mcEngine;
-        lcMoves.mpAlign = &mcAlign;
-        lcMoves.mpData = &mcData;
-        lcMoves.mpImageFrame = &mcFrame;
-        lcMoves.mpOptimizer = &mcOptimizer;
-        lcMoves.mpLogWidget = mpLog.get();
-        lcMoves.mpStateLabel = &mcStateLabel;
-        lcMoves.mpIndXY = mpIndXY;
-        mpMoves.reset(new tcStageMoves(lcMoves, anAppMode));
+        mcParts.mpUi = &mcHost.mcForm;
+        mcParts.mpMessages = &mcMessages;
+        mcParts.mpOTG = tcOTGInterface::instance();
+        mcParts.mpXYCtrl = &mcXY;
+        mcParts.mpCalcEngine = &mcEngine;
+        mcParts.mpMeasurementsDisplay = &mcMeasurements;
+        mcParts.mpWidgetData = &mcData;
+        mcParts.mpWidgetSpotMeas = &mcSpot;
+        mcParts.mpPlaybackControls = &mcPlayback;
+        mcParts.mpPeakOptimizer = &mcOptimizer;
+        mcParts.mpLogWidget = mpLog.get();
+        mpDevices.reset(new tcDeviceConnections(mcParts));
+        mpMoves.reset(new tcStageMoves(mcParts, anAppMode));
         mpMoves->setClock(mpClock);
-
-        tcOtgPlayback::tsParts lcPlayback;
-        lcPlayback.mpOTG = tcOTGInterface::instance();
-        lcPlayback.mpPlayback = &mcPlayback;
-        lcPlayback.mpAlign = &mcAlign;
-        lcPlayback.mpEngine = &mcEngine;
-        lcPlayback.mpStageMoves = mpMoves.get();
-        mpPlayback.reset(new tcOtgPlayback(lcPlayback));
+        mpPlayback.reset(new tcOtgPlayback(mcParts, mpMoves.get()));
 
         mpDevices->connectDevices();
         mpMoves->connectDevices();
@@ -120,15 +105,25 @@ struct tsWindowPartsRig
     // The log window's lines.
     QString log() const { return mpLog->text(); }
 
+    // Parts for a handler of the test's own: the rig's form and messages, nothing else.
+    tcMainWindowParts bareParts()
+    {
+        tcMainWindowParts lcParts;
+        lcParts.mpUi = &mcHost.mcForm;
+        lcParts.mpMessages = &mcMessages;
+        return lcParts;
+    }
+
     QTemporaryDir mcDir;
     std::unique_ptr<tcLogWidget> mpLog{new tcLogWidget(nullptr, false)};
     QStatusBar mcStatusBar;
-    QTabWidget mcTabs;
-    QLabel mcStateLabel;
-    QAction mcExpert{"Expert Mode", nullptr};
-    tcImageFrame mcFrame;
     tcXYCtrlInterface mcXY;
-    tcAlignControls mcAlign;
+    tsWindowFormHost mcHost;
+    QTabWidget& mcTabs = *mcHost.mcForm.tabWidget;
+    QLabel& mcStateLabel = *mcHost.mcForm.labelCurrentState;
+    QAction& mcExpert = *mcHost.mcForm.actionExpert_Mode;
+    tcImageFrame& mcFrame = *mcHost.mcForm.frameAlignImg;
+    tcAlignControls& mcAlign = *mcHost.mcForm.alignControls;
     tcMeasurementsDisplay mcMeasurements;
     tcWidgetData mcData;
     tcCalcEngine mcEngine;
@@ -137,13 +132,15 @@ struct tsWindowPartsRig
     tcPeakOptimizer mcOptimizer;
     tcDebugSource mcSource{"quor"};
     tcWindowMessages mcMessages{mcSource, &mcStatusBar, mpLog.get()};
-    tcIndicator* mpIndOTG = nullptr;
-    tcIndicator* mpIndTemp = nullptr;
-    tcIndicator* mpIndXY = nullptr;
-    tcIndicator* mpIndCamera = nullptr;
-    tcIndicator* mpIndTB = nullptr;
-    tcIndicator* mpIndVW = nullptr;
-    tcIndicator* mpIndLighting = nullptr;
+    // What the window shares with its handlers, as the window fills it.
+    tcMainWindowParts mcParts;
+    tcIndicator*& mpIndOTG = mcParts.mpIndOTG;
+    tcIndicator*& mpIndTemp = mcParts.mpIndTemp;
+    tcIndicator*& mpIndXY = mcParts.mpIndXY;
+    tcIndicator*& mpIndCamera = mcParts.mpIndCamera;
+    tcIndicator*& mpIndTB = mcParts.mpIndTB;
+    tcIndicator*& mpIndVW = mcParts.mpIndVW;
+    tcIndicator*& mpIndLighting = mcParts.mpIndLighting;
     std::shared_ptr<tcTestClock> mpClock;
     std::unique_ptr<tcDeviceConnections> mpDevices;
     std::unique_ptr<tcStageMoves> mpMoves;
