@@ -79,8 +79,6 @@ tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
     qRegisterMetaType<tpCuvetteType>("tpCuvetteType");
     mcParts.mpDataLogger = new tcDataLogger(nullptr);
     createPages();
-    connectPages();
-    connectTabsAndAlignment();
     mpSettingsAppliers = new tcSettingsAppliers(mcParts, this);
     mpSettingsAppliers->readAutoSaveSettings(QString());
 
@@ -91,7 +89,6 @@ tcMainWindow::tcMainWindow(bool abInternal, QWidget* apParent)
     mcUi.frameAlignImg->setHasHeightForWidth(true);
     mcUi.leftPane->installEventFilter(this);
     updateGeometry();
-    connect(mcParts.mpCalcEngine, &tcCalcEngine::ellipsesFound, mcUi.frameAlignImg, &tcImageFrame::setEllipses);
 
     buildStatusBar();
     setupSplitter(mcUi.splitter, 1);
@@ -146,7 +143,6 @@ void tcMainWindow::createPanels()
 
     mcParts.mpLogWidget = new tcLogWidget(nullptr, true);
     mcParts.mpMessages = new tcWindowMessages(*this, mcUi.statusBar, mcParts.mpLogWidget, this);
-    connect(mcParts.mpMessages, &tcWindowMessages::splashMessage, this, &tcMainWindow::splashMessage);
 }
 
 void tcMainWindow::createDevices()
@@ -158,6 +154,7 @@ void tcMainWindow::createDevices()
     mcParts.mpTempMonitor = new tcTempMonitor(nullptr);
     mcParts.mpXYCtrl = new tcXYCtrlInterface(nullptr);
     mcUi.alignControls->setXYInterface(mcParts.mpXYCtrl);
+    mcUi.alignControls->setCamera(mcParts.mpCamera);
 
     if (gnAppMode != 0)
     {
@@ -174,19 +171,13 @@ void tcMainWindow::createEngine()
 {
     mcParts.mpCalcEngine = new tcCalcEngine(this);
     mcParts.mpCalcEngine->addDecorators(mcUi.frameAlignImg);
-    tcMeasurementsDisplay* lpDisplay = mcParts.mpMeasurementsDisplay;
-    connect(mcParts.mpCalcEngine, &tcCalcEngine::sig_controller_results_widget, lpDisplay,
-            [lpDisplay](QWidget* apWidget) { lpDisplay->setResultsWidget(apWidget); });
 }
 
 void tcMainWindow::createPages()
 {
     mcParts.mpWidgetWR = new tcWidgetWR(nullptr, mcParts.mpCalcEngine);
-    tcWindowMessages* lpMessages = mcParts.mpMessages;
-    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashMessage, lpMessages, &tcWindowMessages::flashMessage);
-    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashError, lpMessages, &tcWindowMessages::flashError);
-    // Where the reports went stays in the state line until the next run says otherwise.
-    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_reportsWritten, mcUi.labelCurrentState, &QLabel::setText);
+    // Start stays usable without a work request: the page says that one must be opened.
+    mcParts.mpWidgetWR->clearWorkRequest();
     mcParts.mpWidgetGraph = new tcWidgetGraph(nullptr);
     mcParts.mpWidgetData = new tcWidgetData(nullptr);
     mcParts.mpWidgetCuvMap = new tcWidgetCuvMap(nullptr, mcParts.mpCalcEngine, mcParts.mpDataLogger);
@@ -196,36 +187,6 @@ void tcMainWindow::createPages()
     for (QWidget* lpPage : {static_cast<QWidget*>(mcParts.mpWidgetWR), static_cast<QWidget*>(mcParts.mpWidgetCuvMap),
                             static_cast<QWidget*>(mcParts.mpWidgetSpotMeas), static_cast<QWidget*>(mcParts.mpWidgetData)})
         tcScrollPage::wrap(lpPage);
-}
-
-void tcMainWindow::connectPages()
-{
-    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
-    tcMeasurementsDisplay* lpDisplay = mcParts.mpMeasurementsDisplay;
-    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
-    if (gnAppMode == 1)
-    {
-        // In KVT mode an open work request keeps the measurement laser on and the engine
-        // looking for the lens.
-        connect(lpWR, &tcWidgetWR::sig_workRequestOpened, this, [this, lpEngine](QString) {
-            EnableSLED(true);
-            lpEngine->start(tcCalcEngine::eCalcKvt);
-        });
-        connect(lpWR, &tcWidgetWR::sig_workRequestClosed, lpEngine, [lpEngine](QString) { lpEngine->cancel(); });
-    }
-    connect(lpWR, &tcWidgetWR::sig_workRequestOpened, lpDisplay,
-            [lpWR, lpDisplay](QString) { lpDisplay->enableStartButton(lpWR, true); });
-    connect(lpDisplay, &tcMeasurementsDisplay::sig_start, lpWR, &tcWidgetWR::slot_start);
-    connect(lpDisplay, &tcMeasurementsDisplay::sig_stop, lpWR, &tcWidgetWR::slot_stop);
-    // Start stays usable without a work request: the page says that one must be opened.
-    lpWR->clearWorkRequest();
-}
-
-void tcMainWindow::connectTabsAndAlignment()
-{
-    connect(mcUi.tabWidget, &QTabWidget::currentChanged, mcParts.mpWidgetSpotMeas,
-            &tcWidgetSpotMeas::slot_updateSpotInfo);
-    // The laser buttons of the alignment panel go to the device concern, which connects them.
 }
 
 void tcMainWindow::buildStatusBar()
@@ -247,10 +208,6 @@ void tcMainWindow::buildStatusBar()
     mcParts.mpIndTemp->setObjectName(QStringLiteral("indicatorTemp"));
     mcParts.mpIndXY = lfMake(":/Resources/xy_arrows.svg", false);
     mcParts.mpIndXY->setObjectName(QStringLiteral("indicatorXY"));
-    QAction* lpReset = new QAction(tr("Reset Controllers"), this);
-    tcXYCtrlInterface* lpXY = mcParts.mpXYCtrl;
-    connect(lpReset, &QAction::triggered, lpXY, [lpXY]() { lpXY->resetControllers(); });
-    mcParts.mpIndXY->setActions({lpReset});
     if (gnAppMode == 0)
     {
         mcParts.mpIndVW = lfMake(":/Resources/temp_ctlr.svg", false);
@@ -264,32 +221,8 @@ void tcMainWindow::buildStatusBar()
     mcParts.mpIndTB->setToolTip(tr("Thermal block temperature controller."));
     mcParts.mpIndCamera = lfMake(":/Resources/camera.svg", false);
     mcParts.mpIndCamera->setObjectName(QStringLiteral("indicatorCamera"));
-    QAction* lpControls = new QAction(tr("Camera Controls"), this);
-    QAction* lpReconnect = new QAction(tr("[Re]Connect Camera"), this);
-    tcCamInterface* lpCamera = mcParts.mpCamera;
-    connect(lpControls, &QAction::triggered, this, [this, lpCamera]() {
-        QString lcWhyNot;
-        if (!lpCamera->showControls(nullptr, mcUi.actionExpert_Mode->isChecked(), &lcWhyNot))
-            mcParts.mpMessages->flashError(lcWhyNot);
-    });
-    // The camera is opened in its own pool: the window goes on meanwhile.
-    connect(lpReconnect, &QAction::triggered, this, [this, lpCamera]() {
-        QString lcWhyNot;
-        if (!lpCamera->requestConnect(QString(), true, &lcWhyNot))
-            mcParts.mpMessages->flashError(tr("Camera not connected: %1").arg(lcWhyNot));
-    });
-    mcParts.mpIndCamera->setActions({lpControls, lpReconnect});
     mcParts.mpIndLighting = lfMake(":/Resources/lighting_ctlr.png", true);
     mcParts.mpIndLighting->setObjectName(QStringLiteral("indicatorLighting"));
-
-    mcParts.mpOTG->connectIndicator(mcParts.mpIndOTG);
-    if (mcParts.mpTempCtrlVial)
-        mcParts.mpTempCtrlVial->connectIndicator(mcParts.mpIndVW);
-    if (mcParts.mpTempCtrlCuvette)
-        mcParts.mpTempCtrlCuvette->connectIndicator(mcParts.mpIndTB);
-    else if (mcParts.mpTempCtrlWetCell)
-        mcParts.mpTempCtrlWetCell->connectIndicator(mcParts.mpIndTB);
-    mcParts.mpCamera->connectIndicator(mcParts.mpIndCamera);
 }
 
 void tcMainWindow::setupTabs(bool abExpert)
@@ -348,10 +281,11 @@ void tcMainWindow::setupSplitter(QSplitter* apSplitter, int anHandleIndex)
 
 void tcMainWindow::createConcerns()
 {
-    // The concern classes are made here, after every part exists and before the window's own
-    // wiring, so their receivers of a shared signal come first.
-    createDeviceConcerns();
+    mpDevices = new tcDeviceConnections(mcParts, this);
+    mpStageMoves = new tcStageMoves(mcParts, gnAppMode, this);
+    mpOtgPlayback = new tcOtgPlayback(mcParts, mpStageMoves, this);
     createRuns();
+    mpExpertAccess = new tcExpertAccess(mcUi.actionExpert_Mode, this, this);
     createMenus();
 }
 
@@ -382,9 +316,173 @@ void tcMainWindow::createRuns()
     mpRuns->setPlaybackSource([this]() { return mcParts.meOTGMode == tnSystem::eOTGPlayback; });
     tcOtgPlayback* lpPlayback = mpOtgPlayback;
     mpRuns->setDataSourceCheck([lpPlayback]() { return lpPlayback->dataSourceProblem(); });
-    connectRuns();
 }
 
+void tcMainWindow::createMenus()
+{
+    tcWindowMenus::tsDevices lcDevices;
+    lcDevices.mpOTG = mcParts.mpOTG;
+    lcDevices.mpCamera = mcParts.mpCamera;
+    lcDevices.mpXYCtrl = mcParts.mpXYCtrl;
+    lcDevices.mpTempMonitor = mcParts.mpTempMonitor;
+    lcDevices.mpTempCtrlCuvette = mcParts.mpTempCtrlCuvette;
+    lcDevices.mpTempCtrlVial = mcParts.mpTempCtrlVial;
+    lcDevices.mpTempCtrlWetCell = mcParts.mpTempCtrlWetCell;
+    lcDevices.mfLighting = [this]() { return mcParts.mpLighting.data(); };
+    mpMenus = new tcWindowMenus(this, mcUi.frameAlignImg, mcParts.mpCalcEngine, lcDevices, this);
+    mpMenus->setAlignControls(mcUi.alignControls);
+    tcWindowMessages* lpMessages = mcParts.mpMessages;
+    mpMenus->setLogFileSource([lpMessages]() { return lpMessages->logFileName(); });
+}
+
+// ---- wiring -------------------------------------------------------------------------------
+//
+// Every connection between the window's parts is made from here, one receiver after another:
+// to find who receives a signal, look in the function named after each receiver (a concern
+// class's own connectDevices lists what it takes from the parts). Where a signal has more than
+// one receiver they get it in this order: the status lights before the device handling, the
+// playback before the graph, the spot page before the runs on a tab change.
+
+void tcMainWindow::connectComponents()
+{
+    connectMessages();
+    connectStatusLights();
+    connectDeviceStatus();
+    connectStageMoves();
+    connectPlayback();
+    connectPages();
+    connectRuns();
+    connectMenus();
+    connectTick();
+}
+
+// The texts of every part: onto the splash screen, the status bar and the log window.
+void tcMainWindow::connectMessages()
+{
+    tcWindowMessages* lpMessages = mcParts.mpMessages;
+    tcLogWidget* lpLog = mcParts.mpLogWidget;
+    connect(lpMessages, &tcWindowMessages::splashMessage, this, &tcMainWindow::splashMessage);
+    connect(mcParts.mpCamera, &tcCamInterface::debug, lpLog, cfLogText);
+    connect(mcParts.mpOTG, &tcOTGInterface::debug, lpLog, cfLogText);
+    connect(mcParts.mpCalcEngine, &tcCalcEngine::logString, lpLog, cfLogText);
+    connect(mcParts.mpCalcEngine, &tcCalcEngine::errString, lpMessages, &tcWindowMessages::flashError);
+    connect(mcParts.mpDataLogger, &tcDataLogger::logString, lpLog, cfLogText);
+    connect(mcParts.mpDataLogger, &tcDataLogger::errString, lpMessages, &tcWindowMessages::flashError);
+    tcImageFrame* lpFrame = mcUi.frameAlignImg;
+    connect(lpFrame, &tcImageFrame::debug, lpLog, cfLogText);
+    connect(lpFrame, &tcImageFrame::error, lpMessages, &tcWindowMessages::flashError);
+    connect(lpFrame, &tcImageFrame::alert, lpMessages, &tcWindowMessages::showAlert);
+    connect(lpFrame, &tcImageFrame::info, lpMessages, &tcWindowMessages::flashMessage);
+    connect(mcUi.alignControls, &tcAlignControls::sig_flashError, lpMessages, &tcWindowMessages::flashError);
+    tcPlatformData* lpPlatform = tcPlatformData::instance();
+    connect(lpPlatform, &tcPlatformData::debug, lpLog, cfLogText);
+    connect(lpPlatform, &tcPlatformData::error, lpMessages, &tcWindowMessages::flashError);
+    connect(lpPlatform, &tcPlatformData::alert, lpMessages, &tcWindowMessages::showAlert);
+    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashMessage, lpMessages, &tcWindowMessages::flashMessage);
+    connect(mcParts.mpWidgetWR, &tcWidgetWR::sig_flashError, lpMessages, &tcWindowMessages::flashError);
+    connect(mpRuns, &tcMeasurementRuns::sig_flashMessage, lpMessages, &tcWindowMessages::flashMessage);
+    connect(mpRuns, &tcMeasurementRuns::sig_flashError, lpMessages, &tcWindowMessages::flashError);
+    connect(mpExpertAccess, &tcExpertAccess::sig_flashMessage, lpMessages, &tcWindowMessages::flashMessage);
+}
+
+// The status lights follow their devices; their menus reset the stage and open or connect the camera.
+void tcMainWindow::connectStatusLights()
+{
+    mcParts.mpOTG->connectIndicator(mcParts.mpIndOTG);
+    if (mcParts.mpTempCtrlVial)
+        mcParts.mpTempCtrlVial->connectIndicator(mcParts.mpIndVW);
+    if (mcParts.mpTempCtrlCuvette)
+        mcParts.mpTempCtrlCuvette->connectIndicator(mcParts.mpIndTB);
+    else if (mcParts.mpTempCtrlWetCell)
+        mcParts.mpTempCtrlWetCell->connectIndicator(mcParts.mpIndTB);
+    mcParts.mpCamera->connectIndicator(mcParts.mpIndCamera);
+
+    QAction* lpReset = new QAction(tr("Reset Controllers"), this);
+    tcXYCtrlInterface* lpXY = mcParts.mpXYCtrl;
+    connect(lpReset, &QAction::triggered, lpXY, [lpXY]() { lpXY->resetControllers(); });
+    mcParts.mpIndXY->setActions({lpReset});
+
+    QAction* lpControls = new QAction(tr("Camera Controls"), this);
+    QAction* lpReconnect = new QAction(tr("[Re]Connect Camera"), this);
+    tcCamInterface* lpCamera = mcParts.mpCamera;
+    connect(lpControls, &QAction::triggered, this, [this, lpCamera]() {
+        QString lcWhyNot;
+        if (!lpCamera->showControls(nullptr, mcUi.actionExpert_Mode->isChecked(), &lcWhyNot))
+            mcParts.mpMessages->flashError(lcWhyNot);
+    });
+    // The camera is opened in its own pool: the window goes on meanwhile.
+    connect(lpReconnect, &QAction::triggered, this, [this, lpCamera]() {
+        QString lcWhyNot;
+        if (!lpCamera->requestConnect(QString(), true, &lcWhyNot))
+            mcParts.mpMessages->flashError(tr("Camera not connected: %1").arg(lcWhyNot));
+    });
+    mcParts.mpIndCamera->setActions({lpControls, lpReconnect});
+}
+
+// Connection, data and error reports of every device, the alignment panel's laser buttons,
+// a run's request for the gauge's stream and each new lighting interface.
+void tcMainWindow::connectDeviceStatus()
+{
+    mpDevices->connectDevices();
+    connect(mpSettingsAppliers, &tcSettingsAppliers::sig_lightingInterfaceMade, mpDevices,
+            &tcDeviceConnections::setLighting);
+    tcDeviceConnections* lpDevices = mpDevices;
+    connect(mpRuns, &tcMeasurementRuns::sig_startOtg, lpDevices, [lpDevices]() { lpDevices->startOTG(true); });
+}
+
+// Moves asked for by the engine, the image view and the optimiser, and the peaks the optimiser takes.
+void tcMainWindow::connectStageMoves()
+{
+    mpStageMoves->connectDevices();
+    connect(mpRuns, &tcMeasurementRuns::sig_activePeaks, mpStageMoves, &tcStageMoves::onNewPeaks);
+}
+
+// The gauge's records on their way to the engine and the graph, the playback controls, and the
+// runs that start and stop a recording's playback.
+void tcMainWindow::connectPlayback()
+{
+    mpOtgPlayback->connectDevices();
+    connect(mpOtgPlayback, &tcOtgPlayback::otg_update, this, &tcMainWindow::otg_update);
+    connect(this, &tcMainWindow::otg_update, mcParts.mpCalcEngine, &tcCalcEngine::onNewOtgData);
+    connect(mcParts.mpOTG, &tcOTGInterface::otg_data_available, mcParts.mpWidgetGraph,
+            &tcWidgetGraph::slot_onChannelUpdate);
+    connect(mpRuns, &tcMeasurementRuns::sig_runStarting, mpOtgPlayback, &tcOtgPlayback::slot_runStarting);
+    connect(mpRuns, &tcMeasurementRuns::sig_runEnded, mpOtgPlayback, &tcOtgPlayback::slot_runEnded);
+}
+
+// The pages, the measurement panel and the image view.
+void tcMainWindow::connectPages()
+{
+    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
+    tcMeasurementsDisplay* lpDisplay = mcParts.mpMeasurementsDisplay;
+    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
+    if (gnAppMode == 1)
+    {
+        // In KVT mode an open work request keeps the measurement laser on and the engine
+        // looking for the lens.
+        connect(lpWR, &tcWidgetWR::sig_workRequestOpened, this, [this, lpEngine](QString) {
+            EnableSLED(true);
+            lpEngine->start(tcCalcEngine::eCalcKvt);
+        });
+        connect(lpWR, &tcWidgetWR::sig_workRequestClosed, lpEngine, [lpEngine](QString) { lpEngine->cancel(); });
+    }
+    connect(lpWR, &tcWidgetWR::sig_workRequestOpened, lpDisplay,
+            [lpWR, lpDisplay](QString) { lpDisplay->enableStartButton(lpWR, true); });
+    connect(lpDisplay, &tcMeasurementsDisplay::sig_start, lpWR, &tcWidgetWR::slot_start);
+    connect(lpDisplay, &tcMeasurementsDisplay::sig_stop, lpWR, &tcWidgetWR::slot_stop);
+    // Where the reports went stays in the state line until the next run says otherwise.
+    connect(lpWR, &tcWidgetWR::sig_reportsWritten, mcUi.labelCurrentState, &QLabel::setText);
+    connect(lpEngine, &tcCalcEngine::sig_controller_results_widget, lpDisplay,
+            [lpDisplay](QWidget* apWidget) { lpDisplay->setResultsWidget(apWidget); });
+    connect(mcUi.tabWidget, &QTabWidget::currentChanged, mcParts.mpWidgetSpotMeas,
+            &tcWidgetSpotMeas::slot_updateSpotInfo);
+    connect(lpEngine, &tcCalcEngine::ellipsesFound, mcUi.frameAlignImg, &tcImageFrame::setEllipses);
+    connect(lpEngine, &tcCalcEngine::mapBlockDone, this, &tcMainWindow::mapBlockComplete);
+    connect(tcPlatformData::instance(), &tcPlatformData::calibrationChanged, this, &tcMainWindow::onImageCalChanged);
+}
+
+// The runs: started and cancelled from the pages, driven by the engine, stopped when their
+// scans stop; what they change of the window's shared state.
 void tcMainWindow::connectRuns()
 {
     tcMeasurementRuns* lpRuns = mpRuns;
@@ -417,11 +515,6 @@ void tcMainWindow::connectRuns()
 
     connect(mcUi.actionSave_Trend, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveTrend);
     connect(mcUi.actionSave_Waveform, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveWaveform);
-    connect(lpRuns, &tcMeasurementRuns::sig_flashMessage, mcParts.mpMessages, &tcWindowMessages::flashMessage);
-    connect(lpRuns, &tcMeasurementRuns::sig_flashError, mcParts.mpMessages, &tcWindowMessages::flashError);
-    connect(lpRuns, &tcMeasurementRuns::sig_runStarting, mpOtgPlayback, &tcOtgPlayback::slot_runStarting);
-    connect(lpRuns, &tcMeasurementRuns::sig_startOtg, this, [this]() { startOTG(true); });
-    connect(lpRuns, &tcMeasurementRuns::sig_runEnded, mpOtgPlayback, &tcOtgPlayback::slot_runEnded);
     connect(mpOtgPlayback, &tcOtgPlayback::sig_dataStopped, lpRuns, &tcMeasurementRuns::slot_dataStopped);
     connect(mpDevices, &tcDeviceConnections::sig_otgStartFailed, lpRuns, &tcMeasurementRuns::slot_dataStopped);
     // Every page's Start asks first whether a run would get any scans.
@@ -431,33 +524,27 @@ void tcMainWindow::connectRuns()
     mcParts.mpWidgetSpotMeas->setStartCheck(lfSourceCheck);
     connect(lpRuns, &tcMeasurementRuns::sig_measuringChanged, this, [this](bool abOn) { mcParts.mbMeasuring = abOn; });
     connect(lpRuns, &tcMeasurementRuns::sig_cuvetteRoiChanged, this, [this](QRectF acRoi) { mcParts.mcCuvetteROI = acRoi; });
-    // The tick's order: a new gauge attempt first, then the runs' pending box and readings.
-    connect(this, &tcMainWindow::sig_tick, mpSettingsAppliers, &tcSettingsAppliers::retryOTG);
-    connect(this, &tcMainWindow::sig_tick, lpRuns, &tcMeasurementRuns::tick);
-    // Each measurement's peaks feed the lens-centre optimiser once the stage has settled.
-    connect(lpRuns, &tcMeasurementRuns::sig_activePeaks, mpStageMoves, &tcStageMoves::onNewPeaks);
 }
 
-void tcMainWindow::createMenus()
+// The menus' entries, the expert mode and the windows they open.
+void tcMainWindow::connectMenus()
 {
-    mpExpertAccess = new tcExpertAccess(mcUi.actionExpert_Mode, this, this);
     connect(mcUi.actionExpert_Mode, &QAction::triggered, mpExpertAccess, &tcExpertAccess::CheckEnableExpert);
     connect(mpExpertAccess, &tcExpertAccess::sig_setExpertMode, this, &tcMainWindow::setExpertMode);
-    connect(mpExpertAccess, &tcExpertAccess::sig_flashMessage, mcParts.mpMessages, &tcWindowMessages::flashMessage);
-
-    tcWindowMenus::tsDevices lcDevices;
-    lcDevices.mpOTG = mcParts.mpOTG;
-    lcDevices.mpCamera = mcParts.mpCamera;
-    lcDevices.mpXYCtrl = mcParts.mpXYCtrl;
-    lcDevices.mpTempMonitor = mcParts.mpTempMonitor;
-    lcDevices.mpTempCtrlCuvette = mcParts.mpTempCtrlCuvette;
-    lcDevices.mpTempCtrlVial = mcParts.mpTempCtrlVial;
-    lcDevices.mpTempCtrlWetCell = mcParts.mpTempCtrlWetCell;
-    lcDevices.mfLighting = [this]() { return mcParts.mpLighting.data(); };
-    mpMenus = new tcWindowMenus(this, mcUi.frameAlignImg, mcParts.mpCalcEngine, lcDevices, this);
-    mpMenus->setAlignControls(mcUi.alignControls);
-    tcWindowMessages* lpMessages = mcParts.mpMessages;
-    mpMenus->setLogFileSource([lpMessages]() { return lpMessages->logFileName(); });
+    // Exit closes the window like its title bar does, so nothing of a run or an open work
+    // request is left behind.
+    connect(mcUi.actionExit, &QAction::triggered, this, &QWidget::close);
+    connect(mcUi.actionSettings, &QAction::triggered, this, &tcMainWindow::ShowSettings);
+    tcLogWidget* lpLog = mcParts.mpLogWidget;
+    connect(mcUi.actionShow_Log_Window, &QAction::triggered, lpLog, [lpLog]() {
+        lpLog->show();
+        lpLog->raise();
+    });
+    tcPlaybackControls* lpPlayback = mcParts.mpPlaybackControls;
+    connect(mcUi.actionOTG_Record_Playback, &QAction::triggered, lpPlayback, [lpPlayback]() {
+        lpPlayback->show();
+        lpPlayback->raise();
+    });
     tcWindowMenus* m = mpMenus;
     connect(mcUi.actionOpen_WR_Folder, &QAction::triggered, m, &tcWindowMenus::on_actionOpen_WR_Folder_triggered);
     connect(mcUi.actionOpen_Data_Files_Folder, &QAction::triggered, m,
@@ -479,102 +566,13 @@ void tcMainWindow::createMenus()
         connect(lpLoad, &QPushButton::clicked, m, &tcWindowMenus::on_pushButtonLoadImage_clicked);
 }
 
-void tcMainWindow::closeEvent(QCloseEvent* apEvent)
+// The one-second tick, in this order: a move that never arrives times out, then a new gauge
+// attempt, then the runs' pending box and readings.
+void tcMainWindow::connectTick()
 {
-    disconnect(mcUi.tabWidget, nullptr, this, nullptr);
-    disconnect(mcUi.tabWidget, nullptr, mpRuns, nullptr);
-    // A run or map under way is cancelled first: the work request can then be closed, with
-    // its report question, and keeps every record it has.
-    mpRuns->cancelForClose();
-    mcParts.mpWidgetWR->closeWorkRequestIfOpen();
-    mpMenus->slot_cameraCal_close();
-    if (mcParts.mpLogWidget)
-        mcParts.mpLogWidget->close();
-    apEvent->accept();
-    QCoreApplication::quit();
-}
-
-void tcMainWindow::createDeviceConcerns()
-{
-    mpDevices = new tcDeviceConnections(mcParts, this);
-    mpDevices->connectDevices();
-    connect(mpSettingsAppliers, &tcSettingsAppliers::sig_lightingInterfaceMade, mpDevices,
-            &tcDeviceConnections::setLighting);
-
-    mpStageMoves = new tcStageMoves(mcParts, gnAppMode, this);
-    mpStageMoves->connectDevices();
     connect(this, &tcMainWindow::sig_tick, mpStageMoves, &tcStageMoves::checkMoveTimeout);
-
-    mpOtgPlayback = new tcOtgPlayback(mcParts, mpStageMoves, this);
-    mpOtgPlayback->connectDevices();
-    connect(mpOtgPlayback, &tcOtgPlayback::otg_update, this, &tcMainWindow::otg_update);
-}
-
-// ---- wiring -------------------------------------------------------------------------------
-
-void tcMainWindow::connectComponents()
-{
-    connectDevices();
-    connectEngine();
-    connectImageView();
-    connectActions();
-    tcWindowMessages* lpMessages = mcParts.mpMessages;
-    tcLogWidget* lpLog = mcParts.mpLogWidget;
-    connect(mcParts.mpDataLogger, &tcDataLogger::logString, lpLog, cfLogText);
-    connect(mcParts.mpDataLogger, &tcDataLogger::errString, lpMessages, &tcWindowMessages::flashError);
-    mcUi.alignControls->setCamera(mcParts.mpCamera);
-    connect(mcUi.alignControls, &tcAlignControls::sig_flashError, lpMessages, &tcWindowMessages::flashError);
-    tcPlatformData* lpPlatform = tcPlatformData::instance();
-    connect(lpPlatform, &tcPlatformData::calibrationChanged, this, &tcMainWindow::onImageCalChanged);
-    connect(lpPlatform, &tcPlatformData::debug, lpLog, cfLogText);
-    connect(lpPlatform, &tcPlatformData::error, lpMessages, &tcWindowMessages::flashError);
-    connect(lpPlatform, &tcPlatformData::alert, lpMessages, &tcWindowMessages::showAlert);
-}
-
-void tcMainWindow::connectDevices()
-{
-    tcLogWidget* lpLog = mcParts.mpLogWidget;
-    connect(mcParts.mpCamera, &tcCamInterface::debug, lpLog, cfLogText);
-    connect(mcParts.mpOTG, &tcOTGInterface::debug, lpLog, cfLogText);
-    connect(mcParts.mpOTG, &tcOTGInterface::otg_data_available, mcParts.mpWidgetGraph,
-            &tcWidgetGraph::slot_onChannelUpdate);
-    connect(this, &tcMainWindow::otg_update, mcParts.mpCalcEngine, &tcCalcEngine::onNewOtgData);
-}
-
-void tcMainWindow::connectEngine()
-{
-    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
-    connect(lpEngine, &tcCalcEngine::logString, mcParts.mpLogWidget, cfLogText);
-    connect(lpEngine, &tcCalcEngine::errString, mcParts.mpMessages, &tcWindowMessages::flashError);
-    connect(lpEngine, &tcCalcEngine::mapBlockDone, this, &tcMainWindow::mapBlockComplete);
-}
-
-void tcMainWindow::connectImageView()
-{
-    tcImageFrame* lpFrame = mcUi.frameAlignImg;
-    tcWindowMessages* lpMessages = mcParts.mpMessages;
-    connect(lpFrame, &tcImageFrame::debug, mcParts.mpLogWidget, cfLogText);
-    connect(lpFrame, &tcImageFrame::error, lpMessages, &tcWindowMessages::flashError);
-    connect(lpFrame, &tcImageFrame::alert, lpMessages, &tcWindowMessages::showAlert);
-    connect(lpFrame, &tcImageFrame::info, lpMessages, &tcWindowMessages::flashMessage);
-}
-
-void tcMainWindow::connectActions()
-{
-    // Exit closes the window like its title bar does, so nothing of a run or an open work
-    // request is left behind.
-    connect(mcUi.actionExit, &QAction::triggered, this, &QWidget::close);
-    connect(mcUi.actionSettings, &QAction::triggered, this, &tcMainWindow::ShowSettings);
-    tcLogWidget* lpLog = mcParts.mpLogWidget;
-    connect(mcUi.actionShow_Log_Window, &QAction::triggered, lpLog, [lpLog]() {
-        lpLog->show();
-        lpLog->raise();
-    });
-    tcPlaybackControls* lpPlayback = mcParts.mpPlaybackControls;
-    connect(mcUi.actionOTG_Record_Playback, &QAction::triggered, lpPlayback, [lpPlayback]() {
-        lpPlayback->show();
-        lpPlayback->raise();
-    });
+    connect(this, &tcMainWindow::sig_tick, mpSettingsAppliers, &tcSettingsAppliers::retryOTG);
+    connect(this, &tcMainWindow::sig_tick, mpRuns, &tcMeasurementRuns::tick);
 }
 
 // ---- slots ----------------------------------------------------------------------------------
@@ -673,6 +671,21 @@ void tcMainWindow::timerEvent(QTimerEvent* apEvent)
         emit sig_tick();
     else
         QMainWindow::timerEvent(apEvent);
+}
+
+void tcMainWindow::closeEvent(QCloseEvent* apEvent)
+{
+    disconnect(mcUi.tabWidget, nullptr, this, nullptr);
+    disconnect(mcUi.tabWidget, nullptr, mpRuns, nullptr);
+    // A run or map under way is cancelled first: the work request can then be closed, with
+    // its report question, and keeps every record it has.
+    mpRuns->cancelForClose();
+    mcParts.mpWidgetWR->closeWorkRequestIfOpen();
+    mpMenus->slot_cameraCal_close();
+    if (mcParts.mpLogWidget)
+        mcParts.mpLogWidget->close();
+    apEvent->accept();
+    QCoreApplication::quit();
 }
 
 // ---- initialisation and release -------------------------------------------------------------

@@ -23,9 +23,9 @@ class tcStageMoves;
 
 // The main window: builds the form, creates or takes every device interface, the engine,
 // the data logger, the pages and panels and the status lights, owns them and wires them
-// together. What happens on each signal is the business of the concern classes it creates
-// (device status, stage moves and playback, runs, menus, settings); they get the window's
-// parts through parts().
+// together in connectComponents. What happens on each signal is the business of the concern
+// classes it creates (device status, stage moves and playback, runs, menus, settings); they
+// share the window's parts and state through parts().
 class tcMainWindow : public QMainWindow, public tcMainWindowServices, public tcDebugSource
 {
     Q_OBJECT
@@ -100,21 +100,23 @@ private:
     void createDevices();
     void createEngine();
     void createPages();
-    void connectPages();
-    void connectTabsAndAlignment();
     void buildStatusBar();
-    // Where the classes of the window's concerns are made; each connects its own slots.
+    // The classes of the window's concerns, made once every part exists.
     void createConcerns();
-    void createDeviceConcerns();
-    void connectComponents();
-    void connectDevices();
-    void connectEngine();
-    void connectImageView();
-    void connectActions();
-    void releaseChildren();
     void createRuns();
-    void connectRuns();
     void createMenus();
+    // Every connection between the parts, one receiver after another (see the .cpp).
+    void connectComponents();
+    void connectMessages();
+    void connectStatusLights();
+    void connectDeviceStatus();
+    void connectStageMoves();
+    void connectPlayback();
+    void connectPages();
+    void connectRuns();
+    void connectMenus();
+    void connectTick();
+    void releaseChildren();
 
     tcMainWindowForm mcUi;
     tcMainWindowParts mcParts;
