@@ -320,16 +320,7 @@ void tcMainWindow::createRuns()
 
 void tcMainWindow::createMenus()
 {
-    tcWindowMenus::tsDevices lcDevices;
-    lcDevices.mpOTG = mcParts.mpOTG;
-    lcDevices.mpCamera = mcParts.mpCamera;
-    lcDevices.mpXYCtrl = mcParts.mpXYCtrl;
-    lcDevices.mpTempMonitor = mcParts.mpTempMonitor;
-    lcDevices.mpTempCtrlCuvette = mcParts.mpTempCtrlCuvette;
-    lcDevices.mpTempCtrlVial = mcParts.mpTempCtrlVial;
-    lcDevices.mpTempCtrlWetCell = mcParts.mpTempCtrlWetCell;
-    lcDevices.mfLighting = [this]() { return mcParts.mpLighting.data(); };
-    mpMenus = new tcWindowMenus(this, mcUi.frameAlignImg, mcParts.mpCalcEngine, lcDevices, this);
+    mpMenus = new tcWindowMenus(this, mcUi.frameAlignImg, mcParts.mpCalcEngine, mcParts, this);
     mpMenus->setAlignControls(mcUi.alignControls);
     tcWindowMessages* lpMessages = mcParts.mpMessages;
     mpMenus->setLogFileSource([lpMessages]() { return lpMessages->logFileName(); });

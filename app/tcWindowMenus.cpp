@@ -22,6 +22,7 @@
 #include "tcMilSettingsWidget.h"
 #include "tcOTGInterface.h"
 #include "tcOnScreenKeeper.h"
+#include "tcMainWindowParts.h"
 #include "tcPlatformData.h"
 #include "tcSettings.h"
 #include "tcTempCtrlInterface.h"
@@ -30,9 +31,9 @@
 #include "utilities.h"
 
 tcWindowMenus::tcWindowMenus(QWidget* apWindow, tcImageFrame* apImage, tcCalcEngine* apEngine,
-                             const tsDevices& acDevices, QObject* apParent)
+                             const tcMainWindowParts& arParts, QObject* apParent)
     : QObject(apParent), tcDebugSource("quor"), mpWindow(apWindow), mpImage(apImage), mpEngine(apEngine),
-      mcDevices(acDevices)
+      mrParts(arParts)
 {
 }
 
@@ -123,20 +124,20 @@ QString tcWindowMenus::aboutText() const
     lfRow(tr("<b>QUOR Display</b><br>Version %1<br>Built with <a href=\"https://www.qt.io/\">Qt %2</a> and "
              "<a href=\"https://qwt.sourceforge.io/\">Qwt %3</a>")
               .arg(lcVersion, QString::fromLatin1(qVersion()), QStringLiteral(QWT_VERSION_STR)),
-          tr("<b>OTG Instrument</b>") + (mcDevices.mpOTG ? mcDevices.mpOTG->statusText() : QString()));
+          tr("<b>OTG Instrument</b>") + (mrParts.mpOTG ? mrParts.mpOTG->statusText() : QString()));
     lfRow(tr("<b>Camera</b><br>")
-              + (mcDevices.mpCamera ? mcDevices.mpCamera->statusText().replace("\n", "<br>") : QString()),
-          tr("<b>XY Controller</b><br>") + (mcDevices.mpXYCtrl ? mcDevices.mpXYCtrl->statusHtml() : QString()));
-    lfRow(tr("<b>Temp Monitor</b><br>") + (mcDevices.mpTempMonitor ? mcDevices.mpTempMonitor->deviceInfo() : QString()),
+              + (mrParts.mpCamera ? mrParts.mpCamera->statusText().replace("\n", "<br>") : QString()),
+          tr("<b>XY Controller</b><br>") + (mrParts.mpXYCtrl ? mrParts.mpXYCtrl->statusHtml() : QString()));
+    lfRow(tr("<b>Temp Monitor</b><br>") + (mrParts.mpTempMonitor ? mrParts.mpTempMonitor->deviceInfo() : QString()),
           QString());
-    if (mcDevices.mpTempCtrlWetCell)
-        lfRow(tr("<b>Wet Cell Temperature Controller</b><br>") + mcDevices.mpTempCtrlWetCell->infoText(), QString());
-    if (mcDevices.mpTempCtrlCuvette)
-        lfRow(tr("<b>Cuvette Temperature Controller</b><br>") + mcDevices.mpTempCtrlCuvette->infoText(),
-              mcDevices.mpTempCtrlVial
-                  ? tr("<b>Vial Temperature Controller</b><br>") + mcDevices.mpTempCtrlVial->infoText()
+    if (mrParts.mpTempCtrlWetCell)
+        lfRow(tr("<b>Wet Cell Temperature Controller</b><br>") + mrParts.mpTempCtrlWetCell->infoText(), QString());
+    if (mrParts.mpTempCtrlCuvette)
+        lfRow(tr("<b>Cuvette Temperature Controller</b><br>") + mrParts.mpTempCtrlCuvette->infoText(),
+              mrParts.mpTempCtrlVial
+                  ? tr("<b>Vial Temperature Controller</b><br>") + mrParts.mpTempCtrlVial->infoText()
                   : QString());
-    if (tcLightingIface* lpLighting = mcDevices.mfLighting ? mcDevices.mfLighting() : nullptr)
+    if (tcLightingIface* lpLighting = mrParts.mpLighting.data())
         lfRow(tr("<b>Lighting Controller</b><br>") + lpLighting->infoText(), QString());
     QString lcSystem = tr("<b>System</b><br>")
         + tr("%1 bit %2 [%3]").arg(64).arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());

@@ -17,6 +17,7 @@ class tcCalcEngine;
 class tcCamInterface;
 class tcImageFrame;
 class tcLightingIface;
+struct tcMainWindowParts;
 class tcOTGInterface;
 class tcTempCtrlInterface;
 class tcTempMonitor;
@@ -29,21 +30,9 @@ class tcWindowMenus : public QObject, public tcDebugSource
 {
     Q_OBJECT
 public:
-    /// The devices the About box describes; every pointer may be null.
-    struct tsDevices
-    {
-        tcOTGInterface* mpOTG = nullptr;
-        tcCamInterface* mpCamera = nullptr;
-        tcXYCtrlInterface* mpXYCtrl = nullptr;
-        tcTempMonitor* mpTempMonitor = nullptr;
-        tcTempCtrlInterface* mpTempCtrlCuvette = nullptr;
-        tcTempCtrlInterface* mpTempCtrlVial = nullptr;
-        tcTempCtrlInterface* mpTempCtrlWetCell = nullptr;
-        std::function<tcLightingIface*()> mfLighting;
-    };
-
-    /// apWindow: parent of the boxes and windows; apImage and apEngine take the test image.
-    tcWindowMenus(QWidget* apWindow, tcImageFrame* apImage, tcCalcEngine* apEngine, const tsDevices& acDevices,
+    /// apWindow: parent of the boxes and windows; apImage and apEngine take the test image;
+    /// the About box describes the devices of arParts (every pointer may be null).
+    tcWindowMenus(QWidget* apWindow, tcImageFrame* apImage, tcCalcEngine* apEngine, const tcMainWindowParts& arParts,
                   QObject* apParent = nullptr);
     ~tcWindowMenus() override;
 
@@ -81,7 +70,7 @@ private:
     tcCalcEngine* mpEngine;
     tcAlignControls* mpAlign = nullptr;
     QPointer<QDialog> mpXYCalDialog;
-    tsDevices mcDevices;
+    const tcMainWindowParts& mrParts;
     std::function<QString()> mfLogFile;
 };
 

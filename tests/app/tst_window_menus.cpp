@@ -24,6 +24,7 @@
 #include "tcExpertAccess.h"
 #include "tcImageFrame.h"
 #include "tcLightingIfaceGardasoft.h"
+#include "tcMainWindowParts.h"
 #include "tcOTGInterface.h"
 #include "tcTempCtrlInterface.h"
 #include "tcTempMonitor.h"
@@ -93,6 +94,7 @@ protected:
     QTemporaryDir mcDir;
     std::unique_ptr<tcSettingsScope> mpScope;
     QWidget mcWindow;
+    tcMainWindowParts mcParts;   // no devices
     QAction* mpExpert = nullptr;
     std::unique_ptr<tcExpertAccess> mpAccess;
     tcModalDriver mcDriver;
@@ -185,7 +187,7 @@ TEST_F(tcWindowMenusTest, OpenEntriesPassLocalPathsAndMissingLogsSayWhy)
     QFile(lcGuide).open(QIODevice::WriteOnly);
     s->setValue("userGuide", lcGuide);
     s->sync();
-    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, tcWindowMenus::tsDevices());
+    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, mcParts);
     QString lcLogFile;
     lcMenus.setLogFileSource([&lcLogFile] { return lcLogFile; });
     tcUrlRecorder lcViewer;
@@ -235,7 +237,7 @@ TEST_F(tcWindowMenusTest, UserGuideAndOpenEntriesSayWhyNothingOpens)
         {lcGuide, true, nullptr},
         {lcGuide, false, "No program on this computer could open "},
     };
-    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, tcWindowMenus::tsDevices());
+    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, mcParts);
     for (const tsCase& c : lvCases)
     {
         getSettings()->setValue("userGuide", c.msGuide);
@@ -265,7 +267,7 @@ TEST_F(tcWindowMenusTest, AboutRowsFollowTheDevicesThatExist)
     tcTempCtrlInterface lcWetCell(tnSystem::eWetCellTempCtrl);
     tcTempCtrlInterface lcCuvette(tnSystem::eCuvetteTempCtrl);
     tcTempCtrlInterface lcVial(tnSystem::eVialTempCtrl);
-    tcWindowMenus::tsDevices lcKvt;
+    tcMainWindowParts lcKvt;
     lcKvt.mpXYCtrl = &lcXY;
     lcKvt.mpTempMonitor = &lcMonitor;
     lcKvt.mpTempCtrlWetCell = &lcWetCell;
@@ -280,10 +282,10 @@ TEST_F(tcWindowMenusTest, AboutRowsFollowTheDevicesThatExist)
     EXPECT_TRUE(lcKvtText.contains(" bit "));
 
     tcLightingIfaceGardasoft lcLighting;
-    tcWindowMenus::tsDevices lcRi;
+    tcMainWindowParts lcRi;
     lcRi.mpTempCtrlCuvette = &lcCuvette;
     lcRi.mpTempCtrlVial = &lcVial;
-    lcRi.mfLighting = [&lcLighting] { return &lcLighting; };
+    lcRi.mpLighting = &lcLighting;
     const QString lcRiText = tcWindowMenus(&mcWindow, nullptr, nullptr, lcRi).aboutText();
     EXPECT_FALSE(lcRiText.contains("Wet Cell"));
     EXPECT_TRUE(lcRiText.contains("<b>Cuvette Temperature Controller</b><br>Not connected.</td><td><b>Vial Temperature Controller</b>"))
@@ -306,7 +308,7 @@ TEST_F(tcWindowMenusTest, TestImageGoesToTheViewAndItsPathIsKept)
     lcImage.fill(Qt::gray);
     ASSERT_TRUE(lcImage.save(lcPng));
     tcImageFrame lcFrame;
-    tcWindowMenus lcMenus(&mcWindow, &lcFrame, nullptr, tcWindowMenus::tsDevices());
+    tcWindowMenus lcMenus(&mcWindow, &lcFrame, nullptr, mcParts);
     mcDriver.thenFile(lcPng);
     lcMenus.on_pushButtonLoadImage_clicked();
     ASSERT_EQ(mcDriver.seen().size(), 1);
@@ -322,7 +324,7 @@ TEST_F(tcWindowMenusTest, TestImageGoesToTheViewAndItsPathIsKept)
 
 TEST_F(tcWindowMenusTest, DebugLevelsOpensAWindowThatGoesWhenClosed)
 {
-    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, tcWindowMenus::tsDevices());
+    tcWindowMenus lcMenus(&mcWindow, nullptr, nullptr, mcParts);
     lcMenus.on_actionDebug_Levels_triggered();
     tcDebugLevelDlg* lpDialog = mcWindow.findChild<tcDebugLevelDlg*>();
     ASSERT_NE(lpDialog, nullptr);
@@ -336,7 +338,7 @@ TEST_F(tcWindowMenusTest, StageCalibrationIsOneDialogAtATimeAndMilSettingsAWindo
 {
     tcImageFrame lcFrame;
     tcAlignControls lcAlign;
-    tcWindowMenus lcMenus(&mcWindow, &lcFrame, nullptr, tcWindowMenus::tsDevices());
+    tcWindowMenus lcMenus(&mcWindow, &lcFrame, nullptr, mcParts);
     lcMenus.setAlignControls(&lcAlign);
     lcMenus.slot_calibrateXYStage();
     QPointer<tcCameraCalDialog> lpFirst = qobject_cast<tcCameraCalDialog*>(lcMenus.xyCalibrationDialog());
