@@ -148,7 +148,6 @@ void tcMainWindow::createPanels()
 void tcMainWindow::createDevices()
 {
     mcParts.mpOTG = tcOTGInterface::instance();
-    mcParts.mnPlaybackPeriod = mcParts.mpOTG->playbackInterval();
     mcParts.mpCamera = tcCamInterface::instance();
 
     mcParts.mpTempMonitor = new tcTempMonitor(nullptr);
