@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QMainWindow>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -42,14 +41,6 @@ public:
     QDateTime mcNow = QDateTime(QDate(2026, 1, 5), QTime(10, 0, 0));
 };
 
-// The window's form on a plain main window, as the window builds it.
-struct tsWindowFormHost
-{
-    tsWindowFormHost() { mcForm.setupUi(&mcWindow); }
-    QMainWindow mcWindow;
-    tcMainWindowForm mcForm;
-};
-
 struct tsWindowPartsRig
 {
     explicit tsWindowPartsRig(int anAppMode = 0)
@@ -68,7 +59,13 @@ struct tsWindowPartsRig
         }
         mpClock = std::make_shared<tcTestClock>();
 
-        mcParts.mpUi = &mcHost.mcForm;
+        // The form's parts the handlers use, the rest left out.
+        mcForm.tabWidget = &mcTabs;
+        mcForm.labelCurrentState = &mcStateLabel;
+        mcForm.actionExpert_Mode = &mcExpert;
+        mcForm.frameAlignImg = &mcFrame;
+        mcForm.alignControls = &mcAlign;
+        mcParts.mpUi = &mcForm;
         mcParts.mpMessages = &mcMessages;
         mcParts.mpOTG = tcOTGInterface::instance();
         mcParts.mpXYCtrl = &mcXY;
@@ -109,7 +106,7 @@ struct tsWindowPartsRig
     tcMainWindowParts bareParts()
     {
         tcMainWindowParts lcParts;
-        lcParts.mpUi = &mcHost.mcForm;
+        lcParts.mpUi = &mcForm;
         lcParts.mpMessages = &mcMessages;
         return lcParts;
     }
@@ -117,13 +114,13 @@ struct tsWindowPartsRig
     QTemporaryDir mcDir;
     std::unique_ptr<tcLogWidget> mpLog{new tcLogWidget(nullptr, false)};
     QStatusBar mcStatusBar;
+    QTabWidget mcTabs;
+    QLabel mcStateLabel;
+    QAction mcExpert{"Expert Mode", nullptr};
+    tcImageFrame mcFrame;
     tcXYCtrlInterface mcXY;
-    tsWindowFormHost mcHost;
-    QTabWidget& mcTabs = *mcHost.mcForm.tabWidget;
-    QLabel& mcStateLabel = *mcHost.mcForm.labelCurrentState;
-    QAction& mcExpert = *mcHost.mcForm.actionExpert_Mode;
-    tcImageFrame& mcFrame = *mcHost.mcForm.frameAlignImg;
-    tcAlignControls& mcAlign = *mcHost.mcForm.alignControls;
+    tcAlignControls mcAlign;
+    tcMainWindowForm mcForm;
     tcMeasurementsDisplay mcMeasurements;
     tcWidgetData mcData;
     tcCalcEngine mcEngine;
