@@ -264,7 +264,8 @@ void tcMeasurementRuns::slot_startCuvetteMap()
 // ---------------------------------------------------------------------------------------
 // Cancel and abort
 
-void tcMeasurementRuns::commonCancel(const QString& acText)
+// The engine stops, the progress bar goes back to empty and the text says why.
+void tcMeasurementRuns::stopEngine(const QString& acText)
 {
     if (mcParts.mpProgress)
     {
@@ -274,6 +275,11 @@ void tcMeasurementRuns::commonCancel(const QString& acText)
     mcParts.mpEngine->cancel();
     emit sig_flashMessage(acText);
     setState(acText);
+}
+
+void tcMeasurementRuns::commonCancel(const QString& acText)
+{
+    stopEngine(acText);
     lockInputs(false);
     setMeasuring(false);
     mcParts.mpDisplay->measureComplete();
@@ -289,14 +295,7 @@ void tcMeasurementRuns::setMapVote()
 
 void tcMeasurementRuns::mapCancel(const QString& acText)
 {
-    if (mcParts.mpProgress)
-    {
-        mcParts.mpProgress->setValue(0);
-        mcParts.mpProgress->setFormat("%p%");
-    }
-    mcParts.mpEngine->cancel();
-    emit sig_flashMessage(acText);
-    setState(acText);
+    stopEngine(acText);
     mcParts.mpCuvMap->setMapRunning(false);
     mcParts.mpLogger->closeStepLog();
     mcParts.mpCuvMap->resetStartButton();

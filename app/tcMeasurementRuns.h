@@ -160,6 +160,7 @@ private:
     void setState(const QString& acText);
     void lockInputs(bool abLocked);
     void lockActions(bool abLocked);
+    void stopEngine(const QString& acText);
     void commonCancel(const QString& acText);
     void mapCancel(const QString& acText);
     void setMapVote();
