@@ -476,35 +476,8 @@ void tcMainWindow::connectPages()
 void tcMainWindow::connectRuns()
 {
     tcMeasurementRuns* lpRuns = mpRuns;
-    tcCalcEngine* lpEngine = mcParts.mpCalcEngine;
     tcWidgetWR* lpWR = mcParts.mpWidgetWR;
-    connect(lpWR, &tcWidgetWR::sig_cuvetteType_changed, lpRuns, &tcMeasurementRuns::slot_cuvetteType_changed);
-    connect(lpWR, &tcWidgetWR::sig_lensType_changed, lpRuns, &tcMeasurementRuns::slot_lensType_changed);
-    connect(lpWR, &tcWidgetWR::sig_cancelMeasurement, lpRuns, &tcMeasurementRuns::slot_cancelMeasurement);
-    connect(lpWR, &tcWidgetWR::sig_startMeasurement, lpRuns, &tcMeasurementRuns::slot_startMeasurement);
-    connect(mcParts.mpWidgetCuvMap, &tcWidgetCuvMap::sig_cancelCuvetteMap, lpRuns, &tcMeasurementRuns::slot_cancelCuvetteMap);
-    connect(mcParts.mpWidgetCuvMap, &tcWidgetCuvMap::sig_startCuvetteMap, lpRuns, &tcMeasurementRuns::slot_startCuvetteMap);
-    connect(mcParts.mpWidgetSpotMeas, &tcWidgetSpotMeas::sig_cancelMeasurement, lpRuns,
-            &tcMeasurementRuns::slot_cancelMeasurement);
-    connect(mcParts.mpWidgetSpotMeas, &tcWidgetSpotMeas::sig_startSpotMeasure, lpRuns,
-            &tcMeasurementRuns::slot_startSpotMeasure);
-    connect(mcUi.tabWidget, &QTabWidget::currentChanged, lpRuns, &tcMeasurementRuns::on_tabChanged);
-
-    connect(lpEngine, &tcCalcEngine::newState, lpRuns, &tcMeasurementRuns::onNewState);
-    connect(lpEngine, &tcCalcEngine::riAtPos2, lpRuns, &tcMeasurementRuns::onRIAtPos2);
-    connect(lpEngine, &tcCalcEngine::newMeasurement, lpRuns, &tcMeasurementRuns::slot_newMeasurement);
-    connect(lpEngine, &tcCalcEngine::measurementComplete, lpRuns, &tcMeasurementRuns::slot_measurementComplete);
-    connect(lpEngine, &tcCalcEngine::measurementInfo, lpRuns, &tcMeasurementRuns::OnMeasurementInfo);
-    connect(lpEngine, &tcCalcEngine::abort, lpRuns, &tcMeasurementRuns::abortMeasure);
-    connect(lpEngine, &tcCalcEngine::requestingGuiNotification, lpRuns, &tcMeasurementRuns::onGuiNotificationRequested);
-    connect(lpEngine, &tcCalcEngine::RIMeasurementComplete, lpRuns, &tcMeasurementRuns::onMeasureComplete);
-    connect(lpEngine, &tcCalcEngine::KVTMeasurementComplete, lpRuns, &tcMeasurementRuns::onMeasureComplete);
-    connect(lpEngine, &tcCalcEngine::MapMeasurementComplete, lpRuns, &tcMeasurementRuns::onMapComplete);
-    connect(lpEngine, &tcCalcEngine::logMapStep, lpRuns, &tcMeasurementRuns::onLogMapStep);
-    connect(lpEngine, &tcCalcEngine::logSpotStep, lpRuns, &tcMeasurementRuns::onLogSpotStep);
-
-    connect(mcUi.actionSave_Trend, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveTrend);
-    connect(mcUi.actionSave_Waveform, &QAction::triggered, lpRuns, &tcMeasurementRuns::slot_saveWaveform);
+    lpRuns->connectParts();
     connect(mpOtgPlayback, &tcOtgPlayback::sig_dataStopped, lpRuns, &tcMeasurementRuns::slot_dataStopped);
     connect(mpDevices, &tcDeviceConnections::sig_otgStartFailed, lpRuns, &tcMeasurementRuns::slot_dataStopped);
     // Every page's Start asks first whether a run would get any scans.

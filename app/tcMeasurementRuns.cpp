@@ -39,6 +39,37 @@ tcMeasurementRuns::tcMeasurementRuns(const tsParts& acParts, QObject* apParent)
 
 tcMeasurementRuns::~tcMeasurementRuns() {}
 
+void tcMeasurementRuns::connectParts()
+{
+    tcWidgetWR* lpWR = mcParts.mpWidgetWR;
+    connect(lpWR, &tcWidgetWR::sig_cuvetteType_changed, this, &tcMeasurementRuns::slot_cuvetteType_changed);
+    connect(lpWR, &tcWidgetWR::sig_lensType_changed, this, &tcMeasurementRuns::slot_lensType_changed);
+    connect(lpWR, &tcWidgetWR::sig_cancelMeasurement, this, &tcMeasurementRuns::slot_cancelMeasurement);
+    connect(lpWR, &tcWidgetWR::sig_startMeasurement, this, &tcMeasurementRuns::slot_startMeasurement);
+    connect(mcParts.mpCuvMap, &tcWidgetCuvMap::sig_cancelCuvetteMap, this, &tcMeasurementRuns::slot_cancelCuvetteMap);
+    connect(mcParts.mpCuvMap, &tcWidgetCuvMap::sig_startCuvetteMap, this, &tcMeasurementRuns::slot_startCuvetteMap);
+    connect(mcParts.mpSpot, &tcWidgetSpotMeas::sig_cancelMeasurement, this, &tcMeasurementRuns::slot_cancelMeasurement);
+    connect(mcParts.mpSpot, &tcWidgetSpotMeas::sig_startSpotMeasure, this, &tcMeasurementRuns::slot_startSpotMeasure);
+    connect(mcParts.mpTabs, &QTabWidget::currentChanged, this, &tcMeasurementRuns::on_tabChanged);
+
+    tcCalcEngine* lpEngine = mcParts.mpEngine;
+    connect(lpEngine, &tcCalcEngine::newState, this, &tcMeasurementRuns::onNewState);
+    connect(lpEngine, &tcCalcEngine::riAtPos2, this, &tcMeasurementRuns::onRIAtPos2);
+    connect(lpEngine, &tcCalcEngine::newMeasurement, this, &tcMeasurementRuns::slot_newMeasurement);
+    connect(lpEngine, &tcCalcEngine::measurementComplete, this, &tcMeasurementRuns::slot_measurementComplete);
+    connect(lpEngine, &tcCalcEngine::measurementInfo, this, &tcMeasurementRuns::OnMeasurementInfo);
+    connect(lpEngine, &tcCalcEngine::abort, this, &tcMeasurementRuns::abortMeasure);
+    connect(lpEngine, &tcCalcEngine::requestingGuiNotification, this, &tcMeasurementRuns::onGuiNotificationRequested);
+    connect(lpEngine, &tcCalcEngine::RIMeasurementComplete, this, &tcMeasurementRuns::onMeasureComplete);
+    connect(lpEngine, &tcCalcEngine::KVTMeasurementComplete, this, &tcMeasurementRuns::onMeasureComplete);
+    connect(lpEngine, &tcCalcEngine::MapMeasurementComplete, this, &tcMeasurementRuns::onMapComplete);
+    connect(lpEngine, &tcCalcEngine::logMapStep, this, &tcMeasurementRuns::onLogMapStep);
+    connect(lpEngine, &tcCalcEngine::logSpotStep, this, &tcMeasurementRuns::onLogSpotStep);
+
+    connect(mcParts.mpSaveTrend, &QAction::triggered, this, &tcMeasurementRuns::slot_saveTrend);
+    connect(mcParts.mpSaveWaveform, &QAction::triggered, this, &tcMeasurementRuns::slot_saveWaveform);
+}
+
 QPointF tcMeasurementRuns::beamPosition() const
 {
     return mfBeamPosition ? mfBeamPosition() : QPointF();

@@ -81,6 +81,10 @@ public:
     tcMeasurementRuns(const tsParts& acParts, QObject* apParent = nullptr);
     ~tcMeasurementRuns() override;
 
+    /// Connects the parts' signals to the runs: the pages' Start and Cancel and their type
+    /// choices, the page tabs, the engine's steps and results, and the File menu's saves.
+    void connectParts();
+
     /// Where the stage's beam is now (mapped), and measuring position 2; both stage millimetres.
     void setBeamPositionSource(const std::function<QPointF()>& afSource) { mfBeamPosition = afSource; }
     void setPosition2Source(const std::function<QPointF()>& afSource) { mfPosition2 = afSource; }

@@ -172,30 +172,12 @@ protected:
     void wire()
     {
         tcMeasurementRuns* r = mpRuns.get();
-        tcCalcEngine* e = mpEngine.get();
-        QObject::connect(mpWR.get(), &tcWidgetWR::sig_startMeasurement, r, &tcMeasurementRuns::slot_startMeasurement);
-        QObject::connect(mpWR.get(), &tcWidgetWR::sig_cancelMeasurement, r, &tcMeasurementRuns::slot_cancelMeasurement);
+        r->connectParts();
+        // What the window adds around the runs: the panel's Start and Stop act on the page.
         QObject::connect(mpWR.get(), &tcWidgetWR::sig_workRequestOpened, mpDisplay.get(),
                          [this] { mpDisplay->enableStartButton(mpWR.get(), true); });
         QObject::connect(mpDisplay.get(), &tcMeasurementsDisplay::sig_start, mpWR.get(), &tcWidgetWR::slot_start);
         QObject::connect(mpDisplay.get(), &tcMeasurementsDisplay::sig_stop, mpWR.get(), &tcWidgetWR::slot_stop);
-        QObject::connect(mpCuvMap.get(), &tcWidgetCuvMap::sig_startCuvetteMap, r, &tcMeasurementRuns::slot_startCuvetteMap);
-        QObject::connect(mpCuvMap.get(), &tcWidgetCuvMap::sig_cancelCuvetteMap, r, &tcMeasurementRuns::slot_cancelCuvetteMap);
-        QObject::connect(mpSpot.get(), &tcWidgetSpotMeas::sig_startSpotMeasure, r, &tcMeasurementRuns::slot_startSpotMeasure);
-        QObject::connect(mpSpot.get(), &tcWidgetSpotMeas::sig_cancelMeasurement, r, &tcMeasurementRuns::slot_cancelMeasurement);
-        QObject::connect(mpTabs.get(), &QTabWidget::currentChanged, r, &tcMeasurementRuns::on_tabChanged);
-        QObject::connect(e, &tcCalcEngine::newState, r, &tcMeasurementRuns::onNewState);
-        QObject::connect(e, &tcCalcEngine::riAtPos2, r, &tcMeasurementRuns::onRIAtPos2);
-        QObject::connect(e, &tcCalcEngine::newMeasurement, r, &tcMeasurementRuns::slot_newMeasurement);
-        QObject::connect(e, &tcCalcEngine::measurementComplete, r, &tcMeasurementRuns::slot_measurementComplete);
-        QObject::connect(e, &tcCalcEngine::measurementInfo, r, &tcMeasurementRuns::OnMeasurementInfo);
-        QObject::connect(e, &tcCalcEngine::abort, r, &tcMeasurementRuns::abortMeasure);
-        QObject::connect(e, &tcCalcEngine::requestingGuiNotification, r, &tcMeasurementRuns::onGuiNotificationRequested);
-        QObject::connect(e, &tcCalcEngine::RIMeasurementComplete, r, &tcMeasurementRuns::onMeasureComplete);
-        QObject::connect(e, &tcCalcEngine::KVTMeasurementComplete, r, &tcMeasurementRuns::onMeasureComplete);
-        QObject::connect(e, &tcCalcEngine::MapMeasurementComplete, r, &tcMeasurementRuns::onMapComplete);
-        QObject::connect(e, &tcCalcEngine::logMapStep, r, &tcMeasurementRuns::onLogMapStep);
-        QObject::connect(e, &tcCalcEngine::logSpotStep, r, &tcMeasurementRuns::onLogSpotStep);
         QObject::connect(r, &tcMeasurementRuns::sig_flashMessage, [this](QString s) { mvFlashes << s; });
         QObject::connect(r, &tcMeasurementRuns::sig_flashError, [this](QString s) { mvErrors << s; });
         QObject::connect(r, &tcMeasurementRuns::sig_startOtg, [this] { ++mnOtgStarts; });
