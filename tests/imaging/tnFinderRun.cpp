@@ -9,8 +9,11 @@
 #include <cmath>
 #include <memory>
 
+#include "tcCameraCalibration.h"
 #include "tcCircleFinder.h"
 #include "tcPlatformData.h"
+#include "tcSettings.h"
+#include "tcSyntheticCamera.h"
 
 namespace tnFinderRun
 {
@@ -53,4 +56,21 @@ double angleError(double a, double b)
     const double d = std::fmod(std::abs(a - b), 180.0);
     return std::min(d, 180.0 - d);
 }
+bool calibrateOnCircleGrid(const tcSyntheticCamera& c, QString* apMessage)
+{
+    {
+        tpSettings s = getSettings();
+        s->beginGroup("CameraCalibration");
+        s->setValue("colSpacing_mm", 1.0);
+        s->setValue("rowSpacing_mm", 1.0);
+        s->setValue("numRows", 14);
+        s->setValue("numCols", 18);
+        s->setValue("calTarget", 1);
+        s->endGroup();
+    }
+    QImage lcGrid = c.render([](const QPointF& w) { return circleGridShade(w, 14, 18, 1.0, 0.25); });
+    addNoise(&lcGrid, 3, 4);
+    return tcPlatformData::instance()->cameraCalibration()->doCalibration(lcGrid, *apMessage);
+}
+
 } // namespace tnFinderRun

@@ -11,6 +11,9 @@
 
 #include "tcRotatedRect.h"
 
+class QString;
+struct tcSyntheticCamera;
+
 namespace tnFinderRun
 {
 struct tsRun
@@ -26,6 +29,9 @@ void setScaleMapping(double k);
 // search region and click point when given.
 tsRun run(const QImage& acImage, const QPoint& acOffset = QPoint(), const QRectF* apRoi = nullptr,
           const QPointF* apClick = nullptr);
+// Calibrates the platform's camera from camera c's noisy view of a 14 x 18 circle grid of
+// 1 mm spacing; false with the calibration's message when it fails.
+bool calibrateOnCircleGrid(const tcSyntheticCamera& c, QString* apMessage);
 // Angle difference modulo a half turn, degrees.
 double angleError(double a, double b);
 } // namespace tnFinderRun

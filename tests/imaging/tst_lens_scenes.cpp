@@ -374,21 +374,8 @@ TEST(tcLensSceneWorld, CalibratedFrameGivesTheLensInMillimetres)
     c.k2 = 0;
     c.rz = 0.12;
     c.aimAt(QPointF(8.5, 6.5));
-    {
-        tpSettings s = getSettings();
-        s->beginGroup("CameraCalibration");
-        s->setValue("colSpacing_mm", 1.0);
-        s->setValue("rowSpacing_mm", 1.0);
-        s->setValue("numRows", 14);
-        s->setValue("numCols", 18);
-        s->setValue("calTarget", 1);
-        s->endGroup();
-    }
-    QImage lcGrid = c.render([](const QPointF& w) { return circleGridShade(w, 14, 18, 1.0, 0.25); });
-    addNoise(&lcGrid, 3, 4);
-    tcCameraCalibration* lpCal = tcPlatformData::instance()->cameraCalibration();
     QString lcMessage;
-    ASSERT_TRUE(lpCal->doCalibration(lcGrid, lcMessage)) << lcMessage.toStdString();
+    ASSERT_TRUE(tnFinderRun::calibrateOnCircleGrid(c, &lcMessage)) << lcMessage.toStdString();
 
     // A lens of 11.2 mm, its rim 0.08 mm wide and 24 grey levels deep, some 40 pixels from
     // the frame's left edge.
