@@ -63,7 +63,7 @@ fi
 if want asan; then
   stage_begin
   # Test discovery runs the binaries outside the tests' own environment: the same options here.
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_odr_violation=0:intercept_tls_get_addr=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
   # The sanitizer stages build the test programs (and what they start or load), not the
