@@ -4,11 +4,16 @@
 
 option(QUOR_FAST_LINKER "Link with mold (or lld) when the compiler can use it" ON)
 option(QUOR_CCACHE "Compile through ccache when it is installed" ON)
-# Off until a whole run of every stage has passed with it: a header in the shared set changes
-# what the sources that did not include it see (qApp, for one, is the QApplication cast in any
-# source that sees <QApplication>, a fault under the undefined-behaviour checker in programs
-# with a core application object).
-option(QUOR_PCH "Precompiled headers for the Qt and test-framework headers" OFF)
+# A header in the shared set changes what the sources that did not include it see, so the set
+# leaves out what would change meaning (qApp, for one, is the QApplication cast in any source
+# that sees <QApplication>, a fault under the undefined-behaviour checker in programs with a
+# core application object). The libFuzzer builds (clang) do without.
+option(QUOR_PCH "Precompiled headers for the Qt and test-framework headers" ON)
+
+# The test programs' own sources compile without optimisation in every build type: they are
+# the larger part of what a build compiles, and their speed is that of the product code they
+# call, which keeps the build type's flags (as do the test peers and support libraries).
+set(QUOR_TEST_CODE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O0>)
 
 # Called once, before any target: picks the linker and the compiler launcher.
 macro(quor_setup_build_tools)
@@ -82,6 +87,7 @@ function(quor_add_pch_hosts)
     add_library(quor_pch_test OBJECT ${_stub})
     target_link_libraries(quor_pch_test PRIVATE ${_foundation} Qt5::Test GTest::gtest GTest::gmock)
     target_compile_definitions(quor_pch_test PRIVATE ${_foundation_definitions})
+    target_compile_options(quor_pch_test PRIVATE ${QUOR_TEST_CODE_OPTIONS})
     target_precompile_headers(quor_pch_test PRIVATE
       ${QUOR_PCH_CORE_HEADERS} ${QUOR_PCH_WIDGET_HEADERS} ${QUOR_PCH_TEST_HEADERS})
   endif()

@@ -31,6 +31,7 @@ function(quor_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   set_property(GLOBAL APPEND PROPERTY QUOR_TEST_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_options(${name} PRIVATE ${QUOR_TEST_CODE_OPTIONS})
   if("quor_testmain_gui" IN_LIST T_LIBS OR "quor_testmain_core" IN_LIST T_LIBS)
     # Qt test programs share one precompiled header (Qt, Qt Test, GoogleTest).
     target_link_libraries(${name} PRIVATE Qt5::Test)

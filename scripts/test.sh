@@ -67,16 +67,18 @@ if want asan; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
   # The sanitizer stages build the test programs (and what they start or load), not the
-  # program itself: the plain stage has built everything.
+  # program itself: the plain stage has built everything. They run each test program's cases
+  # in one process: starting an instrumented Qt program costs more than most cases, and the
+  # plain stage has already run every case in a process of its own.
   run_suite build-asan "address+undefined sanitizers" quor_test_programs -DCMAKE_BUILD_TYPE=Debug \
-    -DQUOR_SANITIZE=address -DQUOR_BUILD_BENCH=OFF
+    -DQUOR_SANITIZE=address -DQUOR_BUILD_BENCH=OFF -DQUOR_TEST_PROCESSES=program
   stage_end asan
 fi
 if want tsan; then
   stage_begin
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
   run_suite build-tsan "thread sanitizer" quor_test_programs -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUOR_SANITIZE=thread -DQUOR_BUILD_BENCH=OFF
+    -DQUOR_SANITIZE=thread -DQUOR_BUILD_BENCH=OFF -DQUOR_TEST_PROCESSES=program
   stage_end tsan
 fi
 if want fuzz && [ -x scripts/fuzz.sh ]; then
