@@ -13,6 +13,7 @@
 #include "tcPlatformData.h"
 #include "tcReportForm.h"
 #include "tcSplashScreen.h"
+#include "tcStationStyle.h"
 #include "tcWindowMessages.h"
 #include "tnPicture.h"
 #include "tnResources.h"
@@ -70,6 +71,7 @@ int tcProgram::run()
 
 void tcProgram::setUpApplication()
 {
+    tcStationStyle::install();
     mpSettings = getSettings();
     // Values that cannot be read are mended before anything reads them, the mode first of all.
     const QList<tnSettingsCheck::tsFinding> lvFindings = tnSettingsCheck::mendValues(mpSettings);

@@ -20,9 +20,9 @@ class tcSplashScreen;
 //   begin()  before the application object: no OpenGL integration, the log rotator (and
 //            with it the process-wide message handler), the command line and the settings
 //            file;
-//   run()    with the application object: the application mode and name, the log folder,
-//            the splash screen, the main window and its initialisation, a playback file from
-//            the command line, the window shown, the event loop;
+//   run()    with the application object: the style, the application mode and name, the
+//            log folder, the splash screen, the main window and its initialisation, a
+//            playback file from the command line, the window shown, the event loop;
 //   end()    the window deleted (and with it the devices released), the platform data, the
 //            splash screen and the settings; the rotator goes with this object, after the
 //            application object.
