@@ -817,15 +817,16 @@ QImage tcImageCorrector::correct(const tcCalibrationModel& acModel, const QImage
     uchar* lpOut = lcOut.bits();
     const qsizetype lnOutStep = lcOut.bytesPerLine();
     const tsGrid& lcGrid = lpMaps->grid;
-    // Row bands on the library's worker threads, as many as it keeps (fewer, larger bands
-    // cost less to hand out and to wait for); each band interpolates the grid down to its
-    // rows in its own small buffer, reads the source and writes its own rows.
+    // Row bands on the library's worker threads, four for each (a worker the machine holds
+    // up leaves its remaining bands to the others instead of keeping the rest waiting for
+    // it); each band interpolates the grid down to its rows in its own small buffer, reads
+    // the source and writes its own rows.
     VISION_TRY("correct", QImage(), {
         cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& acRows) {
             tsRowBuffers lcBuffers(lcGrid);
             for (int v = acRows.start; v < acRows.end; ++v)
                 lfRow(lpSource, lnSourceStep, lcGrid, lpMaps->map, v, &lcBuffers, lpOut + v * lnOutStep);
-        }, std::max(1, cv::getNumThreads()));
+        }, 4.0 * std::max(1, cv::getNumThreads()));
     })
     frameFor(acModel, acImage.size(), acOrigin).attachTo(&lcOut);
     return lcOut;

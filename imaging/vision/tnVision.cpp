@@ -35,9 +35,11 @@ bool initialise()
     }
     try
     {
-        // Whole-frame work (correction, calibration) may use a few cores, never all of a
-        // machine that also runs the camera and the gauge.
-        cv::setNumThreads(std::min(4, std::max(1, cv::getNumberOfCPUs())));
+        // Whole-frame work (correction, calibration) may use two cores, never all of a
+        // machine that also runs the camera and the gauge. More would shorten a frame's
+        // correction a little and cost more processor time than they save: the workers
+        // compete for memory and each one woken spins for work before it sleeps.
+        cv::setNumThreads(std::min(2, std::max(1, cv::getNumberOfCPUs())));
         gbInitialised = true;
     }
     catch (const cv::Exception& e)

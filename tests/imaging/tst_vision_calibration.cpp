@@ -458,6 +458,38 @@ TEST_F(tcVisionCalibrationTest, GreyBlendOnTheFlyIsTheRoundedBilinearSample)
     }
 }
 
+// A run whose segments are now too long for the wide loads (more than 14 pixels across, or
+// more than three rows down) and now short again: the long ones are blended the plain way
+// and the run goes on the wide way after each, the same bytes throughout as without wide
+// vectors.
+TEST_F(tcVisionCalibrationTest, GreyBlendRunGoesOnAfterSegmentsTooLongForTheWideLoads)
+{
+    const int w = 301, h = 203;
+    QImage lcSource(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            lcSource.scanLine(y)[x] = uchar((x * 53 + y * 29 + (x * y) % 11 * 23) & 0xff);
+    // Steps in pixels a segment: every third one across 18 columns or down 5 rows.
+    std::vector<tnGreyBlend::tsPoint> lvEnds;
+    QPointF p(4.3, 40.7);
+    const int lnSegments = 24;
+    for (int c = 0; c <= lnSegments; ++c)
+    {
+        lvEnds.push_back({qint64(std::llround(p.x() * 16384)), qint64(std::llround(p.y() * 16384))});
+        p += c % 6 == 2 ? QPointF(18.2, 0.3) : c % 6 == 5 ? QPointF(1.1, 5.4) : QPointF(7.9, 0.21);
+    }
+    std::vector<uchar> lvWide(size_t(lnSegments * 8), 1), lvPlain(lvWide.size(), 2);
+    const int lnWide = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
+                                               lnSegments, lvWide.data());
+    tnGreyBlend::allowWide(false);
+    const int lnPlain = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
+                                                lnSegments, lvPlain.data());
+    tnGreyBlend::allowWide(true);
+    EXPECT_EQ(lnWide, lnSegments);
+    EXPECT_EQ(lnPlain, lnSegments);
+    EXPECT_EQ(lvWide, lvPlain);
+}
+
 namespace
 {
 struct tsCameraNumbers
