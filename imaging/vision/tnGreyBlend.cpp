@@ -141,7 +141,8 @@ __attribute__((target("avx2"))) int wideSegments(const uchar* apSource, qsizetyp
     int c = 0;
     while (c < anSegments)
     {
-        // The hot loop calls nothing, so its constants stay in registers.
+        // The plain way, a call after which the loop's constants would be made again,
+        // stays out of the hot loop.
         for (; c < anSegments && tnGreyBlend::inner(apEnds[c], apEnds[c + 1], anWidth, anHeight)
                && wideSegment(k, apSource, anStep, lnEnd, apEnds[c], apEnds[c + 1], apOut + c * cnSegment);
              ++c)
