@@ -44,7 +44,9 @@ run_suite() {   # <build dir> <label> <target> [cmake args...]
   echo "=== ${label}: configure and build (${dir})"
   timed "${label}: configure and build" build_dir "$dir" "$target" "$@"
   echo "=== ${label}: tests"
-  timed "${label}: tests" bash -c 'cd "$1" && ctest --output-on-failure -j "$2" --timeout 300' _ "$dir" "$jobs"
+  # Twice as many tests as cores: most of a test's time is spent waiting on a simulated
+  # device or a timer, and one test a core left the cores idle for more than half the time.
+  timed "${label}: tests" bash -c 'cd "$1" && ctest --output-on-failure -j "$2" --timeout 300' _ "$dir" $((jobs * 2))
 }
 build_dir() {   # <build dir> <target> [cmake args...]
   local dir=$1 target=$2; shift 2
