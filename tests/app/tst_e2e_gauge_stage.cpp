@@ -464,6 +464,8 @@ TEST_F(GaugeStageRun, GaugeGoneMidRunLeavesCancelWorkingAndTheLightsSaySo)
     ASSERT_TRUE(waitUntil([&] { return lpWindow->form().labelCurrentState->text().startsWith("Measuring Center"); }, 60000))
         << lpWindow->form().labelCurrentState->text().toStdString();
 
+    // The retry line can be logged before the light goes out: count from before the gauge goes.
+    const int lnLogBefore = logLines(lpWindow).size();
     mcGauge.stop();
     ASSERT_TRUE(waitUntil([&] { return !lrParts.mpIndOTG->isEnabled(); }, 30000));
     QPushButton* lpButton = lrParts.mpMeasurementsDisplay->startButton();
@@ -475,7 +477,6 @@ TEST_F(GaugeStageRun, GaugeGoneMidRunLeavesCancelWorkingAndTheLightsSaySo)
     // The window's tick tries again; the light (its tool tip counts the attempts) and the log
     // say so, the status bar is left to the operator's messages.
     const QString lcRetry = QString("Connecting to OTG... 127.0.0.1:%1 [ch 1], attempt ").arg(mcGauge.port());
-    const int lnLogBefore = logLines(lpWindow).size();
     EXPECT_TRUE(waitUntil([&] { return logLines(lpWindow).mid(lnLogBefore).filter(lcRetry).size() >= 1; }, 30000));
     EXPECT_TRUE(waitUntil([&] { return lrParts.mpIndOTG->toolTip().startsWith(lcRetry + "2"); }, 30000))
         << lrParts.mpIndOTG->toolTip().toStdString();
