@@ -27,6 +27,7 @@
 #include "tcPlatformData.h"
 #include "tcSettings.h"
 #include "tcSyntheticCamera.h"
+#include "tnGreyBlend.h"
 #include "tnVision.h"
 
 namespace
@@ -234,6 +235,9 @@ void BM_Correct5MP(benchmark::State& state)
     state.counters["maps_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.counters["cell_px"] = lcCorrector.cellSize();
     state.counters["table_kB"] = double(lcCorrector.tableBytes()) / 1024;
+    // The grey blend's vector width on this processor (0 for the plain way).
+    const int lvBits[] = {0, 256, 512};
+    state.counters["vector_bits"] = lvBits[tnGreyBlend::width()];
     // Wall time per frame and the CPU time of the whole process (the correction's worker
     // threads included), per frame.
     std::vector<double> lvMs;

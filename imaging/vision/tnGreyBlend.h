@@ -6,9 +6,9 @@
 // The distortion correction's hot loop for 8-bit grey pixels: output pixels that each blend
 // four source pixels bilinearly, in integers at 1/256 pixel, along a row of segments of
 // eight pixels whose ends are known. The positions inside a segment go linearly from its
-// start to its end and are worked out on the fly; no buffer holds them. The wide path uses
-// 256-bit vector instructions when the processor has them and gives exactly the bytes of
-// the plain one.
+// start to its end and are worked out on the fly; no buffer holds them. The wide paths use
+// 256-bit or 512-bit vector instructions when the processor has them and give exactly the
+// bytes of the plain one.
 namespace tnGreyBlend
 {
 // A source position in 1/16384 pixel.
@@ -38,11 +38,20 @@ inline bool inner(const tsPoint& a, const tsPoint& b, int w, int h)
            & (quint64(b.x - a.x + lnMaxStep - 1) < lnSteps) & (quint64(b.y - a.y + lnMaxStep - 1) < lnSteps);
 }
 
-// True when the wide path runs on this processor and is allowed.
+// The vector width the blend runs at: plain, 256 bits a segment, or 512 bits a pair of
+// segments (with byte permutes across the register).
+enum teWidth
+{
+    ePlain,
+    eWide,
+    eWidest
+};
+// The widest path this processor has, within the limit set.
+teWidth width();
+// True when a wide path runs.
 bool wide();
-// Lets the wide path run (the default) or keeps every call on the plain one; for
-// comparing the two.
-void allowWide(bool abAllow);
+// Keeps every call at or below this width (the default: no limit); for comparing them.
+void limitWidth(teWidth aeWidth);
 
 // Output pixels of the segments from the first up to (not including) the first one that is
 // not inner in a source of anWidth x anHeight pixels, at most anSegments; returns how many.

@@ -119,6 +119,15 @@ protected:
     QTemporaryDir mcDir;
     QString mcOldCwd, mcSettingsFile, mcPreviousSettings;
 };
+
+// The grey blend's vector widths from one up to the widest this processor has.
+std::vector<tnGreyBlend::teWidth> widthsFrom(tnGreyBlend::teWidth aeFirst)
+{
+    std::vector<tnGreyBlend::teWidth> lvWidths;
+    for (int k = aeFirst; k <= tnGreyBlend::width(); ++k)
+        lvWidths.push_back(tnGreyBlend::teWidth(k));
+    return lvWidths;
+}
 } // namespace
 
 TEST_F(tcVisionCalibrationTest, CircleGridAndChessboardRecoverTheCamera)
@@ -380,14 +389,33 @@ TEST_F(tcVisionCalibrationTest, FixedPointCorrectionEqualsTheExactSampleWithinOn
         }
     }
     EXPECT_EQ(lnDiffer, 0);
-    // Where the processor has wide vectors grey rows take them; the way without them gives
+    // Where the processor has wide vectors grey rows take them; every narrower way gives
     // the same bytes.
-    tnGreyBlend::allowWide(false);
-    const QImage lcNarrowOut = lcCorrector.correct(m, lcGrey);
-    tnGreyBlend::allowWide(true);
-    ASSERT_FALSE(lcNarrowOut.isNull());
-    EXPECT_TRUE(lcNarrowOut == lcGreyOut);
+    for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::ePlain))
+    {
+        SCOPED_TRACE(int(e));
+        tnGreyBlend::limitWidth(e);
+        const QImage lcNarrowOut = lcCorrector.correct(m, lcGrey);
+        tnGreyBlend::limitWidth(tnGreyBlend::eWidest);
+        ASSERT_FALSE(lcNarrowOut.isNull());
+        EXPECT_TRUE(lcNarrowOut == lcGreyOut);
+    }
 }
+
+namespace
+{
+// The blend of a run at one vector width.
+int blendAtWidth(tnGreyBlend::teWidth aeWidth, const QImage& acSource, const std::vector<tnGreyBlend::tsPoint>& avEnds,
+                 int anSegments, std::vector<uchar>* apOut)
+{
+    tnGreyBlend::limitWidth(aeWidth);
+    const int n = tnGreyBlend::blendInner(acSource.constBits(), acSource.bytesPerLine(), acSource.width(),
+                                          acSource.height(), avEnds.data(), anSegments, apOut->data());
+    tnGreyBlend::limitWidth(tnGreyBlend::eWidest);
+    apOut->resize(size_t(std::max(0, n) * 8));
+    return n;
+}
+} // namespace
 
 // The grey blend on the fly, with and without wide vectors, against the exact bilinear
 // sample at the position rounded to 1/256 pixel: segments along and against the rows, rows
@@ -419,6 +447,7 @@ TEST_F(tcVisionCalibrationTest, GreyBlendOnTheFlyIsTheRoundedBilinearSample)
         {"last rows and columns", {240.0, 201.5}, {1.0, -0.001}, 7, 7},
         {"last row to the end", {243.6, 201.0}, {0.99, 0.0}, 7, 7},
         {"leaves the source", {200.0, 100.0}, {1.0, 0.0}, 20, 12},
+        {"leaves the source after an odd count", {195.5, 100.0}, {1.0, 0.0}, 20, 13},
     };
     for (const tsCase& k : lvCases)
     {
@@ -429,18 +458,15 @@ TEST_F(tcVisionCalibrationTest, GreyBlendOnTheFlyIsTheRoundedBilinearSample)
             const QPointF p = k.start + k.step * (8.0 * c);
             lvEnds.push_back({qint64(std::llround(p.x() * 16384)), qint64(std::llround(p.y() * 16384))});
         }
-        std::vector<uchar> lvWide(size_t(k.segments * 8), 1), lvPlain(lvWide.size(), 2);
-        const int lnWide = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
-                                                   k.segments, lvWide.data());
-        tnGreyBlend::allowWide(false);
-        const int lnPlain = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
-                                                    k.segments, lvPlain.data());
-        tnGreyBlend::allowWide(true);
-        EXPECT_EQ(lnWide, k.inner);
-        EXPECT_EQ(lnPlain, k.inner);
-        lvWide.resize(size_t(lnWide * 8));
-        lvPlain.resize(size_t(lnPlain * 8));
-        EXPECT_EQ(lvWide, lvPlain);
+        std::vector<uchar> lvPlain(size_t(k.segments * 8), 2);
+        EXPECT_EQ(blendAtWidth(tnGreyBlend::ePlain, lcSource, lvEnds, k.segments, &lvPlain), k.inner);
+        for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::eWide))
+        {
+            SCOPED_TRACE(int(e));
+            std::vector<uchar> lvWide(size_t(k.segments * 8), 1);
+            EXPECT_EQ(blendAtWidth(e, lcSource, lvEnds, k.segments, &lvWide), k.inner);
+            EXPECT_EQ(lvWide, lvPlain);
+        }
         int lnWorst = 0;
         for (int u = 0; u < int(lvPlain.size()); ++u)
         {
@@ -478,16 +504,15 @@ TEST_F(tcVisionCalibrationTest, GreyBlendRunGoesOnAfterSegmentsTooLongForTheWide
         lvEnds.push_back({qint64(std::llround(p.x() * 16384)), qint64(std::llround(p.y() * 16384))});
         p += c % 6 == 2 ? QPointF(18.2, 0.3) : c % 6 == 5 ? QPointF(1.1, 5.4) : QPointF(7.9, 0.21);
     }
-    std::vector<uchar> lvWide(size_t(lnSegments * 8), 1), lvPlain(lvWide.size(), 2);
-    const int lnWide = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
-                                               lnSegments, lvWide.data());
-    tnGreyBlend::allowWide(false);
-    const int lnPlain = tnGreyBlend::blendInner(lcSource.constBits(), lcSource.bytesPerLine(), w, h, lvEnds.data(),
-                                                lnSegments, lvPlain.data());
-    tnGreyBlend::allowWide(true);
-    EXPECT_EQ(lnWide, lnSegments);
-    EXPECT_EQ(lnPlain, lnSegments);
-    EXPECT_EQ(lvWide, lvPlain);
+    std::vector<uchar> lvPlain(size_t(lnSegments * 8), 2);
+    EXPECT_EQ(blendAtWidth(tnGreyBlend::ePlain, lcSource, lvEnds, lnSegments, &lvPlain), lnSegments);
+    for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::eWide))
+    {
+        SCOPED_TRACE(int(e));
+        std::vector<uchar> lvWide(size_t(lnSegments * 8), 1);
+        EXPECT_EQ(blendAtWidth(e, lcSource, lvEnds, lnSegments, &lvWide), lnSegments);
+        EXPECT_EQ(lvWide, lvPlain);
+    }
 }
 
 namespace
