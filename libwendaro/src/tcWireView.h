@@ -24,15 +24,8 @@ public:
             std::memcpy(&value, mpData + anOffset, sizeof(T));
         return value;
     }
-    void copy(void* apDest, size_t anOffset, size_t anBytes) const
-    {
-        if (anBytes == 0)
-            return; // an empty payload may have no buffer at all
-        if (has(anOffset, anBytes))
-            std::memcpy(apDest, mpData + anOffset, anBytes);
-        else
-            std::memset(apDest, 0, anBytes);
-    }
+    // Copies anBytes from anOffset, or clears them when they do not lie inside.
+    void copy(void* apDest, size_t anOffset, size_t anBytes) const;
 
 private:
     const uint8_t* mpData;

@@ -16,7 +16,16 @@ uint32_t tnPosixTime::tickMs()
     return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
-uint32_t tnPosixTime::tickSeconds() { return tickMs() / 1000u; }
+uint32_t tnPosixTime::tickSeconds()
+{
+    if (auto source = gpSource.load())
+        return source() / 1000u;
+    // Read for every frame received: whole seconds need no fine clock, and the coarse one
+    // costs a fraction of it.
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return uint32_t(uint64_t(ts.tv_sec));
+}
 
 void tnPosixTime::sleepMs(uint32_t anMs)
 {

@@ -8,6 +8,7 @@
 namespace tnPosixTime
 {
 uint32_t tickMs();
+// Whole seconds of the monotonic clock (of the tick source when one is installed).
 uint32_t tickSeconds();
 void sleepMs(uint32_t anMs);
 // Replaces the tick source (null restores the monotonic clock). For tests only.
