@@ -188,6 +188,21 @@ struct tsWidest
     __m512i mcRound;
 };
 
+// An end's top-left neighbour, and whether the end lies inside as inner() has it.
+struct tsEnd
+{
+    qint64 column;
+    qint64 row;
+    bool inside;
+};
+
+inline tsEnd endOf(const tnGreyBlend::tsPoint& p, quint64 anEndX, quint64 anEndY)
+{
+    constexpr int lnToPixel = 14;
+    return {(p.x + cnHalfDrop) >> lnToPixel, (p.y + cnHalfDrop) >> lnToPixel,
+            bool((quint64(p.x) < anEndX) & (quint64(p.y) < anEndY))};
+}
+
 // Window of the loads, in columns: a lane's right neighbour must lie inside it.
 constexpr int cnWindow = 32;
 
@@ -196,26 +211,25 @@ constexpr int cnWindow = 32;
 // two rows, or the loads could read past the source's last byte.
 __attribute__((target(GREYBLEND_WIDEST_TARGET), always_inline)) inline bool
 pairOfSegments(const tsWidest& k, const uchar* apSource, qsizetype anStep, quint64 anEndX, quint64 anEndY,
-               qsizetype anEnd, const tnGreyBlend::tsPoint* apEnds, uchar* apOut)
+               qsizetype anEnd, const tnGreyBlend::tsPoint* apEnds, const tsEnd& acA, tsEnd* apC, uchar* apOut)
 {
-    const tnGreyBlend::tsPoint &a = apEnds[0], &b = apEnds[1], &c = apEnds[2];
     // Every pixel of the two segments has its top-left neighbour between those of the
-    // three ends (the roundings are monotonic along a segment).
-    constexpr int lnToPixel = 14;
-    const qint64 lnCa = (a.x + cnHalfDrop) >> lnToPixel, lnCb = (b.x + cnHalfDrop) >> lnToPixel,
-                 lnCc = (c.x + cnHalfDrop) >> lnToPixel;
-    const qint64 lnRa = (a.y + cnHalfDrop) >> lnToPixel, lnRb = (b.y + cnHalfDrop) >> lnToPixel,
-                 lnRc = (c.y + cnHalfDrop) >> lnToPixel;
-    const qint64 lnLeft = std::min(std::min(lnCa, lnCb), lnCc), lnRight = std::max(std::max(lnCa, lnCb), lnCc);
-    const qint64 lnTop = std::min(std::min(lnRa, lnRb), lnRc), lnBottom = std::max(std::max(lnRa, lnRb), lnRc);
+    // three ends (the roundings are monotonic along a segment). The first end is the last
+    // pair's third.
+    const tsEnd lcB = endOf(apEnds[1], anEndX, anEndY);
+    *apC = endOf(apEnds[2], anEndX, anEndY);
+    const tsEnd &a = acA, &c = *apC;
+    const qint64 lnLeft = std::min(std::min(a.column, lcB.column), c.column);
+    const qint64 lnRight = std::max(std::max(a.column, lcB.column), c.column);
+    const qint64 lnTop = std::min(std::min(a.row, lcB.row), c.row);
+    const qint64 lnBottom = std::max(std::max(a.row, lcB.row), c.row);
     const qint64 lnSpread = lnBottom - lnTop;
     const qsizetype lnOffset = lnTop * anStep + lnLeft;
     const qsizetype lnLastRow = (1 + (lnSpread & 1)) * anStep;
     // The ends inside, as inner() has them (the steps are then far below its limit), the
     // window and the rows as the loads hold them: one branch, almost never taken.
-    const bool lbInside = (quint64(a.x) < anEndX) & (quint64(b.x) < anEndX) & (quint64(c.x) < anEndX)
-                          & (quint64(a.y) < anEndY) & (quint64(b.y) < anEndY) & (quint64(c.y) < anEndY);
-    if (!lbInside | (lnRight - lnLeft > cnWindow - 2) | (lnSpread > 1) | (lnOffset + lnLastRow + cnWindow > anEnd))
+    if (!(a.inside & lcB.inside & c.inside) | (lnRight - lnLeft > cnWindow - 2) | (lnSpread > 1)
+        | (lnOffset + lnLastRow + cnWindow > anEnd))
         return false;
     const uchar* p = apSource + lnOffset;
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<quintptr>(p) + quintptr(4 * anStep)), _MM_HINT_T0);
@@ -297,11 +311,11 @@ __attribute__((target(GREYBLEND_WIDEST_TARGET))) int widestSegments(const uchar*
     int c = 0;
     while (c < anSegments)
     {
+        tsEnd lcA = endOf(apEnds[c], lnEndX, lnEndY), lcC;
         for (; c + 2 <= anSegments
-               && pairOfSegments(k, apSource, anStep, lnEndX, lnEndY, lnEnd, apEnds + c, apOut + c * cnSegment);
+               && pairOfSegments(k, apSource, anStep, lnEndX, lnEndY, lnEnd, apEnds + c, lcA, &lcC, apOut + c * cnSegment);
              c += 2)
-        {
-        }
+            lcA = lcC;
         // One segment the 256-bit or the plain way, or the end of the inner run.
         if (c == anSegments || !tnGreyBlend::inner(apEnds[c], apEnds[c + 1], anWidth, anHeight))
             break;
