@@ -1,8 +1,8 @@
 #include "tnGreyBlend.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -65,6 +65,13 @@ struct tsWide
     __m256i mcWeightBase;
     __m256i mcPack;
 };
+
+__attribute__((target("avx2"), always_inline)) inline tsWide wideConstants()
+{
+    return {_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(cnOne - 1),
+            _mm256_set1_epi32(1 << (2 * cnFractionBits - 1)), _mm256_set1_epi32(cnOne),
+            _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)};
+}
 
 // Shuffle control of a lane whose left neighbour is byte i of the load: bytes i, none,
 // i + 1, none; that is i * 0x10001 plus this.
@@ -138,9 +145,7 @@ __attribute__((target("avx2"), always_inline)) inline bool wideSegment(const tsW
 __attribute__((target("avx2"))) int wideSegments(const uchar* apSource, qsizetype anStep, int anWidth, int anHeight,
                                                   const tnGreyBlend::tsPoint* apEnds, int anSegments, uchar* apOut)
 {
-    const tsWide k{_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(cnOne - 1),
-                   _mm256_set1_epi32(1 << (2 * cnFractionBits - 1)), _mm256_set1_epi32(cnOne),
-                   _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)};
+    const tsWide k = wideConstants();
     const qsizetype lnEnd = anStep * anHeight;
     int c = 0;
     while (c < anSegments)
@@ -188,7 +193,8 @@ struct tsWidest
     __m512i mcRound;
 };
 
-// An end's top-left neighbour, and whether the end lies inside as inner() has it.
+// An end's top-left neighbour, and whether the end lies inside as inner() has it (below
+// innerLimit() on both sides).
 struct tsEnd
 {
     qint64 column;
@@ -300,13 +306,8 @@ __attribute__((target(GREYBLEND_WIDEST_TARGET))) int widestSegments(const uchar*
                      _mm512_set1_epi32(0x10000),
                      _mm512_set1_epi32(cnOne),
                      _mm512_set1_epi32(1 << (2 * cnFractionBits - 1))};
-    const tsWide kw{_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(cnOne - 1),
-                    _mm256_set1_epi32(1 << (2 * cnFractionBits - 1)), _mm256_set1_epi32(cnOne),
-                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)};
-    // The ranges of inner() for an end.
-    constexpr int lnBits = 14;
-    const quint64 lnEndX = quint64(std::max<qint64>(0, qint64(anWidth - 1) * (1 << lnBits) - cnHalfDrop));
-    const quint64 lnEndY = quint64(std::max<qint64>(0, qint64(anHeight - 1) * (1 << lnBits) - cnHalfDrop));
+    const tsWide kw = wideConstants();
+    const quint64 lnEndX = tnGreyBlend::innerLimit(anWidth), lnEndY = tnGreyBlend::innerLimit(anHeight);
     const qsizetype lnEnd = anStep * anHeight;
     int c = 0;
     while (c < anSegments)

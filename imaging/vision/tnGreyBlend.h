@@ -26,12 +26,19 @@ constexpr int cnSegmentShift = 3;
 // its ends) and the segment moves less than 1024 pixels, so its positions and steps fit 32
 // bits. Checked for every segment of every row: without branches, each range test one
 // unsigned comparison.
-inline bool inner(const tsPoint& a, const tsPoint& b, int w, int h)
+// The bound, along a side of anSide pixels, that an end's position (as unsigned) stays below
+// when it rounds to a top-left neighbour inside.
+inline quint64 innerLimit(int anSide)
 {
     constexpr int lnBits = 14, lnHalfDrop = 1 << (lnBits - 8 - 1);
-    const qint64 lnEndX = qint64(w - 1) * (1 << lnBits) - lnHalfDrop;
-    const qint64 lnEndY = qint64(h - 1) * (1 << lnBits) - lnHalfDrop;
-    const quint64 lnX = quint64(lnEndX > 0 ? lnEndX : 0), lnY = quint64(lnEndY > 0 ? lnEndY : 0);
+    const qint64 lnEnd = qint64(anSide - 1) * (1 << lnBits) - lnHalfDrop;
+    return quint64(lnEnd > 0 ? lnEnd : 0);
+}
+
+inline bool inner(const tsPoint& a, const tsPoint& b, int w, int h)
+{
+    constexpr int lnBits = 14;
+    const quint64 lnX = innerLimit(w), lnY = innerLimit(h);
     constexpr qint64 lnMaxStep = qint64(1024) << lnBits;
     constexpr quint64 lnSteps = quint64(2 * lnMaxStep - 1);
     return (quint64(a.x) < lnX) & (quint64(a.y) < lnY) & (quint64(b.x) < lnX) & (quint64(b.y) < lnY)

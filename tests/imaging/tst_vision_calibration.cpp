@@ -389,8 +389,8 @@ TEST_F(tcVisionCalibrationTest, FixedPointCorrectionEqualsTheExactSampleWithinOn
         }
     }
     EXPECT_EQ(lnDiffer, 0);
-    // Where the processor has wide vectors grey rows take them; every narrower way gives
-    // the same bytes.
+    // Where the processor has wide vectors grey rows take them; every way up to the widest
+    // gives the same bytes.
     for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::ePlain))
     {
         SCOPED_TRACE(int(e));
@@ -414,6 +414,23 @@ int blendAtWidth(tnGreyBlend::teWidth aeWidth, const QImage& acSource, const std
     tnGreyBlend::limitWidth(tnGreyBlend::eWidest);
     apOut->resize(size_t(std::max(0, n) * 8));
     return n;
+}
+
+// The run blended the plain way and at every wider width the processor has: each blends
+// anInner segments, to the same bytes. Returns the plain way's bytes.
+std::vector<uchar> plainAndEveryWidthAlike(const QImage& acSource, const std::vector<tnGreyBlend::tsPoint>& avEnds,
+                                           int anSegments, int anInner)
+{
+    std::vector<uchar> lvPlain(size_t(anSegments * 8), 2);
+    EXPECT_EQ(blendAtWidth(tnGreyBlend::ePlain, acSource, avEnds, anSegments, &lvPlain), anInner);
+    for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::eWide))
+    {
+        SCOPED_TRACE(int(e));
+        std::vector<uchar> lvWide(size_t(anSegments * 8), 1);
+        EXPECT_EQ(blendAtWidth(e, acSource, avEnds, anSegments, &lvWide), anInner);
+        EXPECT_EQ(lvWide, lvPlain);
+    }
+    return lvPlain;
 }
 } // namespace
 
@@ -458,15 +475,7 @@ TEST_F(tcVisionCalibrationTest, GreyBlendOnTheFlyIsTheRoundedBilinearSample)
             const QPointF p = k.start + k.step * (8.0 * c);
             lvEnds.push_back({qint64(std::llround(p.x() * 16384)), qint64(std::llround(p.y() * 16384))});
         }
-        std::vector<uchar> lvPlain(size_t(k.segments * 8), 2);
-        EXPECT_EQ(blendAtWidth(tnGreyBlend::ePlain, lcSource, lvEnds, k.segments, &lvPlain), k.inner);
-        for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::eWide))
-        {
-            SCOPED_TRACE(int(e));
-            std::vector<uchar> lvWide(size_t(k.segments * 8), 1);
-            EXPECT_EQ(blendAtWidth(e, lcSource, lvEnds, k.segments, &lvWide), k.inner);
-            EXPECT_EQ(lvWide, lvPlain);
-        }
+        const std::vector<uchar> lvPlain = plainAndEveryWidthAlike(lcSource, lvEnds, k.segments, k.inner);
         int lnWorst = 0;
         for (int u = 0; u < int(lvPlain.size()); ++u)
         {
@@ -504,15 +513,7 @@ TEST_F(tcVisionCalibrationTest, GreyBlendRunGoesOnAfterSegmentsTooLongForTheWide
         lvEnds.push_back({qint64(std::llround(p.x() * 16384)), qint64(std::llround(p.y() * 16384))});
         p += c % 6 == 2 ? QPointF(18.2, 0.3) : c % 6 == 5 ? QPointF(1.1, 5.4) : QPointF(7.9, 0.21);
     }
-    std::vector<uchar> lvPlain(size_t(lnSegments * 8), 2);
-    EXPECT_EQ(blendAtWidth(tnGreyBlend::ePlain, lcSource, lvEnds, lnSegments, &lvPlain), lnSegments);
-    for (const tnGreyBlend::teWidth e : widthsFrom(tnGreyBlend::eWide))
-    {
-        SCOPED_TRACE(int(e));
-        std::vector<uchar> lvWide(size_t(lnSegments * 8), 1);
-        EXPECT_EQ(blendAtWidth(e, lcSource, lvEnds, lnSegments, &lvWide), lnSegments);
-        EXPECT_EQ(lvWide, lvPlain);
-    }
+    plainAndEveryWidthAlike(lcSource, lvEnds, lnSegments, lnSegments);
 }
 
 namespace
